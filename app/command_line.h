@@ -1,0 +1,32 @@
+// The command line of `busduty`.
+//
+//   busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]
+//           [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
+//           [--ads-sandbox KEY=VALUE,...]
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct Options {
+  bool headless = false;
+  std::optional<int> level;        // start in "Gameplay" at this level index
+  std::optional<double> seconds;   // stop after this much unscaled time
+  std::optional<long> frames;      // or after this many frames
+  std::string dataDir;
+  std::string inputFile;
+  std::string dumpFile;
+  std::string logFile;
+  std::string adsBaseUrl;
+  std::string adsSandbox;
+  bool help = false;
+};
+
+// Parses argv. On a bad argument returns nullopt with one clear message in *error.
+std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string* error);
+std::string usage();
+
+}  // namespace app

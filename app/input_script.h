@@ -1,0 +1,51 @@
+// Scripted input: one timed action a line, T in unscaled seconds since start.
+//
+//   T click SELECTOR        SELECTOR: a node path (/Canvas/Panel/OK) or text=LABEL, the first
+//                           active, interactable button whose own label or a descendant's
+//                           label shows LABEL
+//   T key NAME down|up|press
+//   T axis NAME VALUE
+//
+// Blank lines and lines starting with '#' are skipped. A bad line, or a selector that matches
+// nothing when its time comes, is an error naming the line.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+class Button;
+}
+
+namespace app {
+
+struct InputAction {
+  enum class Kind { Click, Key, Axis } kind;
+  double time = 0;
+  std::string target;  // selector, key or axis name
+  std::string keyMode; // down, up, press
+  float value = 0;
+  int line = 0;
+};
+
+class InputScript {
+ public:
+  static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string* error);
+  static std::optional<InputScript> load(const std::string& path, std::string* error);
+
+  // Runs the actions due by `now`. False with *error when one fails.
+  bool runDue(double now, std::string* error);
+  bool finished() const { return next_ >= actions_.size(); }
+
+ private:
+  std::string fileName_;
+  std::vector<InputAction> actions_;
+  std::vector<std::string> releaseNextFrame_;  // keys pressed with "press"
+  size_t next_ = 0;
+};
+
+// The button a selector names among the loaded scenes, or null.
+platform::Button* findButton(const std::string& selector);
+
+}  // namespace app

@@ -1,0 +1,21 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/command_line.h"
+#include "app/runner.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto options = app::parseCommandLine(args, &error);
+  if (!options) {
+    std::fprintf(stderr, "busduty: %s\n%s", error.c_str(), app::usage().c_str());
+    return app::kExitBadArguments;
+  }
+  if (options->help) {
+    std::fputs(app::usage().c_str(), stdout);
+    return app::kExitOk;
+  }
+  return app::run(*options);
+}

@@ -1,0 +1,110 @@
+#include "app/runner.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
+#include <thread>
+
+#include "app/input_script.h"
+#include "app/setup.h"
+#include "platform/ads/sandbox.h"
+#include "platform/core/application.h"
+#include "platform/core/engine.h"
+#include "platform/core/frame_services.h"
+#include "platform/core/inspector.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+
+namespace app {
+
+namespace {
+constexpr double kFrame = 1.0 / 60.0;
+
+int failWith(int code, const std::string& message) {
+  platform::log::error(message);
+  std::fprintf(stderr, "busduty: %s\n", message.c_str());
+  return code;
+}
+
+bool writeDump(const std::string& path) {
+  std::ofstream out(path, std::ios::trunc);
+  if (!out) return false;
+  out << platform::inspectWorld().dump(2) << '\n';
+  return static_cast<bool>(out);
+}
+
+// Keeps frames from running ahead of wall time while paced (always in a window, and headless
+// while a web request is outstanding).
+class Pacer {
+ public:
+  void beforeFrame(bool paced, double gameTime) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!paced) {
+      wasPaced_ = false;
+      return;
+    }
+    if (!wasPaced_) {  // pacing starts now: anchor wall time to game time
+      anchorWall_ = now;
+      anchorGame_ = gameTime;
+      wasPaced_ = true;
+    }
+    const auto due = anchorWall_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(gameTime - anchorGame_));
+    if (due > now) std::this_thread::sleep_until(due);
+  }
+
+ private:
+  bool wasPaced_ = false;
+  std::chrono::steady_clock::time_point anchorWall_;
+  double anchorGame_ = 0;
+};
+}  // namespace
+
+int run(const Options& o) {
+  if (!o.logFile.empty() && !platform::log::setFile(o.logFile))
+    return failWith(kExitIoError, "cannot write the log file " + o.logFile);
+  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
+    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
+
+  std::optional<InputScript> script;
+  if (!o.inputFile.empty()) {
+    std::string error;
+    script = InputScript::load(o.inputFile, &error);
+    if (!script) return failWith(kExitBadInput, error);
+  }
+
+  platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
+  std::string error;
+  if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
+  const char* firstScene = o.level ? "Gameplay" : "Splash";
+  if (!platform::SceneManager::loadSceneNow(firstScene, &error)) return failWith(kExitBadSceneData, error);
+
+  Pacer pacer;
+  int exitCode = kExitOk;
+  long frames = 0;
+  for (;;) {
+    const double now = platform::Time::unscaledTime();
+    if (o.seconds && now + 1e-9 >= *o.seconds) break;
+    if (o.frames && frames >= *o.frames) break;
+    if (platform::Application::quitRequested()) break;
+    if (script && !script->runDue(now, &error)) {
+      exitCode = failWith(kExitBadInput, error);
+      break;
+    }
+    pacer.beforeFrame(!o.headless || platform::realtimeHolds() > 0, now);
+    engine.step(kFrame);
+    ++frames;
+    if (std::string loadError = platform::SceneManager::takeLoadError(); !loadError.empty()) {
+      exitCode = failWith(kExitBadSceneData, loadError);
+      break;
+    }
+  }
+  engine.applicationQuit();
+  if (!o.dumpFile.empty() && !writeDump(o.dumpFile))
+    return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile);
+  return exitCode;
+}
+
+}  // namespace app

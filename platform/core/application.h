@@ -1,0 +1,42 @@
+// Application services: identity, platform kind, data and asset folders, opening URLs, quitting.
+//
+// `openURL` accepts only http, https and market URLs and starts the desktop's opener with an
+// argument vector (never a shell). In headless runs nothing is started: the URL is logged and
+// kept in `openedURLs()` so tests and scripted runs can see it.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform::Application {
+
+enum class PlatformKind { LinuxPlayer, Android, IPhonePlayer, Editor };
+
+std::string identifier();  // "com.orin.busduty"
+std::string version();     // "1.0.0"
+PlatformKind platform();
+std::string_view platformName(PlatformKind kind);
+bool isEditor();           // always false: the game never runs inside an editor
+bool isHeadless();
+
+// Per-user data folder (prefs store, analytics event log). Created on first use.
+const std::filesystem::path& dataDir();
+// Folder of scenes, prefabs, resources, audio and art.
+const std::filesystem::path& assetsDir();
+
+// Returns false (and logs why) for a URL with another scheme or with control characters.
+bool openURL(std::string_view url);
+const std::vector<std::string>& openedURLs();
+
+// Ends the run at the end of the current frame.
+void quit();
+bool quitRequested();
+
+namespace internal {
+void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless);
+void resetQuit();
+}  // namespace internal
+
+}  // namespace platform::Application

@@ -1,0 +1,106 @@
+#include "platform/core/assets.h"
+
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/core/application.h"
+
+namespace platform::assets {
+namespace {
+std::map<std::string, Sprite, std::less<>> g_sprites;
+std::map<std::string, AudioClip, std::less<>> g_clips;
+
+uint32_t le32(const char* p) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) | static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(p[2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(p[3])) << 24;
+}
+uint16_t le16(const char* p) {
+  return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
+}
+
+// Parses a RIFF/WAVE file holding 16-bit PCM.
+AudioClip parseWav(std::string name, const std::string& data, std::string* error) {
+  auto fail = [&](const char* why) -> AudioClip {
+    if (error) *error = "audio clip \"" + name + "\": " + why;
+    return nullptr;
+  };
+  if (data.size() < 12 || data.compare(0, 4, "RIFF") != 0 || data.compare(8, 4, "WAVE") != 0)
+    return fail("not a WAV file");
+  int channels = 0, rate = 0, bits = 0;
+  size_t pos = 12;
+  while (pos + 8 <= data.size()) {
+    const uint32_t size = le32(&data[pos + 4]);
+    const size_t body = pos + 8;
+    if (size > data.size() - body) return fail("truncated chunk");
+    if (data.compare(pos, 4, "fmt ") == 0 && size >= 16) {
+      if (le16(&data[body]) != 1) return fail("not PCM");
+      channels = le16(&data[body + 2]);
+      rate = static_cast<int>(le32(&data[body + 4]));
+      bits = le16(&data[body + 14]);
+    } else if (data.compare(pos, 4, "data") == 0) {
+      if (bits != 16 || channels < 1 || rate < 1) return fail("only 16-bit PCM with a format chunk is supported");
+      auto clip = std::make_shared<AudioClipAsset>();
+      clip->name = std::move(name);
+      clip->sampleRate = rate;
+      clip->channels = channels;
+      clip->samples.resize(size / 2);
+      std::memcpy(clip->samples.data(), &data[body], clip->samples.size() * 2);
+      clip->length = static_cast<double>(clip->samples.size()) / channels / rate;
+      return clip;
+    }
+    pos = body + size + (size & 1);
+  }
+  return fail("no data chunk");
+}
+}  // namespace
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+Sprite sprite(std::string_view name) {
+  if (name.empty()) return nullptr;
+  if (auto it = g_sprites.find(name); it != g_sprites.end()) return it->second;
+  auto s = std::make_shared<SpriteAsset>();
+  s->name = std::string(name);
+  g_sprites.emplace(s->name, s);
+  return s;
+}
+
+Sprite makeSprite(std::string name, int width, int height, std::vector<uint8_t> rgba) {
+  auto s = std::make_shared<SpriteAsset>();
+  s->name = std::move(name);
+  s->width = width;
+  s->height = height;
+  s->rgba = std::move(rgba);
+  return s;
+}
+
+AudioClip audioClip(std::string_view name, std::string* error) {
+  if (auto it = g_clips.find(name); it != g_clips.end()) return it->second;
+  const auto path = (Application::assetsDir() / "audio" / (std::string(name) + ".wav")).string();
+  auto data = readFile(path);
+  if (!data) {
+    if (error) *error = "audio clip \"" + std::string(name) + "\" not found at " + path;
+    return nullptr;
+  }
+  auto clip = parseWav(std::string(name), *data, error);
+  if (clip) g_clips.emplace(std::string(name), clip);
+  return clip;
+}
+
+std::optional<std::string> textResource(std::string_view name) {
+  for (const char* ext : {".json", ".txt"}) {
+    auto data = readFile((Application::assetsDir() / "resources" / (std::string(name) + ext)).string());
+    if (data) return data;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform::assets

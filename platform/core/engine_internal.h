@@ -1,0 +1,80 @@
+// Engine internals shared by the core's .cpp files. Not for use outside platform/core.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+
+namespace platform {
+
+struct RoutineSlot {
+  RoutineId id = 0;
+  Routine::Handle handle;
+  Handle owner;
+  bool running = false;        // being resumed right now
+  bool stopRequested = false;  // stopped while running: finished once its resume returns
+  bool stopped = false;        // finished; the slot is dropped at the end of the phase
+};
+
+struct Clock {
+  double time = 0, unscaledTime = 0, deltaTime = 0, unscaledDeltaTime = 0, smoothDeltaTime = 0;
+  double timeScale = 1, fixedTime = 0, fixedAccumulator = 0;
+  static constexpr double fixedDeltaTime = 0.02;
+  uint64_t frameCount = 0;
+};
+
+struct EngineState {
+  Clock clock;
+  std::vector<Behaviour*> live;       // enabled behaviours on active nodes; null = removed
+  bool liveHasHoles = false;
+  std::vector<Handle> pendingStart;
+  std::vector<Handle> destroyQueue;
+  std::vector<RoutineSlot> routines;
+  RoutineId nextRoutineId = 1;
+  std::unique_ptr<Scene> persistent;
+  std::vector<std::unique_ptr<Scene>> scenes;
+  std::string pendingLoad;  // sync load requested this frame
+  std::shared_ptr<SceneLoadOperation> asyncLoad;
+  std::shared_ptr<struct ParsedNodes> asyncParsed;
+  bool inFrame = false;
+};
+
+EngineState& state();
+bool hasState();
+
+// One propagate function per lifecycle phase.
+struct Lifecycle {
+  static void activate(Node* node);    // node became active in the hierarchy
+  static void deactivate(Node* node);  // node stopped being active in the hierarchy
+  static void enableBehaviour(Behaviour* b);
+  static void disableBehaviour(Behaviour* b);
+  static void destroyNodeNow(Node* node);
+  static void destroyComponentNow(Component* c);
+  static void callHook(Behaviour* b, void (Behaviour::*hook)(), const char* hookName);
+  static void runStarts();
+  static void runPhase(void (Behaviour::*hook)(), const char* hookName);
+  static void flushDestroys();
+  static void compactLive();
+  static void stopRoutinesOf(Behaviour* b);
+  static void runRoutines();
+  static void destroyAllRoutines();
+  static void attachRoot(Scene* scene, std::unique_ptr<Node> node);
+  static std::unique_ptr<Node> detach(Node* node);
+  static Node* newNode(std::string name, Scene* scene);
+  static void setLive(Scene& scene, bool live) { scene.live_ = live; }
+  static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
+  static void quitAll();
+  static void pauseAll(bool paused);
+  static void triggerEnter(Behaviour* b, Collider& other) { b->onTriggerEnter(other); }
+  static void triggerStay(Behaviour* b, Collider& other) { b->onTriggerStay(other); }
+  static void triggerExit(Behaviour* b, Collider& other) { b->onTriggerExit(other); }
+};
+
+void markDestroyPending(Object& object);
+void runPendingSceneLoads();
+void unloadAllScenes(bool includePersistent);
+
+}  // namespace platform

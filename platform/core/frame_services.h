@@ -1,0 +1,55 @@
+// Services that the frame loop offers to the layers beside the core (net, ads, analytics).
+//
+// - AsyncOperation: something a routine can wait for (`co_await WaitFor{op}`), such as a web
+//   request or an asynchronous scene load.
+// - Frame pollers: plain functions run once at the start of every frame, on the main thread
+//   (the web-request pump registers one).
+// - Real-time holds: while at least one hold is taken, the headless clock does not run ahead of
+//   real time, so a timeout of N seconds lasts N seconds of wall time in every mode.
+// - Main-thread dispatch: `postToMainThread` may be called from any thread; the function runs on
+//   the main thread at the start of a later frame, never inside the frame that posted it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace platform {
+
+class AsyncOperation {
+ public:
+  virtual ~AsyncOperation() = default;
+  virtual bool isDone() const = 0;
+  virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
+};
+
+using FramePoller = void (*)();
+void addFramePoller(FramePoller poller);  // adding the same poller twice keeps one
+void removeFramePoller(FramePoller poller);
+
+void holdRealtime();
+void releaseRealtime();
+int realtimeHolds();
+
+// RAII form of a real-time hold.
+class RealtimeHold {
+ public:
+  RealtimeHold() { holdRealtime(); }
+  ~RealtimeHold() { releaseRealtime(); }
+  RealtimeHold(const RealtimeHold&) = delete;
+  RealtimeHold& operator=(const RealtimeHold&) = delete;
+};
+
+void postToMainThread(std::function<void()> fn);
+
+// Number of the frame being run (0 before the first one). Set by the engine.
+uint64_t currentFrame();
+
+namespace internal {
+// Called by the engine at the start of each frame: sets the frame number, runs the pollers and
+// then the posted functions of earlier frames.
+void beginFrame(uint64_t frame);
+// Drops every posted function (engine start and shutdown). Pollers stay registered.
+void resetFrameServices();
+}  // namespace internal
+
+}  // namespace platform

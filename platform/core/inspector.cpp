@@ -1,0 +1,55 @@
+#include "platform/core/inspector.h"
+
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_data.h"
+#include "platform/core/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+namespace {
+void inspectNode(const Node& n, nlohmann::ordered_json& out) {
+  nlohmann::ordered_json e;
+  e["path"] = n.path();
+  e["active"] = n.activeInHierarchy();
+  e["tag"] = n.tag();
+  const glm::vec3 p = n.position(), r = n.eulerAngles();
+  e["position"] = {p.x, p.y, p.z};
+  e["rotation"] = {r.x, r.y, r.z};
+  if (auto* t = n.getComponent<Text>()) e["text"] = t->text;
+  nlohmann::ordered_json comps = nlohmann::ordered_json::object();
+  for (const auto& c : n.components()) {
+    auto fields = scene_data::writeFields(*c, true);
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) fields["enabled"] = b->enabled();
+    comps[c->typeName()] = std::move(fields);
+  }
+  e["components"] = std::move(comps);
+  out.push_back(std::move(e));
+  for (const auto& child : n.children()) inspectNode(*child, out);
+}
+}  // namespace
+
+nlohmann::ordered_json inspectWorld() {
+  nlohmann::ordered_json d;
+  auto scenes = SceneManager::loadedScenes();
+  std::string active;
+  for (Scene* s : scenes)
+    if (s != SceneManager::persistentScene()) active = s->name();
+  d["scene"] = active;
+  d["frame"] = Time::frameCount();
+  d["time"] = Time::unscaledTime();
+  d["timeScale"] = Time::timeScale();
+  nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
+  if (Engine* e = Engine::current())
+    for (const auto& [key, value] : e->prefs().all()) prefs[key] = value;
+  d["prefs"] = std::move(prefs);
+  nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
+  for (Scene* s : scenes)
+    for (const auto& root : s->roots()) inspectNode(*root, nodes);
+  d["nodes"] = std::move(nodes);
+  return d;
+}
+
+}  // namespace platform

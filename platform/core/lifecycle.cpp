@@ -1,0 +1,224 @@
+// Lifecycle propagation, the live-behaviour list and deferred destruction.
+#include <algorithm>
+#include <exception>
+
+#include "platform/core/engine_internal.h"
+#include "platform/core/log.h"
+
+namespace platform {
+
+namespace {
+void logHookError(Object* o, const char* hook, const char* what) {
+  log::error(std::string("Exception in ") + hook + " of " + o->describe() + ": " + what);
+}
+
+void addLive(Behaviour* b, int32_t& slot) {
+  EngineState& s = state();
+  slot = static_cast<int32_t>(s.live.size());
+  s.live.push_back(b);
+}
+
+void removeLive(int32_t& slot) {
+  EngineState& s = state();
+  if (slot >= 0 && static_cast<size_t>(slot) < s.live.size()) {
+    s.live[static_cast<size_t>(slot)] = nullptr;
+    s.liveHasHoles = true;
+  }
+  slot = -1;
+}
+}  // namespace
+
+void Lifecycle::callHook(Behaviour* b, void (Behaviour::*hook)(), const char* hookName) {
+  try {
+    (b->*hook)();
+  } catch (const std::exception& e) {
+    logHookError(b, hookName, e.what());
+  } catch (...) {
+    logHookError(b, hookName, "unknown exception");
+  }
+}
+
+Node* Lifecycle::newNode(std::string name, Scene* scene) {
+  auto owned = std::unique_ptr<Node>(new Node(std::move(name), scene));
+  Node* n = owned.get();
+  scene->roots_.push_back(std::move(owned));
+  return n;
+}
+
+void Lifecycle::attachRoot(Scene* scene, std::unique_ptr<Node> node) {
+  if (!scene || !node) return;
+  std::vector<Node*> stack{node.get()};
+  while (!stack.empty()) {
+    Node* n = stack.back();
+    stack.pop_back();
+    n->scene_ = scene;
+    for (auto& c : n->children_) stack.push_back(c.get());
+  }
+  node->parent_ = nullptr;
+  scene->roots_.push_back(std::move(node));
+}
+
+std::unique_ptr<Node> Lifecycle::detach(Node* node) {
+  auto& list = node->parent_ ? node->parent_->children_ : node->scene_->roots_;
+  auto it = std::find_if(list.begin(), list.end(), [node](const auto& p) { return p.get() == node; });
+  std::unique_ptr<Node> owned = std::move(*it);
+  list.erase(it);
+  return owned;
+}
+
+void Lifecycle::enableBehaviour(Behaviour* b) {
+  Node* n = b->node();
+  if (!b->created_) {
+    b->created_ = true;
+    callHook(b, &Behaviour::awake, "awake");
+    if (!n->activeInHierarchy_) return;  // awake deactivated its own node
+  }
+  if (!b->enabled_ || b->live_ || b->destroyPending()) return;
+  b->live_ = true;
+  addLive(b, b->liveSlot_);
+  if (!b->started_) state().pendingStart.push_back(b->handle());
+  callHook(b, &Behaviour::onEnable, "onEnable");
+}
+
+void Lifecycle::disableBehaviour(Behaviour* b) {
+  if (!b->live_) return;
+  b->live_ = false;
+  removeLive(b->liveSlot_);
+  callHook(b, &Behaviour::onDisable, "onDisable");
+}
+
+void Lifecycle::activate(Node* node) {
+  if (!node->activeSelf_ || node->activeInHierarchy_) return;
+  node->activeInHierarchy_ = true;
+  // Index loops: a hook may add components or children while we walk.
+  for (size_t i = 0; i < node->components_.size(); ++i) {
+    if (!node->activeInHierarchy_) return;
+    if (auto* b = dynamic_cast<Behaviour*>(node->components_[i].get())) enableBehaviour(b);
+  }
+  for (size_t i = 0; i < node->children_.size(); ++i) {
+    if (!node->activeInHierarchy_) return;
+    activate(node->children_[i].get());
+  }
+}
+
+void Lifecycle::deactivate(Node* node) {
+  if (!node->activeInHierarchy_) return;
+  node->activeInHierarchy_ = false;
+  for (size_t i = 0; i < node->components_.size(); ++i) {
+    if (auto* b = dynamic_cast<Behaviour*>(node->components_[i].get())) {
+      stopRoutinesOf(b);
+      disableBehaviour(b);
+    }
+  }
+  for (size_t i = 0; i < node->children_.size(); ++i) deactivate(node->children_[i].get());
+}
+
+void Lifecycle::runStarts() {
+  EngineState& s = state();
+  // Index loop: a start() may enable more behaviours, which start in the same pass.
+  for (size_t i = 0; i < s.pendingStart.size(); ++i) {
+    auto* b = static_cast<Behaviour*>(ObjectTable::resolve(s.pendingStart[i]));
+    if (!b || b->started_ || !b->live_) continue;
+    b->started_ = true;
+    callHook(b, &Behaviour::start, "start");
+  }
+  s.pendingStart.clear();
+}
+
+void Lifecycle::runPhase(void (Behaviour::*hook)(), const char* hookName) {
+  EngineState& s = state();
+  const size_t count = s.live.size();  // behaviours enabled during the phase wait a frame
+  for (size_t i = 0; i < count; ++i) {
+    Behaviour* b = s.live[i];
+    if (b && b->started_) callHook(b, hook, hookName);
+  }
+}
+
+void Lifecycle::compactLive() {
+  EngineState& s = state();
+  if (!s.liveHasHoles) return;
+  size_t out = 0;
+  for (size_t i = 0; i < s.live.size(); ++i) {
+    if (Behaviour* b = s.live[i]) {
+      b->liveSlot_ = static_cast<int32_t>(out);
+      s.live[out++] = b;
+    }
+  }
+  s.live.resize(out);
+  s.liveHasHoles = false;
+}
+
+namespace {
+void collectPostOrder(Node* n, std::vector<Node*>& out) {
+  for (auto& c : n->children()) collectPostOrder(c.get(), out);
+  out.push_back(n);
+}
+}  // namespace
+
+void Lifecycle::destroyComponentNow(Component* c) {
+  if (auto* b = dynamic_cast<Behaviour*>(c)) {
+    stopRoutinesOf(b);
+    disableBehaviour(b);
+    if (b->created_) callHook(b, &Behaviour::onDestroy, "onDestroy");
+    stopRoutinesOf(b);  // onDestroy may have started one
+  }
+}
+
+void Lifecycle::destroyNodeNow(Node* node) {
+  // onDisable for the live ones, then onDestroy children first, then free the memory.
+  deactivate(node);
+  std::vector<Node*> order;
+  collectPostOrder(node, order);
+  for (Node* n : order) {
+    markDestroyPending(*n);
+    for (auto& c : n->components_) {
+      markDestroyPending(*c);
+      destroyComponentNow(c.get());
+    }
+  }
+  std::unique_ptr<Node> owned = detach(node);
+  owned.reset();
+}
+
+void Lifecycle::flushDestroys() {
+  EngineState& s = state();
+  // An onDestroy may queue more; keep going until the queue is empty.
+  while (!s.destroyQueue.empty()) {
+    std::vector<Handle> queue;
+    queue.swap(s.destroyQueue);
+    for (Handle h : queue) {
+      Object* o = ObjectTable::resolve(h);
+      if (!o) continue;
+      if (auto* n = dynamic_cast<Node*>(o)) {
+        destroyNodeNow(n);
+      } else if (auto* c = dynamic_cast<Component*>(o)) {
+        destroyComponentNow(c);
+        Node* owner = c->node();
+        auto& list = owner->components_;
+        auto it = std::find_if(list.begin(), list.end(), [c](const auto& p) { return p.get() == c; });
+        if (it != list.end()) list.erase(it);
+      }
+    }
+  }
+}
+
+void Lifecycle::quitAll() {
+  EngineState& s = state();
+  for (size_t i = 0, n = s.live.size(); i < n; ++i)
+    if (Behaviour* b = s.live[i]) callHook(b, &Behaviour::onApplicationQuit, "onApplicationQuit");
+}
+
+void Lifecycle::pauseAll(bool paused) {
+  EngineState& s = state();
+  for (size_t i = 0, n = s.live.size(); i < n; ++i) {
+    Behaviour* b = s.live[i];
+    if (!b) continue;
+    try {
+      b->onApplicationPause(paused);
+    } catch (const std::exception& e) {
+      logHookError(b, "onApplicationPause", e.what());
+    }
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,744 @@
+#include "platform/core/scene_data.h"
+
+#include <set>
+
+#include "platform/core/application.h"
+#include "platform/core/assets.h"
+#include "platform/core/engine_internal.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+using json = nlohmann::json;
+
+struct ComponentDef {
+  const TypeInfo* type = nullptr;
+  bool enabled = true;
+  json fields;  // the entry without "type" and "enabled"
+};
+
+struct NodeDef {
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+  bool active = true;
+  glm::vec3 position{0.0f}, rotation{0.0f}, scale{1.0f};
+  std::vector<ComponentDef> components;
+  std::vector<NodeDef> children;
+};
+
+struct ParsedNodes {
+  std::string file;
+  std::vector<NodeDef> roots;
+};
+
+namespace {
+
+constexpr int kMaxPrefabDepth = 16;
+
+// ---- parsing ------------------------------------------------------------------------------
+
+struct Parser {
+  std::string file;
+  std::string error;
+
+  bool fail(const std::string& where, const std::string& what) {
+    if (error.empty()) error = file + ": " + where + ": " + what;
+    return false;
+  }
+
+  bool readVec3(const json& entry, const char* key, glm::vec3& out, const std::string& where) {
+    auto it = entry.find(key);
+    if (it == entry.end()) return true;
+    if (!it->is_array() || it->size() != 3 || !(*it)[0].is_number() || !(*it)[1].is_number() || !(*it)[2].is_number())
+      return fail(where, std::string("\"") + key + "\" must be an array of three numbers");
+    out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
+    return true;
+  }
+
+  // Merges `overlay` into `base` (both NODE objects) by the prefab rules.
+  static void merge(json& base, const json& overlay) {
+    for (auto it = overlay.begin(); it != overlay.end(); ++it) {
+      if (it.key() == "prefab") continue;
+      if (it.key() == "components" && it->is_array() && base.contains("components") && base["components"].is_array()) {
+        for (const auto& comp : *it) {
+          bool merged = false;
+          if (comp.is_object() && comp.contains("type"))
+            for (auto& mine : base["components"])
+              if (mine.is_object() && mine.value("type", json()) == comp["type"]) {
+                for (auto f = comp.begin(); f != comp.end(); ++f) mine[f.key()] = *f;
+                merged = true;
+                break;
+              }
+          if (!merged) base["components"].push_back(comp);
+        }
+      } else if (it.key() == "children" && it->is_array() && base.contains("children") && base["children"].is_array()) {
+        for (const auto& child : *it) {
+          bool merged = false;
+          if (child.is_object() && child.contains("name"))
+            for (auto& mine : base["children"])
+              if (mine.is_object() && mine.value("name", json()) == child["name"]) {
+                merge(mine, child);
+                merged = true;
+                break;
+              }
+          if (!merged) base["children"].push_back(child);
+        }
+      } else {
+        base[it.key()] = *it;
+      }
+    }
+  }
+
+  // Replaces a "prefab" entry by the merged result, recursively.
+  bool expand(json& entry, const std::string& where, int depth) {
+    if (!entry.is_object()) return fail(where, "a node entry must be a JSON object");
+    auto prefab = entry.find("prefab");
+    if (prefab != entry.end()) {
+      if (!prefab->is_string()) return fail(where, "\"prefab\" must be a prefab name");
+      if (depth >= kMaxPrefabDepth) return fail(where, "prefabs nest more than 16 deep (a prefab that uses itself?)");
+      const std::string name = prefab->get<std::string>();
+      const std::string path = scene_data::prefabPath(name);
+      auto text = assets::readFile(path);
+      if (!text) return fail(where, "prefab \"" + name + "\" not found at " + path);
+      json base = json::parse(*text, nullptr, false);
+      if (base.is_discarded()) return fail(where, "prefab " + path + " is not valid JSON");
+      if (!expand(base, where + " (prefab " + name + ")", depth + 1)) return false;
+      merge(base, entry);
+      entry = std::move(base);
+    }
+    if (auto children = entry.find("children"); children != entry.end()) {
+      if (!children->is_array()) return fail(where, "\"children\" must be an array");
+      for (auto& child : *children) {
+        const std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
+                                          ? child["name"].get<std::string>()
+                                          : "?";
+        if (!expand(child, where + "/" + childName, depth)) return false;
+      }
+    }
+    return true;
+  }
+
+  bool readNode(const json& entry, const std::string& parentPath, NodeDef& out) {
+    static const std::set<std::string> known{"name", "tag", "layer", "active", "position", "rotation",
+                                             "scale", "components", "children", "prefab"};
+    auto name = entry.find("name");
+    if (name == entry.end() || !name->is_string() || name->get<std::string>().empty())
+      return fail("node under " + (parentPath.empty() ? std::string("/") : parentPath), "every node needs a \"name\" text");
+    out.name = name->get<std::string>();
+    const std::string where = "node \"" + parentPath + "/" + out.name + "\"";
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+      if (!known.count(it.key())) return fail(where, "unknown key \"" + it.key() + "\"");
+    if (auto t = entry.find("tag"); t != entry.end()) {
+      if (!t->is_string()) return fail(where, "\"tag\" must be a text");
+      out.tag = t->get<std::string>();
+    }
+    if (auto l = entry.find("layer"); l != entry.end()) {
+      if (!l->is_number_integer()) return fail(where, "\"layer\" must be an integer");
+      out.layer = l->get<int>();
+    }
+    if (auto a = entry.find("active"); a != entry.end()) {
+      if (!a->is_boolean()) return fail(where, "\"active\" must be true or false");
+      out.active = a->get<bool>();
+    }
+    if (!readVec3(entry, "position", out.position, where) || !readVec3(entry, "rotation", out.rotation, where) ||
+        !readVec3(entry, "scale", out.scale, where))
+      return false;
+    if (auto comps = entry.find("components"); comps != entry.end()) {
+      if (!comps->is_array()) return fail(where, "\"components\" must be an array");
+      for (const auto& c : *comps) {
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+          return fail(where, "each component needs a \"type\" text");
+        ComponentDef def;
+        const std::string type = c["type"].get<std::string>();
+        def.type = registry::find(type);
+        if (!def.type) return fail(where, "unknown component type \"" + type + "\"");
+        def.fields = c;
+        def.fields.erase("type");
+        if (auto e = c.find("enabled"); e != c.end()) {
+          if (!e->is_boolean()) return fail(where + ", " + type, "\"enabled\" must be true or false");
+          def.enabled = e->get<bool>();
+          def.fields.erase("enabled");
+        }
+        out.components.push_back(std::move(def));
+      }
+    }
+    if (auto children = entry.find("children"); children != entry.end()) {
+      for (const auto& child : *children) {
+        out.children.emplace_back();
+        if (!readNode(child, parentPath + "/" + out.name, out.children.back())) return false;
+      }
+    }
+    return true;
+  }
+};
+
+// ---- reading fields -----------------------------------------------------------------------
+
+struct PendingRef {
+  Handle* slot;
+  std::string path;
+  Node* owner;
+  const RefTarget* target;
+  std::string where;
+};
+
+class Reader final : public FieldVisitor {
+ public:
+  Reader(const json& object, std::string where, Node* owner, std::vector<PendingRef>& refs, std::string& error)
+      : where_(std::move(where)), owner_(owner), refs_(refs), error_(error) {
+    stack_.push_back({&object, "", 0, {}});
+  }
+
+  // Reports keys that no field took.
+  void finish() {
+    checkUnknown(stack_.back());
+  }
+
+  void visit(const char* name, bool& v) override {
+    if (const json* j = take(name))
+      j->is_boolean() ? void(v = j->get<bool>()) : fail(name, "expected true or false");
+  }
+  void visit(const char* name, int32_t& v) override {
+    if (const json* j = take(name)) {
+      if (!j->is_number_integer()) return fail(name, "expected an integer");
+      const auto x = j->get<int64_t>();
+      if (x < INT32_MIN || x > INT32_MAX) return fail(name, "integer out of the 32-bit range");
+      v = static_cast<int32_t>(x);
+    }
+  }
+  void visit(const char* name, float& v) override {
+    if (const json* j = take(name)) j->is_number() ? void(v = j->get<float>()) : fail(name, "expected a number");
+  }
+  void visit(const char* name, double& v) override {
+    if (const json* j = take(name)) j->is_number() ? void(v = j->get<double>()) : fail(name, "expected a number");
+  }
+  void visit(const char* name, std::string& v) override {
+    if (const json* j = take(name)) j->is_string() ? void(v = j->get<std::string>()) : fail(name, "expected a text");
+  }
+  void visit(const char* name, glm::vec2& v) override { numbers(name, &v[0], 2); }
+  void visit(const char* name, glm::vec3& v) override { numbers(name, &v[0], 3); }
+  void visit(const char* name, glm::vec4& v) override { numbers(name, &v[0], 4); }
+  void visit(const char* name, Color& v) override {
+    const json* j = take(name);
+    if (!j) return;
+    if (j->is_string()) {
+      const std::string s = j->get<std::string>();
+      unsigned r = 0, g = 0, b = 0, a = 255;
+      const int n = s.size() == 7 ? std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b)
+                                  : std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a);
+      if ((s.size() != 7 && s.size() != 9) || n < 3) return fail(name, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+      v = {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+      return;
+    }
+    float c[4] = {1, 1, 1, 1};
+    if (!j->is_array() || (j->size() != 3 && j->size() != 4)) return fail(name, "expected a colour [r, g, b, a]");
+    for (size_t i = 0; i < j->size(); ++i) {
+      if (!(*j)[i].is_number()) return fail(name, "expected a colour [r, g, b, a]");
+      c[i] = (*j)[i].get<float>();
+    }
+    v = {c[0], c[1], c[2], c[3]};
+  }
+  void visit(const char* name, Sprite& v) override {
+    const json* j = take(name);
+    if (!j) return;
+    if (j->is_null()) v = nullptr;
+    else if (j->is_string()) v = assets::sprite(j->get<std::string>());
+    else fail(name, "expected a sprite name");
+  }
+  void visit(const char* name, AudioClip& v) override {
+    const json* j = take(name);
+    if (!j) return;
+    if (j->is_null()) return void(v = nullptr);
+    if (!j->is_string()) return fail(name, "expected an audio clip name");
+    std::string why;
+    v = assets::audioClip(j->get<std::string>(), &why);
+    if (!v) fail(name, why);
+  }
+  void visitRef(const char* name, Handle& handle, const RefTarget& target) override {
+    const json* j = take(name);
+    if (!j) return;
+    if (j->is_null()) return void(handle = {});
+    if (!j->is_string()) return fail(name, std::string("expected the path of a node") +
+                                               (std::string(target.typeName) == "Node" ? "" : std::string(" with a ") + target.typeName));
+    refs_.push_back({&handle, j->get<std::string>(), owner_, &target, fieldWhere(name)});
+  }
+  bool beginArray(const char* name, size_t& count) override {
+    const json* j = take(name);
+    if (!j) return false;
+    if (!j->is_array()) {
+      fail(name, "expected an array");
+      return false;
+    }
+    count = j->size();
+    stack_.push_back({j, name ? name : "", 0, {}});
+    return true;
+  }
+  void endArray() override { stack_.pop_back(); }
+  bool beginRecord(const char* name) override {
+    const json* j = take(name);
+    if (!j) return false;
+    if (!j->is_object()) {
+      fail(name, "expected an object");
+      return false;
+    }
+    stack_.push_back({j, name ? name : "", 0, {}});
+    return true;
+  }
+  void endRecord() override {
+    checkUnknown(stack_.back());
+    stack_.pop_back();
+  }
+  bool beginOptional(const char* name, bool& present) override {
+    const json* j = peek(name);
+    present = j && !j->is_null();
+    if (!present) {
+      if (j) take(name);
+      return false;
+    }
+    // Visit the value under the same name: re-push the parent frame so the element read
+    // takes this key.
+    optionalName_.push_back(name);
+    return true;
+  }
+  void endOptional() override {}
+
+ private:
+  struct Frame {
+    const json* value;
+    std::string name;
+    size_t next;
+    std::set<std::string> seen;
+  };
+
+  const json* peek(const char* name) {
+    Frame& f = stack_.back();
+    if (name) {
+      auto it = f.value->find(name);
+      return it == f.value->end() ? nullptr : &*it;
+    }
+    return f.next < f.value->size() ? &(*f.value)[f.next] : nullptr;
+  }
+
+  const json* take(const char* name) {
+    if (!error_.empty()) return nullptr;
+    if (!name && !optionalName_.empty()) {
+      name = optionalName_.back();
+      optionalName_.pop_back();
+    }
+    Frame& f = stack_.back();
+    if (name) {
+      if (!f.value->is_object()) return nullptr;
+      f.seen.insert(name);
+      auto it = f.value->find(name);
+      return it == f.value->end() ? nullptr : &*it;
+    }
+    if (!f.value->is_array() || f.next >= f.value->size()) return nullptr;
+    lastIndex_ = f.next;
+    return &(*f.value)[f.next++];
+  }
+
+  void numbers(const char* name, float* out, size_t n) {
+    const json* j = take(name);
+    if (!j) return;
+    if (!j->is_array() || j->size() != n) return fail(name, "expected an array of " + std::to_string(n) + " numbers");
+    for (size_t i = 0; i < n; ++i) {
+      if (!(*j)[i].is_number()) return fail(name, "expected an array of " + std::to_string(n) + " numbers");
+      out[i] = (*j)[i].get<float>();
+    }
+  }
+
+  std::string fieldWhere(const char* name) const {
+    std::string w = where_;
+    for (size_t i = 1; i < stack_.size(); ++i) {
+      const Frame& f = stack_[i];
+      if (!f.name.empty()) w += "." + f.name;
+      if (f.value->is_array()) w += "[" + std::to_string(f.next ? f.next - 1 : 0) + "]";
+    }
+    if (name) w += "." + std::string(name);
+    return w;
+  }
+
+  void fail(const char* name, const std::string& what) {
+    if (error_.empty()) error_ = fieldWhere(name) + ": " + what;
+  }
+
+  void checkUnknown(const Frame& f) {
+    if (!error_.empty() || !f.value->is_object()) return;
+    for (auto it = f.value->begin(); it != f.value->end(); ++it)
+      if (!f.seen.count(it.key())) {
+        error_ = fieldWhere(nullptr) + ": unknown field \"" + it.key() + "\"";
+        return;
+      }
+  }
+
+  std::string where_;
+  Node* owner_;
+  std::vector<PendingRef>& refs_;
+  std::string& error_;
+  std::vector<Frame> stack_;
+  std::vector<const char*> optionalName_;
+  size_t lastIndex_ = 0;
+};
+
+// ---- writing fields -----------------------------------------------------------------------
+
+class Writer final : public FieldVisitor {
+ public:
+  explicit Writer(nlohmann::ordered_json& root, const Node* subtree = nullptr, const Node* owner = nullptr)
+      : subtree_(subtree), owner_(owner) {
+    stack_.push_back(&root);
+  }
+
+  void visit(const char* name, bool& v) override { put(name, v); }
+  void visit(const char* name, int32_t& v) override { put(name, v); }
+  void visit(const char* name, float& v) override { put(name, v); }
+  void visit(const char* name, double& v) override { put(name, v); }
+  void visit(const char* name, std::string& v) override { put(name, v); }
+  void visit(const char* name, glm::vec2& v) override { put(name, nlohmann::ordered_json::array({v.x, v.y})); }
+  void visit(const char* name, glm::vec3& v) override { put(name, nlohmann::ordered_json::array({v.x, v.y, v.z})); }
+  void visit(const char* name, glm::vec4& v) override {
+    put(name, nlohmann::ordered_json::array({v.x, v.y, v.z, v.w}));
+  }
+  void visit(const char* name, Color& v) override { put(name, nlohmann::ordered_json::array({v.r, v.g, v.b, v.a})); }
+  void visit(const char* name, Sprite& v) override { put(name, v ? nlohmann::ordered_json(v->name) : nullptr); }
+  void visit(const char* name, AudioClip& v) override { put(name, v ? nlohmann::ordered_json(v->name) : nullptr); }
+  void visitRef(const char* name, Handle& handle, const RefTarget& target) override {
+    Node* n = handle.isNull() ? nullptr : target.toNode(handle);
+    if (!n) return put(name, nullptr);
+    // Inside a copied subtree, references to its own nodes become relative paths.
+    if (subtree_ && owner_ && n->isDescendantOf(subtree_)) return put(name, relativePath(owner_, n));
+    put(name, n->path());
+  }
+  bool beginArray(const char* name, size_t&) override {
+    push(name, nlohmann::ordered_json::array());
+    return true;
+  }
+  void endArray() override { stack_.pop_back(); }
+  bool beginRecord(const char* name) override {
+    push(name, nlohmann::ordered_json::object());
+    return true;
+  }
+  void endRecord() override { stack_.pop_back(); }
+  bool beginOptional(const char* name, bool& present) override {
+    if (!present) {
+      put(name, nullptr);
+      return false;
+    }
+    optionalName_.push_back(name);
+    return true;
+  }
+
+  static std::string relativePath(const Node* from, const Node* to) {
+    // Up from `from` to the common ancestor, then down to `to`.
+    std::vector<const Node*> down;
+    for (const Node* n = to; n; n = n->parent()) down.push_back(n);
+    std::string up;
+    for (const Node* a = from; a; a = a->parent()) {
+      auto it = std::find(down.begin(), down.end(), a);
+      if (it != down.end()) {
+        std::string p = up.empty() ? "." : up.substr(0, up.size() - 1);
+        for (auto d = std::make_reverse_iterator(it); d != down.rend(); ++d) p += "/" + (*d)->name();
+        return p;
+      }
+      up += "../";
+    }
+    return to->path();
+  }
+
+ private:
+  template <class V>
+  void put(const char* name, V&& value) {
+    if (!name && !optionalName_.empty()) {
+      name = optionalName_.back();
+      optionalName_.pop_back();
+    }
+    auto& top = *stack_.back();
+    if (name)
+      top[name] = std::forward<V>(value);
+    else
+      top.push_back(std::forward<V>(value));
+  }
+  void push(const char* name, nlohmann::ordered_json value) {
+    if (!name && !optionalName_.empty()) {
+      name = optionalName_.back();
+      optionalName_.pop_back();
+    }
+    auto& top = *stack_.back();
+    if (name) {
+      top[name] = std::move(value);
+      stack_.push_back(&top[name]);
+    } else {
+      top.push_back(std::move(value));
+      stack_.push_back(&top.back());
+    }
+  }
+  std::vector<nlohmann::ordered_json*> stack_;
+  std::vector<const char*> optionalName_;
+  const Node* subtree_;
+  const Node* owner_;
+};
+
+// ---- building -----------------------------------------------------------------------------
+
+struct Builder {
+  const ParsedNodes& parsed;
+  Scene& scene;
+  std::vector<PendingRef> refs;
+  std::vector<std::pair<Component*, std::string>> readErrors;
+  std::string error;
+
+  void buildNode(const NodeDef& def, Node* parent, std::vector<std::unique_ptr<Node>>& out);
+};
+
+}  // namespace
+
+// Node construction needs Lifecycle's access to Node internals.
+struct SceneBuild {
+  static std::unique_ptr<Node> makeNode(const NodeDef& def, Scene& scene) {
+    auto n = std::unique_ptr<Node>(Lifecycle::newNode(def.name, &scene));
+    // newNode attached it to the scene roots; take it back so the builder places it.
+    auto& roots = scene.roots_;
+    roots.back().release();
+    roots.pop_back();
+    n->setTag(def.tag);
+    n->setLayer(def.layer);
+    n->activeSelf_ = def.active;
+    n->setLocalPosition(def.position);
+    n->setLocalEulerAngles(def.rotation);
+    n->setLocalScale(def.scale);
+    return n;
+  }
+  static void adopt(Node* parent, std::unique_ptr<Node> child) {
+    child->parent_ = parent;
+    parent->children_.push_back(std::move(child));
+  }
+  static void setLive(Scene& scene, bool live) { scene.live_ = live; }
+  static bool live(const Scene& scene) { return scene.live_; }
+  static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
+  static void addComponentInactive(Node* node, std::unique_ptr<Component> c, bool enabled) {
+    c->node_ = node;
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->enabled_ = enabled;
+    node->components_.push_back(std::move(c));
+  }
+};
+
+namespace {
+
+void Builder::buildNode(const NodeDef& def, Node* parent, std::vector<std::unique_ptr<Node>>& out) {
+  std::unique_ptr<Node> owned = SceneBuild::makeNode(def, scene);
+  Node* n = owned.get();
+  if (parent)
+    SceneBuild::adopt(parent, std::move(owned));
+  else
+    out.push_back(std::move(owned));
+  for (const auto& cdef : def.components) {
+    std::unique_ptr<Component> c = cdef.type->create();
+    Component* raw = c.get();
+    SceneBuild::addComponentInactive(n, std::move(c), cdef.enabled);
+    if (!error.empty()) continue;
+    Reader reader(cdef.fields, parsed.file + ": node \"" + n->path() + "\": " + cdef.type->name, n, refs, error);
+    raw->fields(reader);
+    reader.finish();
+  }
+  for (const auto& child : def.children) buildNode(child, n, out);
+}
+
+Node* resolvePath(Scene& scene, Node* owner, const std::string& path, const std::vector<std::unique_ptr<Node>>& roots) {
+  if (!path.empty() && path[0] == '/') {
+    const std::string_view rest = std::string_view(path).substr(1);
+    const size_t slash = rest.find('/');
+    const std::string_view first = rest.substr(0, slash);
+    for (const auto& r : roots)
+      if (r->name() == first) return slash == std::string_view::npos ? r.get() : r->find(rest.substr(slash + 1));
+    return scene.findPath(path);
+  }
+  return owner->find(path);
+}
+
+}  // namespace
+
+namespace scene_data {
+
+std::string scenePath(std::string_view sceneName) {
+  return (Application::assetsDir() / "scenes" / (std::string(sceneName) + ".scene.json")).string();
+}
+
+std::string prefabPath(std::string_view prefabName) {
+  return (Application::assetsDir() / "prefabs" / (std::string(prefabName) + ".prefab.json")).string();
+}
+
+std::shared_ptr<ParsedNodes> parse(std::string_view text, const std::string& fileName, std::string* error) {
+  Parser p{fileName, {}};
+  auto fail = [&](const std::string& what) -> std::shared_ptr<ParsedNodes> {
+    if (error) *error = what;
+    return nullptr;
+  };
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) return fail(fileName + ": not valid JSON; check it with a JSON linter");
+  json nodes;
+  if (doc.is_object() && doc.contains("nodes") && doc["nodes"].is_array())
+    nodes = doc["nodes"];
+  else if (doc.is_object() && doc.contains("name"))
+    nodes = json::array({doc});  // a prefab file: one node
+  else
+    return fail(fileName + ": expected {\"nodes\": [...]}");
+  auto out = std::make_shared<ParsedNodes>();
+  out->file = fileName;
+  for (auto& entry : nodes) {
+    const std::string name = entry.is_object() && entry.contains("name") && entry["name"].is_string()
+                                 ? entry["name"].get<std::string>()
+                                 : "?";
+    if (!p.expand(entry, "node \"/" + name + "\"", 0)) return fail(p.error);
+    out->roots.emplace_back();
+    if (!p.readNode(entry, "", out->roots.back())) return fail(p.error);
+  }
+  return out;
+}
+
+std::shared_ptr<ParsedNodes> parseFile(const std::string& path, std::string* error) {
+  auto text = assets::readFile(path);
+  if (!text) {
+    if (error) *error = path + ": file not found or unreadable";
+    return nullptr;
+  }
+  return parse(*text, path, error);
+}
+
+bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
+  Builder b{parsed, scene, {}, {}, {}};
+  std::vector<std::unique_ptr<Node>> roots;
+  for (const auto& def : parsed.roots) b.buildNode(def, nullptr, roots);
+  if (b.error.empty()) {
+    for (auto& ref : b.refs) {
+      Node* target = resolvePath(scene, ref.owner, ref.path, roots);
+      if (!target) {
+        b.error = ref.where + ": no node at \"" + ref.path + "\"";
+        break;
+      }
+      const Handle h = ref.target->fromNode(target);
+      if (h.isNull()) {
+        b.error = ref.where + ": node \"" + target->path() + "\" has no " + ref.target->typeName;
+        break;
+      }
+      *ref.slot = h;
+    }
+  }
+  if (b.error.empty()) {
+    // Bindings are checked once every reference is in place.
+    std::vector<Node*> stack;
+    for (auto& r : roots) stack.push_back(r.get());
+    while (!stack.empty() && b.error.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (auto* button = n->getComponent<Button>()) {
+        const std::string why = button->checkBindings();
+        if (!why.empty()) b.error = parsed.file + ": node \"" + n->path() + "\": Button.onClick: " + why;
+      }
+      for (auto& c : n->children()) stack.push_back(c.get());
+    }
+  }
+  if (!b.error.empty()) {
+    if (error) *error = b.error;
+    return false;  // `roots` goes away with every object it holds; none ran a hook
+  }
+  for (auto& r : roots) Lifecycle::attachRoot(&scene, std::move(r));
+  return true;
+}
+
+Node* instantiatePrefab(std::string_view prefabName, Node* parent) {
+  std::string error;
+  auto parsed = parseFile(prefabPath(prefabName), &error);
+  Scene* target = parent ? parent->scene() : SceneManager::activeScene();
+  if (!parsed || parsed->roots.size() != 1) {
+    log::error(parsed ? "prefab " + std::string(prefabName) + " must hold one node" : error);
+    return nullptr;
+  }
+  Scene staging("staging");
+  SceneBuild::setLive(staging, false);
+  if (!build(*parsed, staging, &error)) {
+    log::error(error);
+    return nullptr;
+  }
+  std::unique_ptr<Node> node = Lifecycle::detach(SceneBuild::roots(staging).back().get());
+  Node* raw = node.get();
+  Lifecycle::attachRoot(target, std::move(node));
+  if (parent)
+    raw->setParent(parent, false);
+  else if (target->live())
+    Lifecycle::activate(raw);
+  return raw;
+}
+
+nlohmann::ordered_json writeFields(Component& component, bool inspect) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  Writer w(out);
+  if (inspect)
+    component.inspect(w);
+  else
+    component.fields(w);
+  return out;
+}
+
+namespace {
+nlohmann::ordered_json writeSubtree(const Node& node, const Node& subtreeRoot) {
+  nlohmann::ordered_json e;
+  e["name"] = node.name();
+  e["tag"] = node.tag();
+  e["layer"] = node.layer();
+  e["active"] = node.activeSelf();
+  const glm::vec3 p = node.localPosition(), r = node.localEulerAngles(), s = node.localScale();
+  e["position"] = {p.x, p.y, p.z};
+  e["rotation"] = {r.x, r.y, r.z};
+  e["scale"] = {s.x, s.y, s.z};
+  e["components"] = nlohmann::ordered_json::array();
+  for (const auto& c : node.components()) {
+    nlohmann::ordered_json ce;
+    ce["type"] = c->typeName();
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) ce["enabled"] = b->enabled();
+    Writer w(ce, &subtreeRoot, &node);
+    c->fields(w);
+    e["components"].push_back(std::move(ce));
+  }
+  e["children"] = nlohmann::ordered_json::array();
+  for (const auto& child : node.children()) e["children"].push_back(writeSubtree(*child, subtreeRoot));
+  return e;
+}
+}  // namespace
+
+nlohmann::ordered_json writeNode(const Node& node) { return writeSubtree(node, node); }
+
+Node* instantiate(const Node& original, Node* parent) {
+  nlohmann::ordered_json doc;
+  doc["nodes"] = nlohmann::ordered_json::array({writeNode(original)});
+  std::string error;
+  auto parsed = parse(doc.dump(), "copy of " + original.path(), &error);
+  Scene* target = parent ? parent->scene() : original.scene();
+  if (!parsed) {
+    log::error(error);
+    return nullptr;
+  }
+  // References outside the copied subtree are absolute paths: resolve them in the target scene.
+  Scene& staging = *target;
+  const bool wasLive = SceneBuild::live(staging);
+  SceneBuild::setLive(staging, false);  // build without activating
+  const size_t before = staging.roots().size();
+  const bool ok = build(*parsed, staging, &error);
+  SceneBuild::setLive(staging, wasLive);
+  if (!ok) {
+    log::error(error);
+    return nullptr;
+  }
+  Node* copy = staging.roots()[before].get();
+  if (parent)
+    copy->setParent(parent, false);
+  else if (staging.live())
+    Lifecycle::activate(copy);
+  return copy;
+}
+
+}  // namespace scene_data
+
+}  // namespace platform

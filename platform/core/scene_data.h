@@ -1,0 +1,64 @@
+// Scene data: reading scene and prefab files, and writing fields back out.
+//
+// A scene file (assets/scenes/<Name>.scene.json) is {"nodes": [NODE, ...]}, where
+//
+//   NODE = {"name": "Panel", "tag": "Untagged", "layer": 0, "active": true,
+//           "position": [x, y, z], "rotation": [x, y, z] (local Euler degrees), "scale": [x, y, z],
+//           "components": [{"type": "Text", "enabled": true, "text": "OK", ...}, ...],
+//           "children": [NODE, ...],
+//           "prefab": "ui/button"}                                  (all keys optional but name)
+//
+// Component entries carry their fields beside "type" by the names their class's `fields()`
+// gives. A reference field holds a node path: "/Canvas/Panel" from the scene root, or relative
+// to the component's node ("Label", "..", "."); a component reference names the node that
+// carries the component. `null` is an empty reference.
+//
+// "prefab" takes assets/prefabs/<name>.prefab.json (one NODE) as the base of the entry: the
+// entry's own keys replace the prefab's, its components merge into the prefab's component of
+// the same type, and its children merge into the prefab's child of the same name (others are
+// added). Prefabs may use prefabs.
+//
+// Loading goes data -> definitions -> objects: the file is parsed and checked first, then the
+// nodes are built inactive, fields are read and references resolved, and only then is the
+// result activated. Any fault is one error naming the file, the node and the field, and
+// nothing of the faulty file is left behind.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/node.h"
+
+namespace platform {
+
+class Scene;
+
+struct ParsedNodes;  // checked definitions, ready to build
+
+namespace scene_data {
+// Parses `text` (from `fileName`, used in errors). Null with *error on a fault.
+std::shared_ptr<ParsedNodes> parse(std::string_view text, const std::string& fileName, std::string* error);
+std::shared_ptr<ParsedNodes> parseFile(const std::string& path, std::string* error);
+std::string scenePath(std::string_view sceneName);
+std::string prefabPath(std::string_view prefabName);
+
+// Builds the definitions as root nodes of `scene` (not activated). False with *error on a
+// fault, in which case nothing was added.
+bool build(const ParsedNodes& parsed, Scene& scene, std::string* error);
+
+// Makes a copy of a prefab under `parent` (or as a root of the active scene). Null on a fault,
+// which is logged.
+Node* instantiatePrefab(std::string_view prefabName, Node* parent = nullptr);
+// Copies a live node with its subtree and fields; references inside the subtree point at the
+// copies, references outside keep their targets.
+Node* instantiate(const Node& original, Node* parent = nullptr);
+
+// The fields of a component as JSON (the dump's view). `inspect` adds run-time state.
+nlohmann::ordered_json writeFields(Component& component, bool inspect = true);
+nlohmann::ordered_json writeNode(const Node& node);  // a NODE entry with its subtree
+}  // namespace scene_data
+
+}  // namespace platform

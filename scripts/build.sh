@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: release (build/), asan (build-asan/) or fuzz (build-fuzz/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+flavour="${1:-release}"
+jobs="${JOBS:-$(nproc)}"
+case "$flavour" in
+  release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
+  fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
+                                  -DCMAKE_CXX_COMPILER=clang++) ;;
+  *) echo "build.sh: unknown flavour \"$flavour\" (release, asan or fuzz)" >&2; exit 2 ;;
+esac
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+if [ "$flavour" = fuzz ]; then
+  cmake --build "$dir" -j "$jobs" --target fuzzers
+else
+  cmake --build "$dir" -j "$jobs"
+fi
