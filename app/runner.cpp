@@ -75,6 +75,10 @@ int run(const Options& o) {
     if (!script) return failWith(kExitBadInput, error);
   }
 
+  if (!o.headless)
+    platform::log::info(
+        "busduty: this build has no window yet; the game runs at real time without drawing. "
+        "Use --headless for fast scripted runs.");
   platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);

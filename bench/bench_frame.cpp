@@ -7,6 +7,9 @@
 // reported once the scene is warm; the target is zero.
 #include <benchmark/benchmark.h>
 
+// The replacement operator new below pairs with these frees; g++ can't see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>

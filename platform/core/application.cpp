@@ -57,7 +57,11 @@ const std::filesystem::path& dataDir() {
 }
 
 const std::filesystem::path& assetsDir() {
-  if (g_assetsDir.empty()) g_assetsDir = BUSDUTY_SOURCE_ASSETS;
+  if (g_assetsDir.empty()) {
+    // An installed or relocated game names its assets folder in the environment.
+    const char* env = std::getenv("BUSDUTY_ASSETS_DIR");
+    g_assetsDir = env && *env ? std::filesystem::path(env) : std::filesystem::path(BUSDUTY_SOURCE_ASSETS);
+  }
   return g_assetsDir;
 }
 
@@ -96,7 +100,7 @@ bool quitRequested() { return g_quit; }
 namespace internal {
 void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless) {
   g_dataDir = std::move(dataDir);
-  if (!assetsDir.empty()) g_assetsDir = std::move(assetsDir);
+  g_assetsDir = std::move(assetsDir);  // empty: worked out again on first use
   g_headless = headless;
   g_opened.clear();
   g_quit = false;

@@ -23,7 +23,8 @@ bool isHeadless();
 
 // Per-user data folder (prefs store, analytics event log). Created on first use.
 const std::filesystem::path& dataDir();
-// Folder of scenes, prefabs, resources, audio and art.
+// Folder of scenes, prefabs, resources, audio and art: $BUSDUTY_ASSETS_DIR when set, else the
+// source tree's assets/.
 const std::filesystem::path& assetsDir();
 
 // Returns false (and logs why) for a URL with another scheme or with control characters.

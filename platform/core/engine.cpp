@@ -76,17 +76,17 @@ void Engine::step(double unscaledDelta) {
     while (c.fixedAccumulator + 1e-9 >= Clock::fixedDeltaTime && steps < 8) {
       c.fixedAccumulator -= Clock::fixedDeltaTime;
       c.fixedTime += Clock::fixedDeltaTime;
-      Lifecycle::runPhase(&Behaviour::fixedUpdate, "fixedUpdate");
+      Lifecycle::runPhase(&Behaviour::fixedUpdate, Behaviour::kSkipFixed, "fixedUpdate");
       if (physicsStep) physicsStep();
       ++steps;
     }
     if (steps == 8) c.fixedAccumulator = 0;
   }
-  Lifecycle::runPhase(&Behaviour::update, "update");
+  Lifecycle::runPhase(&Behaviour::update, Behaviour::kSkipUpdate, "update");
   Lifecycle::runRoutines();
-  Lifecycle::runPhase(&Behaviour::lateUpdate, "lateUpdate");
+  Lifecycle::runPhase(&Behaviour::lateUpdate, Behaviour::kSkipLate, "lateUpdate");
   if (beginGUI) beginGUI();
-  Lifecycle::runPhase(&Behaviour::onGUI, "onGUI");
+  Lifecycle::runPhase(&Behaviour::onGUI, Behaviour::kSkipGUI, "onGUI");
   if (endGUI) endGUI();
   if (render) render();
   Lifecycle::flushDestroys();

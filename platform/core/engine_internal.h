@@ -55,7 +55,7 @@ struct Lifecycle {
   static void destroyComponentNow(Component* c);
   static void callHook(Behaviour* b, void (Behaviour::*hook)(), const char* hookName);
   static void runStarts();
-  static void runPhase(void (Behaviour::*hook)(), const char* hookName);
+  static void runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName);
   static void flushDestroys();
   static void compactLive();
   static void stopRoutinesOf(Behaviour* b);

@@ -125,12 +125,12 @@ void Lifecycle::runStarts() {
   s.pendingStart.clear();
 }
 
-void Lifecycle::runPhase(void (Behaviour::*hook)(), const char* hookName) {
+void Lifecycle::runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName) {
   EngineState& s = state();
   const size_t count = s.live.size();  // behaviours enabled during the phase wait a frame
   for (size_t i = 0; i < count; ++i) {
     Behaviour* b = s.live[i];
-    if (b && b->started_) callHook(b, hook, hookName);
+    if (b && b->started_ && !(b->skipHooks_ & skipBit)) callHook(b, hook, hookName);
   }
 }
 

@@ -93,10 +93,12 @@ class Behaviour : public Component {
   virtual void awake() {}
   virtual void onEnable() {}
   virtual void start() {}
-  virtual void fixedUpdate() {}
-  virtual void update() {}
-  virtual void lateUpdate() {}
-  virtual void onGUI() {}
+  // The per-frame hooks' defaults mark themselves as not overridden, so the frame loop stops
+  // calling them after the first frame.
+  virtual void fixedUpdate() { skipHooks_ |= kSkipFixed; }
+  virtual void update() { skipHooks_ |= kSkipUpdate; }
+  virtual void lateUpdate() { skipHooks_ |= kSkipLate; }
+  virtual void onGUI() { skipHooks_ |= kSkipGUI; }
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onTriggerEnter(Collider&) {}
@@ -109,6 +111,8 @@ class Behaviour : public Component {
   friend struct Lifecycle;
   friend struct SceneBuild;
   friend class Engine;
+  enum : uint8_t { kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGUI = 8 };
+  uint8_t skipHooks_ = 0;
   bool enabled_ = true;
   bool created_ = false;
   bool started_ = false;

@@ -54,8 +54,12 @@ bool switchTo(const ParsedNodes& parsed, const std::string& name, std::string* e
   Scene* raw = scene.get();
   s.scenes.push_back(std::move(scene));
   Lifecycle::setLive(*raw, true);
-  auto& roots = Lifecycle::roots(*raw);
-  for (size_t i = 0; i < roots.size(); ++i) Lifecycle::activate(roots[i].get());
+  // Activate from a snapshot: a root whose behaviour calls dontDestroyOnLoad during its awake
+  // leaves this list, which would make an index walk skip the root after it.
+  std::vector<Ref<Node>> roots;
+  for (const auto& root : Lifecycle::roots(*raw)) roots.emplace_back(root.get());
+  for (const auto& root : roots)
+    if (Node* n = root.get()) Lifecycle::activate(n);
   log::info("Scene loaded: " + name);
   return true;
 }

@@ -1,0 +1,25 @@
+#include "app/setup.h"
+
+#include "game/register_types.h"
+#include "game/state/gt_session_manager.h"
+#include "sdk/ads/orin_constants.h"
+#include "sdk/register_types.h"
+
+namespace app {
+
+bool setUpGame(const Options& options, std::string* error) {
+  game::registerTypes();
+  sdk::registerTypes();
+  if (options.level) GTSessionManager::_selectedLvl = *options.level;  // as the level selection would
+  if (!options.adsBaseUrl.empty()) {
+    std::string why;
+    if (!sdk::normaliseAdsBaseUrl(options.adsBaseUrl, &why)) {
+      if (error) *error = "--ads-base-url: " + why;
+      return false;
+    }
+    sdk::setAdsBaseUrlOverride(options.adsBaseUrl);
+  }
+  return true;
+}
+
+}  // namespace app

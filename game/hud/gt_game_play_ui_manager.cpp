@@ -1,0 +1,310 @@
+#include "game/hud/gt_game_play_ui_manager.h"
+
+#include <charconv>
+#include <string>
+
+#include "game/hud/gt_dialogs.h"
+#include "game/level/gt_game_play_manager.h"
+#include "game/menus/gt_sound_manager.h"
+#include "game/state/gt_constants.h"
+#include "game/state/gt_session_manager.h"
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/prefs/prefs.h"
+#include "sdk/ads/cross_promo_banner.h"
+#include "sdk/ads/orin_ads_manager.h"
+#include "sdk/analytics/orin_analytics_manager.h"
+
+namespace {
+void playClick() {
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+}
+
+void setActive(const platform::Ref<platform::Node>& node, bool active) {
+  if (auto* n = node.get()) n->setActive(active);
+}
+
+void setText(const platform::Ref<platform::Text>& text, std::string value) {
+  if (auto* t = text.get()) t->text = std::move(value);
+}
+
+int32_t storedCash() { return platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0); }
+
+void logAnalytics(OrinAnalyticsEvent event) {
+  if (auto* analytics = OrinAnalyticsManager::Instance())
+    analytics->LogEvent(OrinAnalyticsManager::getStringFromEventType(event, 0));
+}
+
+// A whole decimal integer (optional sign), nothing else.
+bool parseDecimal(const std::string& text, int32_t& out) {
+  const char* first = text.data();
+  const char* last = first + text.size();
+  if (first != last && *first == '+') ++first;
+  auto [end, ec] = std::from_chars(first, last, out);
+  return ec == std::errc() && end == last && first != last;
+}
+}  // namespace
+
+void GTGamePlayUIManager::fields(platform::FieldVisitor& v) {
+  v("playManager", playManager);
+  v("mainpanel", mainpanel);
+  v("_ObjectiveScreen", _ObjectiveScreen);
+  v("_RateUsScreen", _RateUsScreen);
+  v("_LoadingScreen", _LoadingScreen);
+  v("_mainUI", _mainUI);
+  v("_ObjectivesBtnScreen", _ObjectivesBtnScreen);
+  v("_StoryScreen", _StoryScreen);
+  v("_PlayerControlsTutorialScreen", _PlayerControlsTutorialScreen);
+  v("_CarControlsTutorialScreen", _CarControlsTutorialScreen);
+  v("_timerText", _timerText);
+  v("_totalCashText", _totalCashText);
+  v("titleText", titleText);
+  v("objectiveReward", objectiveReward);
+  v("totalTimeText", totalTimeText);
+  v("totalCash", totalCash);
+  v("msgText", msgText);
+  v("doubleRewardText", doubleRewardText);
+  v("commonBtn", commonBtn);
+  v("homeBtn", homeBtn);
+  v("watchVideoBtn", watchVideoBtn);
+  v("nextBtnSprite", nextBtnSprite);
+  v("resumeBtnSprite", resumeBtnSprite);
+  v("retryBtnSprite", retryBtnSprite);
+}
+
+void GTGamePlayUIManager::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("rewardValue", rewardValue);
+  v("totalReward", totalReward);
+}
+
+void GTGamePlayUIManager::onEnable() {
+  GTObjectiveControl::OnOKClicked.add(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
+  GTRateUS::OnBtnClicked.add(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
+}
+
+void GTGamePlayUIManager::onDisable() {
+  GTObjectiveControl::OnOKClicked.remove(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
+  GTRateUS::OnBtnClicked.remove(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
+}
+
+void GTGamePlayUIManager::start() {
+  if (GTSessionManager::_selectedLvl != 0) {
+    platform::Time::setTimeScale(0);
+    setActive(_ObjectiveScreen, true);
+  } else {
+    setActive(_StoryScreen, true);
+  }
+  setText(_totalCashText, std::to_string(storedCash()));
+}
+
+// ---- before and during play ---------------------------------------------------------------
+
+void GTGamePlayUIManager::StoryScreenNextBtn() {
+  playClick();
+  platform::Time::setTimeScale(0);
+  setActive(_ObjectiveScreen, true);
+  setActive(_StoryScreen, false);
+}
+
+void GTGamePlayUIManager::GTObjectiveControl_OnOKClicked() {
+  playClick();
+  setActive(_ObjectiveScreen, false);
+  setActive(_mainUI, true);
+  OnStartGame.raise();
+}
+
+void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) { setText(_timerText, std::to_string(timeValue)); }
+
+void GTGamePlayUIManager::ObjectivesScreenBtnClicked() {
+  playClick();
+  platform::Time::setTimeScale(0);
+  setActive(_ObjectivesBtnScreen, true);
+}
+
+void GTGamePlayUIManager::PauseBtnClicked() {
+  playClick();
+  if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
+  platform::Time::setTimeScale(0);
+  setActive(mainpanel, true);
+  ChangeSpriteAndText("PAUSED", "DON'T GIVE UP!\n It's now or never", resumeBtnSprite, kPanelPause, 0);
+}
+
+void GTGamePlayUIManager::MainPanelStatus(bool state) { setActive(mainpanel, state); }
+
+// ---- the shared panel ----------------------------------------------------------------------
+
+void GTGamePlayUIManager::bindButton(const platform::Ref<platform::Button>& button,
+                                     void (GTGamePlayUIManager::*handler)(int32_t), int32_t id) {
+  auto* b = button.get();
+  if (!b) return;
+  const platform::Ref<GTGamePlayUIManager> self(this);
+  b->addListener([self, handler, id] {
+    if (auto* hud = self.get()) (hud->*handler)(id);
+  });
+}
+
+void GTGamePlayUIManager::ChangeSpriteAndText(const std::string& title, const std::string& msg,
+                                              const platform::Sprite& sprite, int32_t index, int32_t cash) {
+  totalReward = cash;
+  ShowAds();
+  setText(titleText, title);
+  setText(msgText, msg);
+  setText(objectiveReward, std::to_string(cash));
+  if (auto* manager = playManager.get()) setText(totalTimeText, std::to_string(manager->_timerCurrentValue));
+  if (auto* button = commonBtn.get())
+    if (auto* image = button->getComponent<platform::Image>()) image->sprite = sprite;
+  setText(totalCash, std::to_string(storedCash()));
+
+  // Each configuration replaces the buttons' earlier bindings, so a panel paused twice and then
+  // completed moves on only once.
+  for (auto* button : {homeBtn.get(), commonBtn.get(), watchVideoBtn.get()})
+    if (button) button->removeAllListeners();
+  bindButton(homeBtn, &GTGamePlayUIManager::GTLevelFail_OnBtnClicked, 1);
+  switch (index) {
+    case kPanelPause: bindButton(commonBtn, &GTGamePlayUIManager::GTPause_OnBtnClicked, 2); break;
+    case kPanelComplete: bindButton(commonBtn, &GTGamePlayUIManager::GTLevelComplete_OnBtnClicked, 2); break;
+    case kPanelFailed: bindButton(commonBtn, &GTGamePlayUIManager::GTLevelFail_OnBtnClicked, 0); break;
+    default: break;
+  }
+  bindButton(watchVideoBtn, &GTGamePlayUIManager::WatchVideoForDoubleReward, index);
+  rewardValue = 0;
+}
+
+void GTGamePlayUIManager::loadSceneBehindLoadingScreen(const char* sceneName) {
+  setActive(_LoadingScreen, true);
+  platform::SceneManager::loadSceneAsync(sceneName);
+}
+
+void GTGamePlayUIManager::GTPause_OnBtnClicked(int32_t id) {
+  playClick();
+  switch (id) {
+    case 0: loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY); break;
+    case 1: loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS); break;
+    default:
+      HideAds();
+      platform::Time::setTimeScale(1);
+      setActive(mainpanel, false);
+      break;
+  }
+}
+
+void GTGamePlayUIManager::GTLevelComplete_OnBtnClicked(int32_t id) {
+  playClick();
+  switch (id) {
+    case 0:
+      --GTSessionManager::_selectedLvl;  // replay the level just completed
+      loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY);
+      break;
+    case 1: loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS); break;
+    default:
+      HideAds();
+      if (GTSessionManager::_selectedLvl >= GTConstants::TOTAL_LEVELS) {
+        GTSessionManager::_selectedLvl = 0;
+        loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS);
+      } else {
+        loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY);
+      }
+      break;
+  }
+}
+
+void GTGamePlayUIManager::GTLevelFail_OnBtnClicked(int32_t id) {
+  playClick();
+  if (id == 0) {
+    loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY);
+    HideAds();
+  } else {
+    HideAds();
+    loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS);
+  }
+}
+
+void GTGamePlayUIManager::ShowAds() {
+  if (auto* ads = OrinAdsManager::Instance()) ads->showNativeRect();
+  if (auto* banner = CrossPromoBanner::Instance()) banner->ShowCrossPromoBanner();
+}
+
+void GTGamePlayUIManager::HideAds() {
+  if (auto* ads = OrinAdsManager::Instance()) ads->hideNativeRect();
+  if (auto* banner = CrossPromoBanner::Instance()) banner->HideCrossPromoBanner();
+}
+
+// ---- the double-reward video ---------------------------------------------------------------
+
+std::function<void(const std::string&, const std::string&)> GTGamePlayUIManager::doubleRewardCallback(
+    platform::Ref<GTGamePlayUIManager> hud, int32_t index) {
+  return [hud, index](const std::string& adState, const std::string&) {
+    if (auto* h = hud.get()) h->onDoubleRewardVideoEnded(index, adState);
+  };
+}
+
+void GTGamePlayUIManager::WatchVideoForDoubleReward(int32_t index) {
+  playClick();
+  if (auto* ads = OrinAdsManager::Instance())
+    ads->ShowRewardedVideo(PlaceholderName::RewardedLocation2, doubleRewardCallback(this, index));
+}
+
+void GTGamePlayUIManager::onDoubleRewardVideoEnded(int32_t index, const std::string& adState) {
+  if (adState != kRewardCompleteState) return;
+  const int32_t earned = index == kPanelComplete ? GTConstants::addSaturated(totalReward, totalReward) : 1000;
+  rewardValue = GTConstants::addSaturated(rewardValue, earned);
+  setText(doubleRewardText, std::to_string(rewardValue));
+  const int32_t cash = storedCash();
+  setText(totalCash, std::to_string(GTConstants::addSaturated(rewardValue, cash)));
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, GTConstants::addSaturated(cash, rewardValue));
+}
+
+// ---- rate-us and tutorials -----------------------------------------------------------------
+
+void GTGamePlayUIManager::GTRateUS_OnBtnClicked(platform::Node* button) {
+  playClick();
+  if (!button) return;
+  int32_t tag = 0;
+  if (!parseDecimal(button->tag(), tag)) {
+    platform::log::error(describe() + ": rate-us button " + button->path() + " has the tag \"" + button->tag() +
+                         "\"; it must be \"0\" (not now) or \"1\" (rate)");
+    return;
+  }
+  if (tag == 0) {
+    setActive(_RateUsScreen, false);
+    logAnalytics(OrinAnalyticsEvent::RateUsNo);
+  } else if (tag == 1) {
+    setActive(_RateUsScreen, false);
+    platform::Application::openURL("market://details?id=" + platform::Application::identifier());
+    logAnalytics(OrinAnalyticsEvent::RateUsYes);
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYRATEUS, 1);
+  }
+}
+
+void GTGamePlayUIManager::PlayerControlsTutorialEnable() {
+  if (platform::PlayerPrefs::GetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 0) != 0) return;
+  platform::Time::setTimeScale(0);
+  setActive(_mainUI, false);
+  setActive(_PlayerControlsTutorialScreen, true);
+}
+
+void GTGamePlayUIManager::PlayerControlsTutorialDisable() {
+  playClick();
+  platform::Time::setTimeScale(1);
+  setActive(_PlayerControlsTutorialScreen, false);
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);
+  setActive(_mainUI, true);
+}
+
+void GTGamePlayUIManager::CarControlsTutorialEnable() {
+  if (platform::PlayerPrefs::GetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 0) != 0) return;
+  platform::Time::setTimeScale(0);
+  setActive(_CarControlsTutorialScreen, true);
+  // The switchboard's driving controls are hidden here while the tutorial shows.
+}
+
+void GTGamePlayUIManager::CarControlsTutorialDisable() {
+  playClick();
+  platform::Time::setTimeScale(1);
+  setActive(_CarControlsTutorialScreen, false);
+  // The switchboard's driving controls come back here.
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 1);
+}

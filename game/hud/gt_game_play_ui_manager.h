@@ -1,0 +1,110 @@
+// GTGamePlayUIManager: the screens of the Gameplay scene.
+//
+// It shows the story screen (level index 0) or the objective screen before play, raises the
+// static `OnStartGame` when the objective's OK button is pressed, keeps the HUD's countdown and
+// cash, and drives the one shared panel that serves as pause (index 0), level complete (1) and
+// level failed (2): `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
+// video button asks the ads manager for a rewarded video and pays when the completion arrives.
+//
+// Lifetime: one per Gameplay scene, on the node the level flow hides during cut-scenes (which
+// unsubscribes and resubscribes its event handlers). Work that arrives later (button listeners,
+// the rewarded-video completion) holds a Ref to this HUD and does nothing once it is gone.
+// The ads manager, the cross-promotion banner, the analytics manager and the sound manager are
+// reached through their static instances; each call is skipped while that instance is absent.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/core/event.h"
+#include "platform/core/node.h"
+#include "platform/ui/ui.h"
+
+class GTGamePlayManager;
+
+class GTGamePlayUIManager final : public platform::Behaviour {
+  BD_TYPE(GTGamePlayUIManager)
+ public:
+  // Panel uses, the `index` of ChangeSpriteAndText.
+  static constexpr int32_t kPanelPause = 0;
+  static constexpr int32_t kPanelComplete = 1;
+  static constexpr int32_t kPanelFailed = 2;
+  // The ad state that makes a rewarded video pay.
+  static constexpr const char* kRewardCompleteState = "incentivized_result_complete";
+
+  // Start of play: raised when the pre-play objective's OK button was pressed.
+  static inline platform::Event<> OnStartGame;
+
+  platform::Ref<GTGamePlayManager> playManager;
+  platform::Ref<platform::Node> mainpanel;
+  platform::Ref<platform::Node> _ObjectiveScreen;
+  platform::Ref<platform::Node> _RateUsScreen;
+  platform::Ref<platform::Node> _LoadingScreen;
+  platform::Ref<platform::Node> _mainUI;
+  platform::Ref<platform::Node> _ObjectivesBtnScreen;
+  platform::Ref<platform::Node> _StoryScreen;
+  platform::Ref<platform::Node> _PlayerControlsTutorialScreen;
+  platform::Ref<platform::Node> _CarControlsTutorialScreen;
+  platform::Ref<platform::Text> _timerText;
+  platform::Ref<platform::Text> _totalCashText;
+  platform::Ref<platform::Text> titleText;
+  platform::Ref<platform::Text> objectiveReward;
+  platform::Ref<platform::Text> totalTimeText;
+  platform::Ref<platform::Text> totalCash;
+  platform::Ref<platform::Text> msgText;
+  platform::Ref<platform::Text> doubleRewardText;
+  platform::Ref<platform::Button> commonBtn;
+  platform::Ref<platform::Button> homeBtn;
+  platform::Ref<platform::Button> watchVideoBtn;
+  platform::Sprite nextBtnSprite;
+  platform::Sprite resumeBtnSprite;
+  platform::Sprite retryBtnSprite;
+  // Run-time state, not scene data.
+  int32_t rewardValue = 0;   // cash earned by videos since the panel was last configured
+  int32_t totalReward = 0;   // the level reward the panel shows
+
+  void fields(platform::FieldVisitor& v) override;
+  void inspect(platform::FieldVisitor& v) override;
+
+  void updateTimeUI(int32_t timeValue);
+  void ChangeSpriteAndText(const std::string& title, const std::string& msg, const platform::Sprite& sprite,
+                           int32_t index, int32_t cash);
+
+  void PlayerControlsTutorialEnable();
+  void PlayerControlsTutorialDisable();
+  void CarControlsTutorialEnable();
+  void CarControlsTutorialDisable();
+  void PauseBtnClicked();
+  void ObjectivesScreenBtnClicked();
+  void StoryScreenNextBtn();
+  void MainPanelStatus(bool state);
+
+  void GTObjectiveControl_OnOKClicked();
+  void GTRateUS_OnBtnClicked(platform::Node* button);
+  void GTPause_OnBtnClicked(int32_t id);
+  void GTLevelComplete_OnBtnClicked(int32_t id);
+  void GTLevelFail_OnBtnClicked(int32_t id);
+
+  void WatchVideoForDoubleReward(int32_t index);
+  void ShowAds();
+  void HideAds();
+
+  // The completion callback WatchVideoForDoubleReward hands to the ads manager for the panel
+  // use `index`. It holds only `hud`, so a completion arriving after the scene is gone does
+  // nothing.
+  static std::function<void(const std::string& adState, const std::string& adTag)> doubleRewardCallback(
+      platform::Ref<GTGamePlayUIManager> hud, int32_t index);
+
+ protected:
+  void onEnable() override;
+  void onDisable() override;
+  void start() override;
+
+ private:
+  void onDoubleRewardVideoEnded(int32_t index, const std::string& adState);
+  void loadSceneBehindLoadingScreen(const char* sceneName);
+  void bindButton(const platform::Ref<platform::Button>& button, void (GTGamePlayUIManager::*handler)(int32_t),
+                  int32_t id);
+};

@@ -1,0 +1,43 @@
+#include "game/menus/gt_settings.h"
+
+#include "game/menus/gt_sound_manager.h"
+#include "game/state/gt_constants.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs.h"
+
+namespace {
+void showPicture(platform::Image* image, const std::vector<platform::Sprite>& pictures, size_t index) {
+  if (!image) return;
+  if (index >= pictures.size()) {
+    platform::log::error("GTSettings: btnImgList needs 4 pictures (sound on/off, music on/off), it has " +
+                         std::to_string(pictures.size()));
+    return;
+  }
+  image->overrideSprite = pictures[index];
+}
+}  // namespace
+
+void GTSettings::UI_Update() {
+  showPicture(soundImg.get(), btnImgList, GTConstants::IsSoundOn() ? 0 : 1);
+  showPicture(musicImg.get(), btnImgList, GTConstants::IsMusicOn() ? 2 : 3);
+}
+
+void GTSettings::SoundBtnClick() {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYISSOUNDMUTE, GTConstants::IsSoundOn() ? 1 : 0);
+  // Heard only when sound is now on; an effect already sounding is not stopped.
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
+}
+
+void GTSettings::MusicBtnClick() {
+  if (GTConstants::IsMusicOn()) {
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYISMUSICMUTE, 1);
+    if (auto* sound = GTSoundManager::instance_.get())
+      if (auto* music = sound->_audioSource.get()) music->stop();
+  } else {
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYISMUSICMUTE, 0);
+    if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::MMMUSIC);
+  }
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
+}

@@ -1,0 +1,32 @@
+// GTSettings: the settings panel's two toggles, sound effects and music. Each flips its
+// persisted mute flag and shows the state with a picture from `btnImgList` (0 sound on, 1 sound
+// off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`. Switching
+// music back on always starts the menu track. Sound-manager steps are skipped when there is
+// none. Main thread only.
+#pragma once
+
+#include <vector>
+
+#include "platform/core/node.h"
+#include "platform/ui/ui.h"
+
+class GTSettings final : public platform::Behaviour {
+  BD_TYPE(GTSettings)
+ public:
+  std::vector<platform::Sprite> btnImgList;
+  platform::Ref<platform::Image> soundImg;
+  platform::Ref<platform::Image> musicImg;
+
+  void fields(platform::FieldVisitor& v) override {
+    v("btnImgList", btnImgList);
+    v("soundImg", soundImg);
+    v("musicImg", musicImg);
+  }
+
+  void UI_Update();
+  void SoundBtnClick();
+  void MusicBtnClick();
+
+ protected:
+  void awake() override { UI_Update(); }
+};

@@ -1,0 +1,53 @@
+#include "game/register_types.h"
+
+#include "game/hud/gt_dialogs.h"
+#include "game/hud/gt_game_play_ui_manager.h"
+#include "game/level/gt_game_play_manager.h"
+#include "game/menus/gt_settings.h"
+#include "game/menus/gt_sound_manager.h"
+#include "game/menus/gt_splash.h"
+#include "game/menus/loading_tip_script.h"
+#include "game/state/ve_level_parameters.h"
+#include "platform/core/registry.h"
+
+namespace game {
+
+void registerTypes() {
+  using platform::registerType;
+  registerType<VELevelParameters>();
+  registerType<GTGamePlayManager>()
+      .method("PlayerControlsTutorial", &GTGamePlayManager::PlayerControlsTutorial)
+      .method("changeCar", &GTGamePlayManager::changeCar);
+  registerType<GTGamePlayUIManager>()
+      .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
+      .method("PlayerControlsTutorialDisable", &GTGamePlayUIManager::PlayerControlsTutorialDisable)
+      .method("CarControlsTutorialEnable", &GTGamePlayUIManager::CarControlsTutorialEnable)
+      .method("CarControlsTutorialDisable", &GTGamePlayUIManager::CarControlsTutorialDisable)
+      .method("PauseBtnClicked", &GTGamePlayUIManager::PauseBtnClicked)
+      .method("ObjectivesScreenBtnClicked", &GTGamePlayUIManager::ObjectivesScreenBtnClicked)
+      .method("StoryScreenNextBtn", &GTGamePlayUIManager::StoryScreenNextBtn)
+      .method("MainPanelStatus", &GTGamePlayUIManager::MainPanelStatus)
+      .method("GTRateUS_OnBtnClicked", &GTGamePlayUIManager::GTRateUS_OnBtnClicked)
+      .method("GTPause_OnBtnClicked", &GTGamePlayUIManager::GTPause_OnBtnClicked)
+      .method("GTLevelComplete_OnBtnClicked", &GTGamePlayUIManager::GTLevelComplete_OnBtnClicked)
+      .method("GTLevelFail_OnBtnClicked", &GTGamePlayUIManager::GTLevelFail_OnBtnClicked)
+      .method("WatchVideoForDoubleReward", &GTGamePlayUIManager::WatchVideoForDoubleReward)
+      .method("ShowAds", &GTGamePlayUIManager::ShowAds)
+      .method("HideAds", &GTGamePlayUIManager::HideAds);
+  registerType<GTObjectiveControl>().method("OKButtonClick", &GTObjectiveControl::OKButtonClick);
+  registerType<GTRateUS>().method("ButtonClick", &GTRateUS::ButtonClick);
+  registerType<GTLevelComplete>().method("ButtonClick", &GTLevelComplete::ButtonClick);
+  registerType<GTLevelFail>().method("ButtonClick", &GTLevelFail::ButtonClick);
+  registerType<GTPause>().method("ButtonClick", &GTPause::ButtonClick);
+  registerType<GTSplash>();
+  registerType<LoadingTipScript>();
+  registerType<GTSoundManager>()
+      .method("StopMusic", &GTSoundManager::StopMusic)
+      .method("StopSound", &GTSoundManager::StopSound);
+  registerType<GTSettings>()
+      .method("UI_Update", &GTSettings::UI_Update)
+      .method("SoundBtnClick", &GTSettings::SoundBtnClick)
+      .method("MusicBtnClick", &GTSettings::MusicBtnClick);
+}
+
+}  // namespace game

@@ -1,0 +1,232 @@
+#include "platform/net/web_request.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/core/log.h"
+
+namespace platform {
+
+struct WebRequest::Transfer {
+  CURL* easy = nullptr;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  std::vector<uint8_t> body;
+  size_t maxBody = 0;
+  bool overCap = false;
+  bool holding = false;
+};
+
+namespace {
+constexpr int kMaxRedirects = 5;
+constexpr size_t kDefaultMaxBody = 16u * 1024u * 1024u;
+
+size_t g_maxBody = kDefaultMaxBody;
+CURLM* g_multi = nullptr;
+std::vector<WebRequest*> g_outstanding;
+
+CURLM* multi() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (rc != CURLE_OK) log::error(std::string("Web requests: libcurl could not start: ") + curl_easy_strerror(rc));
+    g_multi = curl_multi_init();
+    if (!g_multi) log::error("Web requests: libcurl could not create its transfer set; every request will fail");
+  });
+  return g_multi;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<WebRequest::Transfer*>(user);
+  const size_t n = size * count;
+  if (n > t->maxBody - std::min(t->maxBody, t->body.size())) {
+    t->overCap = true;
+    return 0;  // makes libcurl stop the transfer with a write error
+  }
+  t->body.insert(t->body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
+  return n;
+}
+
+std::string seconds(double s) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", s);
+  return buf;
+}
+
+// Only http and https reach libcurl; anything else is refused with a message that says why.
+std::string checkUrl(const std::string& url) {
+  CURLU* u = curl_url();
+  if (!u) return "Out of memory";
+  std::string problem;
+  CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME);
+  if (rc != CURLUE_OK) {
+    problem = std::string("Malformed URL (") + curl_url_strerror(rc) + "): " + url;
+  } else {
+    char* scheme = nullptr;
+    if (curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK || !scheme) {
+      problem = "URL without a scheme: " + url;
+    } else {
+      std::string s = scheme;
+      std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+      if (s != "http" && s != "https")
+        problem = "URL scheme \"" + s + "\" is not allowed (only http and https): " + url;
+    }
+    curl_free(scheme);
+  }
+  curl_url_cleanup(u);
+  return problem;
+}
+}  // namespace
+
+struct WebRequestPump {
+  static void removeOutstanding(WebRequest* r) { std::erase(g_outstanding, r); }
+
+  // Detaches the transfer from libcurl and gives back the real-time hold.
+  static void release(WebRequest& r) {
+    if (!r.transfer_) return;
+    if (r.transfer_->easy) {
+      if (g_multi) curl_multi_remove_handle(g_multi, r.transfer_->easy);
+      curl_easy_cleanup(r.transfer_->easy);
+      r.transfer_->easy = nullptr;
+    }
+    if (r.transfer_->holding) {
+      releaseRealtime();
+      r.transfer_->holding = false;
+    }
+    removeOutstanding(&r);
+  }
+};
+
+WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(url)) {
+  timeoutSeconds_ = (std::isfinite(timeoutSeconds) && timeoutSeconds > 0) ? timeoutSeconds : kDefaultTimeoutSeconds;
+}
+
+std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSeconds) {
+  std::shared_ptr<WebRequest> r(new WebRequest(std::move(url), timeoutSeconds));
+  // The engine may drop every poller between runs, so every new request re-registers.
+  addFramePoller(&WebRequest::pollAll);
+
+  if (std::string problem = checkUrl(r->url_); !problem.empty()) {
+    r->finish(std::move(problem));
+    return r;
+  }
+  CURLM* m = multi();
+  CURL* easy = m ? curl_easy_init() : nullptr;
+  if (!easy) {
+    r->finish("libcurl is not available");
+    return r;
+  }
+  r->transfer_ = std::make_unique<Transfer>();
+  Transfer& t = *r->transfer_;
+  t.easy = easy;
+  t.maxBody = g_maxBody;
+
+  const long timeoutMs = static_cast<long>(std::ceil(r->timeoutSeconds_ * 1000.0));
+  curl_easy_setopt(easy, CURLOPT_URL, r->url_.c_str());
+  curl_easy_setopt(easy, CURLOPT_PRIVATE, r.get());
+  curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &onBody);
+  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, static_cast<long>(kMaxRedirects));
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBody));
+  curl_easy_setopt(easy, CURLOPT_USERAGENT, "BusDuty/1.0.0");
+
+  if (CURLMcode rc = curl_multi_add_handle(m, easy); rc != CURLM_OK) {
+    curl_easy_cleanup(easy);
+    t.easy = nullptr;
+    r->finish(std::string("Request could not start: ") + curl_multi_strerror(rc));
+    return r;
+  }
+  holdRealtime();
+  t.holding = true;
+  g_outstanding.push_back(r.get());
+  return r;
+}
+
+WebRequest::~WebRequest() { WebRequestPump::release(*this); }
+
+void WebRequest::finish(std::string error) {
+  WebRequestPump::release(*this);
+  error_ = std::move(error);
+  done_ = true;
+}
+
+void WebRequest::complete(int curlCode) {
+  Transfer& t = *transfer_;
+  const auto code = static_cast<CURLcode>(curlCode);
+  long status = 0;
+  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  status_ = status;
+
+  std::string error;
+  if (t.overCap || code == CURLE_FILESIZE_EXCEEDED) {
+    error = "Response body is larger than the limit of " + std::to_string(t.maxBody) + " bytes";
+  } else if (code == CURLE_OPERATION_TIMEDOUT) {
+    error = "Timeout was reached after " + seconds(timeoutSeconds_) + " s";
+  } else if (code != CURLE_OK) {
+    error = curl_easy_strerror(code);
+    if (t.errorBuffer[0] && error != t.errorBuffer) error += std::string(" (") + t.errorBuffer + ")";
+  } else if (status >= 400) {
+    error = "HTTP " + std::to_string(status);
+  }
+  // A partial body after a failed transfer would read as a whole one; an error page is kept.
+  if (code == CURLE_OK) {
+    bytes_ = std::move(t.body);
+    text_.assign(bytes_.begin(), bytes_.end());
+  }
+  t.body = {};
+  finish(std::move(error));
+}
+
+void WebRequest::abort() {
+  if (done_) return;
+  finish("Request aborted");
+}
+
+void WebRequest::pollAll() {
+  if (!g_multi || g_outstanding.empty()) return;
+  int running = 0;
+  if (CURLMcode rc = curl_multi_perform(g_multi, &running); rc != CURLM_OK)
+    log::error(std::string("Web requests: libcurl failed to advance transfers: ") + curl_multi_strerror(rc));
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(g_multi, &left)) {
+    if (msg->msg != CURLMSG_DONE) continue;
+    // Copy out before the handle is removed: the message dies with it.
+    CURL* easy = msg->easy_handle;
+    const CURLcode result = msg->data.result;
+    WebRequest* r = nullptr;
+    curl_easy_getinfo(easy, CURLINFO_PRIVATE, &r);
+    if (r && r->transfer_ && r->transfer_->easy == easy) r->complete(result);
+  }
+}
+
+void WebRequest::pumpUntilDone(const WebRequest& request, double maxSeconds) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(std::max(0.0, maxSeconds)));
+  while (!request.isDone()) {
+    pollAll();
+    if (request.isDone() || Clock::now() >= deadline || !g_multi) break;
+    curl_multi_poll(g_multi, nullptr, 0, 10, nullptr);
+  }
+}
+
+void WebRequest::setMaxBodyBytes(size_t bytes) { g_maxBody = bytes; }
+size_t WebRequest::maxBodyBytes() { return g_maxBody; }
+size_t WebRequest::outstandingCount() { return g_outstanding.size(); }
+
+}  // namespace platform

@@ -1,0 +1,488 @@
+#include "platform/prefs/prefs.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <ctime>
+#include <limits>
+#include <system_error>
+
+#include "platform/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace platform {
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 2000;
+constexpr int kSchemaVersion = 1;
+constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
+
+std::string sqliteMessage(sqlite3* db, int rc) {
+  std::string text = sqlite3_errstr(rc);
+  if (db) {
+    const char* detail = sqlite3_errmsg(db);
+    if (detail && text != detail) text += std::string(" (") + detail + ")";
+  }
+  return text;
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string columnText(sqlite3_stmt* s, int col) {
+  const unsigned char* t = sqlite3_column_text(s, col);
+  return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col)))
+           : std::string();
+}
+
+// RAII statement for the one-off queries of opening and checking a store.
+struct Statement {
+  sqlite3_stmt* s = nullptr;
+  int rc = SQLITE_OK;
+  Statement(sqlite3* db, const char* sql) { rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
+  ~Statement() { sqlite3_finalize(s); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+};
+
+// Runs statements that return no rows we need. Returns the first failing result code.
+int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+bool isDamageCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT || primary == SQLITE_FORMAT;
+}
+
+enum class CheckResult { Ok, Damaged, Unavailable };
+
+struct Check {
+  CheckResult result = CheckResult::Ok;
+  std::string reason;
+};
+
+Check damaged(std::string reason) { return {CheckResult::Damaged, std::move(reason)}; }
+Check unavailable(std::string reason) { return {CheckResult::Unavailable, std::move(reason)}; }
+
+Check classify(sqlite3* db, int rc, std::string_view doing) {
+  std::string why = std::string(doing) + ": " + sqliteMessage(db, rc);
+  return isDamageCode(rc) ? damaged(std::move(why)) : unavailable(std::move(why));
+}
+
+// The store must pass SQLite's integrity check and hold nothing but our one table (or be empty).
+Check checkStore(sqlite3* db) {
+  {
+    Statement st(db, "PRAGMA integrity_check");
+    if (st.rc != SQLITE_OK) return classify(db, st.rc, "integrity check could not run");
+    int rc = sqlite3_step(st.s);
+    if (rc != SQLITE_ROW) return classify(db, rc, "integrity check failed");
+    std::string first = columnText(st.s, 0);
+    if (first != "ok") return damaged("integrity check failed: " + first);
+  }
+  std::vector<std::pair<std::string, std::string>> objects;
+  {
+    Statement st(db, "SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    if (st.rc != SQLITE_OK) return classify(db, st.rc, "schema could not be read");
+    int rc;
+    while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) objects.emplace_back(columnText(st.s, 0), columnText(st.s, 1));
+    if (rc != SQLITE_DONE) return classify(db, rc, "schema could not be read");
+  }
+  if (objects.empty()) return {};
+  if (objects.size() != 1 || objects[0].first != "table" || objects[0].second != "prefs") {
+    std::string names;
+    for (const auto& [type, name] : objects) names += (names.empty() ? "" : ", ") + type + " " + name;
+    return damaged("it holds another schema (" + names + ")");
+  }
+  Statement st(db, "PRAGMA table_info(prefs)");
+  if (st.rc != SQLITE_OK) return classify(db, st.rc, "schema could not be read");
+  int columns = 0;
+  bool keyOk = false, valueOk = false;
+  while (sqlite3_step(st.s) == SQLITE_ROW) {
+    ++columns;
+    std::string name = columnText(st.s, 1), type = columnText(st.s, 2);
+    int pk = sqlite3_column_int(st.s, 5);
+    if (name == "key" && equalsNoCase(type, "TEXT") && pk == 1) keyOk = true;
+    if (name == "value" && equalsNoCase(type, "INTEGER") && pk == 0) valueOk = true;
+  }
+  if (columns != 2 || !keyOk || !valueOk) return damaged("its prefs table has another layout");
+  return {};
+}
+
+std::string timestamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+bool pathExists(const fs::path& p) {
+  std::error_code ec;
+  return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
+}
+
+// Moves the store and its journal companions to a new "damaged" name; nothing is deleted.
+// `aside` is where the store went (empty when it could not be moved); `error` is set when
+// anything could not be moved. A journal left behind must never meet a fresh store of the same
+// name (SQLite would replay it into it), so a partial move counts as a failure.
+struct MoveResult {
+  fs::path aside;
+  std::string error;
+};
+
+MoveResult moveAside(const fs::path& file) {
+  const std::string base = file.string() + ".damaged-" + timestamp();
+  fs::path target = base;
+  for (int n = 1; pathExists(target) || pathExists(target.string() + "-wal"); ++n)
+    target = base + "-" + std::to_string(n);
+  MoveResult result;
+  std::error_code ec;
+  fs::rename(file, target, ec);
+  if (ec) {
+    result.error = ec.message();
+    return result;
+  }
+  result.aside = target;
+  for (const char* suffix : kCompanions) {
+    fs::path companion = file.string() + suffix;
+    if (!pathExists(companion)) continue;
+    fs::rename(companion, target.string() + suffix, ec);
+    if (ec && result.error.empty()) result.error = companion.string() + " could not be moved: " + ec.message();
+  }
+  return result;
+}
+
+}  // namespace
+
+// Judges a file by its first bytes before SQLite opens it: SQLite would otherwise treat a
+// journal lying beside a file that is no store at all as its own and empty it on close.
+Check checkHeader(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(file, ec)) return {};
+  const auto size = fs::file_size(file, ec);
+  if (ec || size == 0) return {};  // missing or empty: SQLite starts a new store in it
+  static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  char head[sizeof kMagic] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.read(head, sizeof head);
+  if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kMagic, sizeof kMagic) != 0)
+    return damaged("it is not an SQLite file");
+  return {};
+}
+
+struct PrefsOpener {
+  // Opens `file` read-write and checks it. On Ok the store is ready; on failure `db` is closed.
+  static Check openChecked(Prefs& p, const fs::path& file) {
+    if (Check header = checkHeader(file); header.result != CheckResult::Ok) return header;
+    int rc = sqlite3_open_v2(file.c_str(), &p.db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+      Check c = classify(p.db_, rc, "it could not be opened");
+      // An existing path that SQLite cannot open as a store (a folder, an unreadable file) is
+      // treated as damaged so a fresh store can take its place; a missing one is unavailable.
+      if (pathExists(file)) c.result = CheckResult::Damaged;
+      close(p);
+      return c;
+    }
+    sqlite3_extended_result_codes(p.db_, 1);
+    sqlite3_busy_timeout(p.db_, kBusyTimeoutMs);
+    Check c = checkStore(p.db_);
+    if (c.result == CheckResult::Ok) c = setUp(p);
+    if (c.result != CheckResult::Ok) close(p);
+    return c;
+  }
+
+  static Check setUp(Prefs& p) {
+    // WAL with synchronous=FULL: each commit is on disk when setInt returns. WAL is not
+    // available everywhere (some network file systems); the rollback journal is fine too.
+    exec(p.db_, "PRAGMA journal_mode=WAL");
+    exec(p.db_, "PRAGMA synchronous=FULL");
+    int rc = exec(p.db_,
+                  "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
+    if (rc != SQLITE_OK) return classify(p.db_, rc, "its table could not be created");
+    // A real write, so a store we can read but never save to is found now, not at the first
+    // setInt of the game.
+    rc = exec(p.db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+    if (rc != SQLITE_OK) return classify(p.db_, rc, "it cannot be written");
+    if (!p.prepareStatements()) return unavailable("its statements could not be prepared: " + sqliteMessage(p.db_, sqlite3_errcode(p.db_)));
+    return {};
+  }
+
+  static sqlite3* handle(Prefs& p) { return p.db_; }
+
+  static void close(Prefs& p) {
+    for (sqlite3_stmt** s : {&p.get_, &p.set_, &p.delete_, &p.deleteAll_, &p.all_}) {
+      sqlite3_finalize(*s);
+      *s = nullptr;
+    }
+    if (p.db_) sqlite3_close_v2(p.db_);
+    p.db_ = nullptr;
+  }
+
+  // A store we could read but not write: keep its values in memory so the player's progress
+  // still shows this run.
+  static bool copyInto(Prefs& memory, const fs::path& file) {
+    // A store in WAL mode cannot even be read where its -shm file cannot be made; then read the
+    // main file as it stands (immutable), which holds everything up to the last clean close.
+    for (const char* options : {"?mode=ro", "?mode=ro&immutable=1"}) {
+      if (copyFrom(memory, "file:" + uriPath(file) + options)) return true;
+    }
+    return false;
+  }
+
+  static std::string uriPath(const fs::path& file) {
+    std::string out;
+    for (unsigned char c : fs::absolute(file).string()) {
+      if (c == '%' || c == '?' || c == '#' || c < 0x20) {
+        char buf[4];
+        std::snprintf(buf, sizeof buf, "%%%02X", c);
+        out += buf;
+      } else {
+        out += static_cast<char>(c);
+      }
+    }
+    return out;
+  }
+
+  static bool copyFrom(Prefs& memory, const std::string& uri) {
+    sqlite3* src = nullptr;
+    bool ok = false;
+    if (sqlite3_open_v2(uri.c_str(), &src, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        checkStore(src).result == CheckResult::Ok) {
+      Statement st(src, "SELECT key, value FROM prefs");
+      if (st.rc == SQLITE_OK) {
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+          if (sqlite3_column_type(st.s, 1) != SQLITE_INTEGER) continue;
+          sqlite3_int64 v = sqlite3_column_int64(st.s, 1);
+          if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
+          memory.setInt(columnText(st.s, 0), static_cast<int32_t>(v));
+        }
+        ok = rc == SQLITE_DONE;
+      }
+    }
+    sqlite3_close_v2(src);
+    return ok;
+  }
+};
+
+std::unique_ptr<Prefs> Prefs::openInMemory() {
+  std::unique_ptr<Prefs> p(new Prefs());
+  if (sqlite3_open_v2(":memory:", &p->db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK ||
+      PrefsOpener::setUp(*p).result != CheckResult::Ok) {
+    // Only when SQLite cannot even allocate; every call below then logs and returns defaults.
+    log::error("Prefs store: even an in-memory store could not be created; settings will not be kept");
+  }
+  return p;
+}
+
+std::unique_ptr<Prefs> Prefs::open(fs::path file) {
+  std::error_code ec;
+  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
+
+  std::unique_ptr<Prefs> p(new Prefs());
+  p->file_ = file;
+  Check first = PrefsOpener::openChecked(*p, file);
+  if (first.result == CheckResult::Ok) return p;
+
+  if (first.result == CheckResult::Damaged) {
+    MoveResult moved = moveAside(file);
+    if (moved.aside.empty()) {
+      auto mem = openInMemory();
+      log::error("Prefs store " + file.string() + " is damaged (" + first.reason +
+                 ") and could not be moved aside (" + moved.error +
+                 "); it was left untouched and settings are kept in memory for this run only");
+      return mem;
+    }
+    Check fresh = moved.error.empty() ? PrefsOpener::openChecked(*p, file)
+                                      : unavailable(moved.error);
+    if (fresh.result == CheckResult::Ok) {
+      p->keptAside_ = moved.aside;
+      log::error("Prefs store " + file.string() + " was damaged (" + first.reason + "); it was kept as " +
+                 moved.aside.string() + " and a new empty store was started, so saved progress is reset");
+      return p;
+    }
+    auto mem = openInMemory();
+    mem->keptAside_ = moved.aside;
+    log::error("Prefs store " + file.string() + " was damaged (" + first.reason + ") and was kept as " +
+               moved.aside.string() + ", but a new store could not be started (" + fresh.reason +
+               "); settings are kept in memory for this run only. Check that the data folder is writable");
+    return mem;
+  }
+
+  auto mem = openInMemory();
+  const bool copied = pathExists(file) && PrefsOpener::copyInto(*mem, file);
+  log::error("Prefs store " + file.string() + " cannot be used (" + first.reason + "); settings are kept in memory" +
+             (copied ? " (starting from the saved values)" : "") +
+             " for this run only. Check that the folder is writable and no other copy of the game is running");
+  return mem;
+}
+
+Prefs::~Prefs() {
+  if (PlayerPrefs::bound() == this) PlayerPrefs::bind(nullptr);
+  PrefsOpener::close(*this);
+}
+
+bool Prefs::prepareStatements() {
+  struct {
+    sqlite3_stmt** target;
+    const char* sql;
+  } const statements[] = {
+      {&get_, "SELECT value FROM prefs WHERE key = ?1"},
+      {&set_, "INSERT INTO prefs (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value"},
+      {&delete_, "DELETE FROM prefs WHERE key = ?1"},
+      {&deleteAll_, "DELETE FROM prefs"},
+      {&all_, "SELECT key, value FROM prefs ORDER BY key"},
+  };
+  for (const auto& s : statements)
+    if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.target, nullptr) != SQLITE_OK) return false;
+  return true;
+}
+
+namespace {
+// Resets a cached statement when the call is over, whatever path it leaves by.
+struct Reset {
+  sqlite3_stmt* s;
+  ~Reset() {
+    if (s) {
+      sqlite3_reset(s);
+      sqlite3_clear_bindings(s);
+    }
+  }
+};
+
+bool bindKey(sqlite3_stmt* s, std::string_view key) {
+  return sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
+}
+
+std::string where(const fs::path& file) { return file.empty() ? std::string("(in memory)") : file.string(); }
+}  // namespace
+
+void Prefs::reportWriteFailure(std::string_view what, std::string_view key) const {
+  log::error("Prefs store " + where(file_) + ": could not " + std::string(what) +
+             (key.empty() ? std::string() : " '" + std::string(key) + "'") + ": " +
+             (db_ ? sqliteMessage(db_, sqlite3_errcode(db_)) : std::string("no store")) +
+             ". The change is lost; check free disk space and that the data folder is writable");
+}
+
+int32_t Prefs::getInt(std::string_view key, int32_t defaultValue) const {
+  if (!get_) return defaultValue;
+  Reset reset{get_};
+  if (!bindKey(get_, key)) return defaultValue;
+  int rc = sqlite3_step(get_);
+  if (rc == SQLITE_DONE) return defaultValue;
+  if (rc != SQLITE_ROW) {
+    log::error("Prefs store " + where(file_) + ": could not read '" + std::string(key) + "': " +
+               sqliteMessage(db_, rc) + "; using the default");
+    return defaultValue;
+  }
+  if (sqlite3_column_type(get_, 0) == SQLITE_INTEGER) {
+    sqlite3_int64 v = sqlite3_column_int64(get_, 0);
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+      return static_cast<int32_t>(v);
+  }
+  if (reportedBadValues_.emplace(key).second)
+    log::error("Prefs store " + where(file_) + ": the value of '" + std::string(key) +
+               "' is not a 32-bit integer; using the default until it is set again");
+  return defaultValue;
+}
+
+void Prefs::setInt(std::string_view key, int32_t value) {
+  if (!set_) return reportWriteFailure("save", key);
+  Reset reset{set_};
+  if (!bindKey(set_, key) || sqlite3_bind_int64(set_, 2, value) != SQLITE_OK || sqlite3_step(set_) != SQLITE_DONE)
+    return reportWriteFailure("save", key);
+  if (!reportedBadValues_.empty()) {
+    auto it = reportedBadValues_.find(key);
+    if (it != reportedBadValues_.end()) reportedBadValues_.erase(it);
+  }
+}
+
+bool Prefs::hasKey(std::string_view key) const {
+  if (!get_) return false;
+  Reset reset{get_};
+  return bindKey(get_, key) && sqlite3_step(get_) == SQLITE_ROW;
+}
+
+void Prefs::deleteKey(std::string_view key) {
+  if (!delete_) return reportWriteFailure("delete", key);
+  Reset reset{delete_};
+  if (!bindKey(delete_, key) || sqlite3_step(delete_) != SQLITE_DONE) reportWriteFailure("delete", key);
+}
+
+void Prefs::deleteAll() {
+  if (!deleteAll_) return reportWriteFailure("delete every key", {});
+  Reset reset{deleteAll_};
+  if (sqlite3_step(deleteAll_) != SQLITE_DONE) reportWriteFailure("delete every key", {});
+}
+
+std::vector<std::pair<std::string, int32_t>> Prefs::all() const {
+  std::vector<std::pair<std::string, int32_t>> out;
+  if (!all_) return out;
+  Reset reset{all_};
+  int rc;
+  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+    if (sqlite3_column_type(all_, 1) != SQLITE_INTEGER) continue;
+    sqlite3_int64 v = sqlite3_column_int64(all_, 1);
+    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
+    out.emplace_back(columnText(all_, 0), static_cast<int32_t>(v));
+  }
+  if (rc != SQLITE_DONE)
+    log::error("Prefs store " + where(file_) + ": could not list the keys: " + sqliteMessage(db_, rc));
+  return out;
+}
+
+namespace internal {
+sqlite3* prefsHandle(Prefs& prefs) { return PrefsOpener::handle(prefs); }
+}  // namespace internal
+
+// ---- PlayerPrefs -------------------------------------------------------------------------
+
+namespace {
+Prefs* g_bound = nullptr;
+bool g_reportedUnbound = false;
+
+Prefs* boundForWrite(std::string_view op) {
+  if (!g_bound && !g_reportedUnbound) {
+    g_reportedUnbound = true;
+    log::error("PlayerPrefs." + std::string(op) + " called with no prefs store bound; the change is lost");
+  }
+  return g_bound;
+}
+}  // namespace
+
+void PlayerPrefs::bind(Prefs* store) {
+  g_bound = store;
+  g_reportedUnbound = false;
+}
+
+Prefs* PlayerPrefs::bound() { return g_bound; }
+
+int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
+  return g_bound ? g_bound->getInt(key, defaultValue) : defaultValue;
+}
+
+void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
+  if (Prefs* p = boundForWrite("SetInt")) p->setInt(key, value);
+}
+
+bool PlayerPrefs::HasKey(std::string_view key) { return g_bound && g_bound->hasKey(key); }
+
+void PlayerPrefs::DeleteKey(std::string_view key) {
+  if (Prefs* p = boundForWrite("DeleteKey")) p->deleteKey(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+  if (Prefs* p = boundForWrite("DeleteAll")) p->deleteAll();
+}
+
+}  // namespace platform

@@ -1,0 +1,132 @@
+#include "sdk/ads/ad_mediation_server_controller.h"
+
+#include <charconv>
+#include <memory>
+#include <random>
+
+#include "platform/core/application.h"
+#include "platform/net/web_request.h"
+#include "sdk/ads/ads_config_parser.h"
+#include "sdk/ads/orin_ads_manager.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_logs_manager.h"
+#include "sdk/ads/orin_utils.h"
+
+namespace {
+constexpr const char* kSelf = AdMediationServerController::kTypeName;
+
+// Bodies are logged for the integrating developer; a huge one is cut so it cannot flood the log.
+std::string forLog(const std::string& text) {
+  constexpr size_t kMax = 8192;
+  if (text.size() <= kMax) return text;
+  return text.substr(0, kMax) + "... (" + std::to_string(text.size()) + " bytes)";
+}
+
+AdsConfigTarget targetOf(OrinAdsManager& m) {
+  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType};
+}
+
+// Messages go through the gate at the moment they are written, so a flag switched by the
+// configuration affects the lines after it.
+AdsConfigLog gateFor(OrinAdsManager& m) {
+  platform::Ref<OrinAdsManager> ref(&m);
+  auto write = [ref](bool isError, AdsConfigLog::Who who, const std::string& text) {
+    OrinAdsManager* mm = ref.get();
+    if (who == AdsConfigLog::Who::Manager && mm) {
+      isError ? OrinLogsManager::DebugLogError(mm, text) : OrinLogsManager::DebugLog(mm, text);
+    } else {
+      isError ? OrinLogsManager::DebugLogError(kSelf, text) : OrinLogsManager::DebugLog(kSelf, text);
+    }
+  };
+  return {[write](AdsConfigLog::Who who, const std::string& t) { write(false, who, t); },
+          [write](AdsConfigLog::Who who, const std::string& t) { write(true, who, t); }};
+}
+
+std::string randomNumberText() {
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_real_distribution<double> dist(0.0, 100.0);
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, dist(engine), std::chars_format::fixed);
+  if (ec != std::errc{}) return "0";
+  return std::string(buf, end);
+}
+}  // namespace
+
+AdMediationServerController* AdMediationServerController::Instance() {
+  static AdMediationServerController controller;
+  return &controller;
+}
+
+std::string AdMediationServerController::requestAddress(const std::string& base) {
+  baseURL = base + AdsMediationURL;
+  packagesURL = platform::Application::identifier() + ".json";
+  return baseURL + packagesURL + "?random=" + randomNumberText();
+}
+
+platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<OrinAdsManager> m) {
+  auto* host = OrinAllPluginsDonotDestroy::instance();
+  baseURL = OrinUtils::GetDomainStringFromEnum(host ? host->_domianNameURL : DomainName::NONE);
+  if (baseURL.empty()) {
+    OrinLogsManager::DebugLogError(kSelf, "Dear Developer Select Domain Name For Cross Promotion");
+    if (auto* mm = m.get()) mm->onConfigurationSettled();
+    co_return;
+  }
+  OrinAdsManager* mm = m.get();
+  if (!mm) co_return;
+  std::shared_ptr<platform::WebRequest> request = mm->GetAdsJson(requestAddress(baseURL));
+  co_await platform::WaitFor{*request};
+
+  // The routine belongs to the manager, so it is still there; the Ref keeps that explicit.
+  mm = m.get();
+  if (!mm) co_return;
+  platform::Object* managerNode = mm->node();
+  if (request->isError()) {
+    if (request->status() >= 400) {
+      OrinLogsManager::DebugLogError(managerNode, request->error());
+      OrinLogsManager::DebugLogError(kSelf, "Package Name: " + packagesURL + " not Found On Server");
+    } else {
+      OrinLogsManager::DebugLogError(kSelf, request->error());
+    }
+    mm->ReadJsonAdsDataFromFile();
+  } else {
+    const std::string& text = request->text();
+    OrinLogsManager::DebugLog(managerNode, "AllDataJson: " + forLog(text));
+    std::string parseError;
+    platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
+    if (root.isObject()) {
+      populateOrinAdsParamsFromResponse(root, *mm);
+    } else {
+      // No fallback here: the server answered, its answer is just unusable.
+      OrinLogsManager::DebugLogError(managerNode, "Error in json response format");
+      if (!parseError.empty())
+        OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + parseError);
+      else
+        OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + jsonTypeName(root) +
+                                                  ", expected a JSON object; nothing applied");
+    }
+  }
+  if (auto* settled = m.get()) settled->onConfigurationSettled();
+}
+
+bool AdMediationServerController::populateOrinAdsParamsFromResponse(const platform::JsonNode& root, OrinAdsManager& m) {
+  const AdsConfigOutcome outcome = applyAdsConfiguration(root, targetOf(m), gateFor(m));
+  if (outcome != AdsConfigOutcome::Applied) return false;
+  onPopulateOrinAdsParmsCallback.raise();
+  return true;
+}
+
+void AdMediationServerController::populateOrinAdsParamsFromFile(const std::string& text, OrinAdsManager& m) {
+  std::string parseError;
+  platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
+  if (root.isObject()) {
+    populateOrinAdsParamsFromResponse(root, m);
+    return;
+  }
+  OrinLogsManager::DebugLogError(kSelf, parseError.empty()
+                                            ? std::string("packaged AdsData is ") + jsonTypeName(root) +
+                                                  ", expected a JSON object; ads disabled"
+                                            : "packaged AdsData is no JSON text (" + parseError + "); ads disabled");
+  populateOrinAdsParamsEmpty(m);
+}
+
+void AdMediationServerController::populateOrinAdsParamsEmpty(OrinAdsManager& m) { applyEmptyAdsConfiguration(targetOf(m)); }

@@ -1,0 +1,138 @@
+#include "sdk/ads/cross_promo_client_controller.h"
+
+#include "sdk/ads/cross_promo_common.h"
+#include "sdk/ads/cross_promo_server_controller.h"
+
+namespace {
+constexpr double kRotationSeconds = 5.0;
+
+platform::Image* buttonImage(const platform::Ref<platform::Button>& button) {
+  auto* b = button.get();
+  return b ? b->getComponent<platform::Image>() : nullptr;
+}
+}  // namespace
+
+CrossPromoClientController* CrossPromoClientController::Instance() { return instance_.get(); }
+
+void CrossPromoClientController::awake() {
+  if (Instance() && Instance() != this) {
+    platform::destroy(node());
+    return;
+  }
+  instance_ = this;
+  platform::dontDestroyOnLoad(node());
+  HideFlag = false;
+}
+
+void CrossPromoClientController::start() {
+  if (Instance() != this) return;
+  if (auto* button = _crossPromoBtn.get()) {
+    platform::Ref<CrossPromoClientController> self(this);
+    button->addListener([self] {
+      if (auto* s = self.get()) s->OnClick();
+    });
+  }
+  if (auto* panel = _CrossPromoPannel.get()) {
+    panel->setLocalScale(glm::vec3(0.0f));
+    panel->setActive(false);
+  }
+  if (auto* image = buttonImage(_crossPromoBtn)) image->setEnabled(false);
+  if (auto* badge = _Bagde.get()) badge->setEnabled(false);
+  CrossPromotionServerController::_onCrossPromoIconLoaded.add(
+      this, &CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded);
+  subscribed_ = true;
+}
+
+void CrossPromoClientController::onDestroy() {
+  if (subscribed_)
+    CrossPromotionServerController::_onCrossPromoIconLoaded.remove(
+        this, &CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded);
+  subscribed_ = false;
+}
+
+void CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded(
+    const std::vector<AppDetails>& list) {
+  cross_promo::debugLog(this, "onCrossPromoIconLoaded");
+  if (list.empty()) return;
+  if (rotation_ != 0) stopRoutine(rotation_);
+  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(list.size())) currentIndex = 0;
+  rotation_ = startRoutine(populateButtonData(list));
+}
+
+platform::Routine CrossPromoClientController::populateButtonData(std::vector<AppDetails> appData) {
+  while (true) {
+    auto* image = buttonImage(_crossPromoBtn);
+    if (image) image->setEnabled(true);
+    if (auto* badge = _Bagde.get()) badge->setEnabled(true);
+    if (!HideFlag)
+      if (auto* panel = _CrossPromoPannel.get()) panel->setActive(true);
+    const AppDetails& app = appData[static_cast<size_t>(currentIndex)];
+    if (image) image->sprite = app.icon;
+    currentURL = app.url;
+    currentPackage = app.packageName;
+    currentIndex += 1;
+    if (currentIndex >= static_cast<int32_t>(appData.size())) currentIndex = 0;
+    co_await platform::WaitForSecondsRealtime{kRotationSeconds};
+  }
+}
+
+void CrossPromoClientController::ShowIcons(ScreeName _screenName) {
+  const auto screen = static_cast<int32_t>(_screenName);
+  if (screen >= 0 && screen <= static_cast<int32_t>(ScreeName::ItemSelection)) {
+    if (screen < static_cast<int32_t>(_crossPromoModel.size())) {
+      const CrossPromoModel& m = _crossPromoModel[static_cast<size_t>(screen)];
+      if (auto* hide = _hideButton.get())
+        hide->setActive(m.hideButtonShowstatus == StatusOfCrossButtonShow::YES);
+      auto* panel = _CrossPromoPannel.get();
+      if (auto* rect = panel ? panel->getComponent<platform::RectTransform>() : nullptr) {
+        rect->anchoredPosition = glm::vec2(m.iconPosition.x, m.iconPosition.y);
+        rect->sizeDelta = m.iconSize;
+      }
+    } else {
+      // A scene that lists fewer models than screens: place nothing, but still show the icon.
+      cross_promo::debugLogError(this, "Dear Developer Add a _crossPromoModel entry for screen " +
+                                           std::to_string(screen) + " (the list holds " +
+                                           std::to_string(_crossPromoModel.size()) + ")");
+    }
+  }
+  if (auto* panel = _CrossPromoPannel.get()) panel->setLocalScale(glm::vec3(1.0f));
+}
+
+void CrossPromoClientController::ShowIcons(int32_t screenNumber) { ShowIcons(static_cast<ScreeName>(screenNumber)); }
+
+void CrossPromoClientController::HideIcons() {
+  if (auto* panel = _CrossPromoPannel.get()) panel->setLocalScale(glm::vec3(0.0f));
+}
+
+void CrossPromoClientController::HideBtnClick() {
+  HideFlag = true;
+  if (auto* panel = _CrossPromoPannel.get()) panel->setActive(false);
+  if (auto* hide = _hideButton.get()) hide->setActive(false);
+}
+
+void CrossPromoClientController::ShowIconsAfterHiddenInterval() {
+  HideFlag = false;
+  if (auto* panel = _CrossPromoPannel.get()) panel->setActive(true);
+  if (auto* hide = _hideButton.get()) hide->setActive(true);
+}
+
+void CrossPromoClientController::OnClick() {
+  cross_promo::logAnalytics("cp_icon_clk_" + currentPackage);
+  cross_promo::openStore(this, currentURL);
+}
+
+void CrossPromoClientController::fields(platform::FieldVisitor& v) {
+  v("_crossPromoBtn", _crossPromoBtn);
+  v("_Bagde", _Bagde);
+  v("_CrossPromoPannel", _CrossPromoPannel);
+  v("_hideButton", _hideButton);
+  v("_crossPromoModel", _crossPromoModel);
+}
+
+void CrossPromoClientController::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("currentIndex", currentIndex);
+  v("currentURL", currentURL);
+  v("currentPackage", currentPackage);
+  v("HideFlag", HideFlag);
+}

@@ -1,0 +1,113 @@
+#include "sdk/ads/cross_promo_interstitial.h"
+
+#include "sdk/ads/cross_promo_common.h"
+#include "sdk/ads/cross_promo_server_controller.h"
+
+CrossPromoInterstitial* CrossPromoInterstitial::Instance() { return instance_.get(); }
+
+bool CrossPromoInterstitial::IsLoaded() {
+  auto* self = Instance();
+  return self && self->_isLoaded;
+}
+
+void CrossPromoInterstitial::awake() {
+  if (Instance() && Instance() != this) {
+    // Only the first widget of a kind stays; this copy goes with its node.
+    platform::destroy(node());
+    return;
+  }
+  instance_ = this;
+  platform::dontDestroyOnLoad(node());
+}
+
+void CrossPromoInterstitial::start() {
+  if (Instance() != this) return;  // a duplicate on its way out
+  _crossPromoAppsData.clear();
+  if (auto* button = _installButton.get()) {
+    platform::Ref<CrossPromoInterstitial> self(this);
+    button->addListener([self] {
+      if (auto* s = self.get()) s->OnClick();
+    });
+  }
+  CrossPromotionServerController::_onInterstitialLoaded.add(
+      this, &CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded);
+  subscribed_ = true;
+}
+
+void CrossPromoInterstitial::onDestroy() {
+  if (subscribed_)
+    CrossPromotionServerController::_onInterstitialLoaded.remove(
+        this, &CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded);
+  subscribed_ = false;
+}
+
+void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded(
+    const std::vector<AppDetails>& list) {
+  cross_promo::debugLog(this, "CrossPromotionServerController__onInterstitialLoaded()");
+  if (list.empty()) return;  // nothing to show; the controller never sends an empty list
+  _onAdLoaded.raise("Interstitial");
+  _isLoaded = true;
+  _crossPromoAppsData = list;
+  maxCount = 2 * static_cast<int32_t>(list.size());
+  // The position survives a new list; a shorter list must not leave it past the end.
+  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(list.size())) currentIndex = 0;
+  showEntry();
+}
+
+void CrossPromoInterstitial::showInterstitial() {
+  if (!_isLoaded) return;
+  _onAdOpening.raise("video");
+  if (auto* panel = _interstitialPanel.get()) panel->setActive(true);
+  cross_promo::logAnalytics("cp_inter_Impr_" + currentPackage);
+}
+
+void CrossPromoInterstitial::hideInterstitial() {
+  _onAdClosed.raise("video");
+  if (auto* panel = _interstitialPanel.get()) panel->setActive(false);
+  populateButtonData();
+}
+
+void CrossPromoInterstitial::populateButtonData() {
+  imprCount += 1;
+  if (imprCount >= maxCount) _isLoaded = false;
+  if (_crossPromoAppsData.empty()) return;
+  currentIndex += 1;
+  if (currentIndex >= static_cast<int32_t>(_crossPromoAppsData.size())) currentIndex = 0;
+  showEntry();
+}
+
+void CrossPromoInterstitial::OnClick() {
+  cross_promo::logAnalytics("cp_inter_clk_" + currentPackage);
+  cross_promo::openStore(this, currentURL);
+  hideInterstitial();
+}
+
+platform::Sprite CrossPromoInterstitial::getSpriteforPackage(const std::string& packageName) const {
+  for (const auto& app : _crossPromoAppsData)
+    if (app.packageName == packageName) return app.icon;
+  return nullptr;
+}
+
+void CrossPromoInterstitial::showEntry() {
+  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(_crossPromoAppsData.size())) return;
+  const AppDetails& app = _crossPromoAppsData[static_cast<size_t>(currentIndex)];
+  if (auto* image = _adImage.get()) image->sprite = app.icon;
+  currentURL = app.url;
+  currentPackage = app.packageName;
+}
+
+void CrossPromoInterstitial::fields(platform::FieldVisitor& v) {
+  v("_interstitialPanel", _interstitialPanel);
+  v("_installButton", _installButton);
+  v("_adImage", _adImage);
+}
+
+void CrossPromoInterstitial::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("currentIndex", currentIndex);
+  v("_isLoaded", _isLoaded);
+  v("currentURL", currentURL);
+  v("currentPackage", currentPackage);
+  v("imprCount", imprCount);
+  v("maxCount", maxCount);
+}

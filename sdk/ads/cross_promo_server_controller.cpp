@@ -1,0 +1,292 @@
+#include "sdk/ads/cross_promo_server_controller.h"
+
+#include <charconv>
+#include <random>
+
+#include "platform/core/application.h"
+#include "platform/core/assets.h"
+#include "platform/core/log.h"
+#include "platform/json/json.h"
+#include "platform/net/image.h"
+#include "platform/net/web_request.h"
+#include "sdk/ads/cross_promo_common.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_utils.h"
+
+namespace {
+
+// A picture larger than this is refused before decoding; the pixel limit bounds what a small
+// but hostile file (a huge declared size) could make the decoder allocate.
+constexpr size_t kMaxPictureBytes = 8u * 1024u * 1024u;
+constexpr int kMaxPictureSide = 4096;
+constexpr size_t kMaxPicturePixels = 4096u * 4096u;
+
+// Outside text in a log line: control characters escaped (one entry stays one line) and cut
+// to a length that can't flood the log.
+std::string printable(std::string_view text) {
+  constexpr size_t kMax = 96;
+  std::string out;
+  for (char c : text.substr(0, kMax)) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (u < 0x20 || u == 0x7f) {
+      static const char* hex = "0123456789abcdef";
+      out += "\\x";
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    } else {
+      out += c;
+    }
+  }
+  if (text.size() > kMax) out += "...";
+  return out;
+}
+
+bool requestFailed(const platform::WebRequest& request) {
+  return request.isError() || request.status() >= 400;
+}
+
+std::string requestErrorText(const platform::WebRequest& request) {
+  if (!request.error().empty()) return request.error();
+  return "HTTP status " + std::to_string(request.status());
+}
+
+}  // namespace
+
+bool CrossPromotionServerController::IsValidPackageName(std::string_view name) {
+  // Real identifiers are far shorter; the cap keeps a hostile entry out of request lines.
+  if (name.empty() || name.size() > 255) return false;
+  size_t segments = 0;
+  size_t i = 0;
+  while (true) {
+    const auto isLetter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+    if (i >= name.size() || !isLetter(name[i])) return false;
+    ++i;
+    while (i < name.size() && (isLetter(name[i]) || isDigit(name[i]) || name[i] == '_')) ++i;
+    ++segments;
+    if (i == name.size()) break;
+    if (name[i] != '.') return false;
+    ++i;
+  }
+  return segments >= 2;
+}
+
+std::string CrossPromotionServerController::UrlEncode(std::string_view value) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (char c : value) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                            c == '-' || c == '.' || c == '_' || c == '~';
+    if (unreserved) {
+      out += c;
+    } else {
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+  }
+  return out;
+}
+
+std::string CrossPromotionServerController::randomSuffix() const {
+  // A new number per request keeps caches between the game and the server from answering.
+  static std::mt19937 engine{std::random_device{}()};
+  std::uniform_real_distribution<float> dist(0.0f, 100.0f);
+  char buffer[32];
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, dist(engine));
+  return std::string(buffer, result.ptr);
+}
+
+void CrossPromotionServerController::awake() {
+  storeBaseURL = googleStoreBaseURL;
+  platform = "Android";
+}
+
+void CrossPromotionServerController::onEnable() {
+  // One pass per enable: a pass left over from an earlier enable (the behaviour alone was
+  // disabled, which keeps routines running) must not race the new one.
+  stopAllRoutines();
+  auto* host = OrinAllPluginsDonotDestroy::instance();
+  baseURL = host ? OrinUtils::GetDomainStringFromEnum(host->_domianNameURL) : std::string();
+  if (baseURL.empty()) {
+    cross_promo::debugLogError(this, "Dear Developer Select Domain Name For Cross Promotion");
+    return;
+  }
+  baseURL += crossPromoURL;
+  GetApps();
+}
+
+void CrossPromotionServerController::GetApps() {
+  try {
+    startRoutine(GetGroup());
+  } catch (const std::exception& e) {
+    platform::log::error(e.what());
+  }
+}
+
+platform::Routine CrossPromotionServerController::GetGroup() {
+  const std::string query = UrlEncode(platform::Application::identifier());
+  auto groupRequest = platform::WebRequest::get(baseURL + controllerName + query, requestTimeout);
+  co_await platform::WaitFor{*groupRequest};
+  if (requestFailed(*groupRequest)) {
+    cross_promo::debugLogError(this, requestErrorText(*groupRequest));
+    co_return;
+  }
+  auto switchRequest = platform::WebRequest::get(baseURL + controllerName2 + query, requestTimeout);
+  co_await platform::WaitFor{*switchRequest};
+
+  // Used exactly as answered: "Group2\n" is not "Group2" and "1 " is not "1".
+  group = groupRequest->text();
+  IsEnabled = switchRequest->text();
+  if (group.find("Group") == std::string::npos) {
+    cross_promo::debugLogError(this, "Package name missmatch");
+    co_return;
+  }
+  if (IsEnabled != "1") {
+    cross_promo::debugLog(this, "Cross Promotion Is Disabled From Server Side");
+    co_return;
+  }
+  startRoutine(GetJSON());
+}
+
+platform::Routine CrossPromotionServerController::GetJSON() {
+  auto request = platform::WebRequest::get(baseURL + packagesURL + "?random=" + randomSuffix(), requestTimeout);
+  co_await platform::WaitFor{*request};
+  if (requestFailed(*request)) {
+    platform::log::error(requestErrorText(*request));
+    co_return;
+  }
+
+  std::string parseError;
+  const platform::JsonNode catalogue = platform::JsonNode::parse(request->text(), &parseError);
+  if (!parseError.empty() || !catalogue.isObject()) {
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + " is not a JSON object" +
+                                         (parseError.empty() ? std::string() : " (" + parseError + ")") +
+                                         "; no promoted games are loaded. Fix the file on the ads server.");
+    co_return;
+  }
+  if (!catalogue.has(group)) {
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + " has no list for group \"" + printable(group) +
+                                         "\"; no promoted games are loaded");
+    co_return;
+  }
+  const platform::JsonNode entries = catalogue[group];
+  if (!entries.isArray()) {
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": the value of group \"" + printable(group) +
+                                         "\" is not a list of package identifiers; no promoted games are loaded");
+    co_return;
+  }
+
+  // The identifiers go into request paths and store links: only the package-name form passes.
+  const std::string ownIdentifier = platform::Application::identifier();
+  std::vector<std::string> packages;
+  for (size_t i = 0; i < entries.count(); ++i) {
+    const platform::JsonNode entry = entries[i];
+    if (!entry.isString()) {
+      cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out entry " + std::to_string(i) +
+                                           " of group \"" + printable(group) + "\": not a text");
+      continue;
+    }
+    std::string package = entry.asText();
+    if (package == ownIdentifier) continue;  // a game never promotes itself
+    if (!IsValidPackageName(package)) {
+      cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out entry \"" + printable(package) +
+                                           "\" of group \"" + printable(group) + "\": not a package identifier");
+      continue;
+    }
+    packages.push_back(std::move(package));
+  }
+
+  startRoutine(LoadPictures(PictureKind::Icon, packages));
+  startRoutine(LoadPictures(PictureKind::Interstitial, packages));
+  startRoutine(LoadPictures(PictureKind::Banner, std::move(packages)));
+}
+
+platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind, std::vector<std::string> packages) {
+  std::string folder, extension;
+  const char* startMessage = "";
+  const char* errorMessage = "";
+  platform::Event<const AppList&>* event = nullptr;
+  switch (kind) {
+    case PictureKind::Icon:
+      folder = iconsURL, extension = iconsExtention;
+      startMessage = "icon Loading start For Package .... ";
+      errorMessage = "Load Cross Promo Icon Error: ";
+      event = &_onCrossPromoIconLoaded;
+      break;
+    case PictureKind::Interstitial:
+      folder = InterStitialURL, extension = InterStitialExtention;
+      startMessage = "interstitial Loading start For Package .... ";
+      errorMessage = "LoadInterstitials: ";
+      event = &_onInterstitialLoaded;
+      break;
+    case PictureKind::Banner:
+      folder = BannerURL, extension = BannerExtention;
+      startMessage = "Banner Loading start For Package .... ";
+      errorMessage = "Load Cross Promo Banner Error: ";
+      event = &_onCrossPromoBannerLoaded;
+      break;
+  }
+
+  AppList apps;
+  for (const std::string& package : packages) {
+    cross_promo::debugLog(this, startMessage + package);
+    auto request = platform::WebRequest::get(baseURL + folder + package + extension + "?random=" + randomSuffix(),
+                                             requestTimeout);
+    co_await platform::WaitFor{*request};
+    if (requestFailed(*request)) {
+      cross_promo::debugLog(this, errorMessage + requestErrorText(*request));
+      continue;
+    }
+    std::string decodeError;
+    platform::ImageLimits limits;
+    limits.maxBytes = kMaxPictureBytes;
+    limits.maxWidth = kMaxPictureSide;
+    limits.maxHeight = kMaxPictureSide;
+    limits.maxPixels = kMaxPicturePixels;
+    auto decoded = platform::decodeImage(request->bytes(), &decodeError, limits);
+    if (!decoded) {
+      cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + decodeError);
+      continue;
+    }
+    texture = platform::assets::makeSprite("cross_promo/" + folder + package, decoded->width, decoded->height,
+                                           std::move(decoded->rgba));
+    apps.emplace_back(storeBaseURL + package, texture, package);
+  }
+  if (!apps.empty()) event->raise(apps);
+}
+
+void CrossPromotionServerController::fields(platform::FieldVisitor& v) {
+  v("googleStoreBaseURL", googleStoreBaseURL);
+  v("appStoreBaseURL", appStoreBaseURL);
+  v("packagesURL", packagesURL);
+  v("controllerName", controllerName);
+  v("controllerName2", controllerName2);
+  v("crossPromoURL", crossPromoURL);
+  v("iconsURL", iconsURL);
+  v("iconsExtention", iconsExtention);
+  v("InterStitialURL", InterStitialURL);
+  v("InterStitialExtention", InterStitialExtention);
+  v("BannerURL", BannerURL);
+  v("BannerExtention", BannerExtention);
+  v("Name1", Name1);
+  v("Name2", Name2);
+  v("Name3", Name3);
+  v("Name4", Name4);
+  v("Name5", Name5);
+  v("requestTimeout", requestTimeout);
+}
+
+void CrossPromotionServerController::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("storeBaseURL", storeBaseURL);
+  v("baseURL", baseURL);
+  v("platform", platform);
+  v("group", group);
+  v("IsEnabled", IsEnabled);
+}

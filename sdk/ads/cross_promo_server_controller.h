@@ -1,0 +1,90 @@
+// CrossPromotionServerController: downloads the cross-promotion catalogue and its pictures.
+//
+// Each time its node is enabled it runs one pass against the ads server chosen by the SDK host
+// (OrinAllPluginsDonotDestroy::_domianNameURL), under B = base + "CrossPromotion/":
+//   1. group  B + "GroupsController.php?unique_identifier=" + id   -> this game's group name
+//      switch B + "EnableController.php?unique_identifier=" + id   -> "1" when switched on
+//   2. catalogue B + "MoreApps.json?random=r": {group: [package identifier, ...]}
+//   3. three picture passes side by side (icons .png, interstitials .jpg, banners .jpg), one
+//      request at a time each, then one event per kind with the apps whose picture decoded.
+// Lists keep the catalogue's order without this game's own identifier.
+//
+// Everything from the server is outside input: the group and switch answers are compared, never
+// trimmed or interpreted further; a package identifier must have the Android package-name form
+// (dot-joined segments of [A-Za-z][A-Za-z0-9_]*, at least two) before it reaches a request path
+// or a store link, and an entry that fails is left out with an error naming it. Pictures are
+// decoded with byte and pixel limits; one that does not decode counts as a failed picture.
+//
+// Events (static; a list of AppDetails, handed over whole, raised at most once per pass and only
+// with at least one app): _onCrossPromoIconLoaded, _onInterstitialLoaded,
+// _onCrossPromoBannerLoaded. Subscribers that start after a raise get nothing for that pass.
+// Diagnostics go through the OrinLogsManager gate. Nothing is stored on the device.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/event.h"
+#include "platform/core/node.h"
+#include "sdk/ads/orin_ad_types.h"
+
+class CrossPromotionServerController final : public platform::Behaviour {
+  BD_TYPE(CrossPromotionServerController)
+ public:
+  using AppList = std::vector<AppDetails>;
+  static inline platform::Event<const AppList&> _onCrossPromoIconLoaded;
+  static inline platform::Event<const AppList&> _onInterstitialLoaded;
+  static inline platform::Event<const AppList&> _onCrossPromoBannerLoaded;
+
+  AppList CrossPromotionApps;  // kept for scene data written against it; never filled
+  std::string googleStoreBaseURL = "https://play.google.com/store/apps/details?id=";
+  std::string appStoreBaseURL = "https://apps.apple.com/app/id";
+  std::string storeBaseURL;
+  std::string baseURL;
+  platform::Sprite texture;  // the last decoded picture
+  std::string packagesURL = "MoreApps.json";
+  std::string controllerName = "GroupsController.php?unique_identifier=";
+  std::string controllerName2 = "EnableController.php?unique_identifier=";
+  std::string crossPromoURL = "CrossPromotion/";
+  std::string iconsURL = "Icons/";
+  std::string iconsExtention = ".png";
+  std::string InterStitialURL = "Interstitials/";
+  std::string InterStitialExtention = ".jpg";
+  std::string BannerURL = "Banner/";
+  std::string BannerExtention = ".jpg";
+  int32_t currentIndex = 0;
+  std::string currentURL;
+  int32_t totalApps = 0;
+  std::string platform;
+  std::string Name1 = "Group1", Name2 = "Group2", Name3 = "Group3", Name4 = "Group4", Name5 = "Group5";
+  std::string group;
+  std::string IsEnabled;
+
+  // Seconds a single request may take before it counts as failed.
+  double requestTimeout = 10.0;
+
+  // Starts the group routine (on enable does this once the base address is known).
+  void GetApps();
+
+  void fields(platform::FieldVisitor& v) override;
+  void inspect(platform::FieldVisitor& v) override;
+
+  // Android package-name form: two or more dot-joined segments of [A-Za-z][A-Za-z0-9_]*.
+  static bool IsValidPackageName(std::string_view name);
+  // Percent-encodes everything but the unreserved characters A-Z a-z 0-9 - . _ ~.
+  static std::string UrlEncode(std::string_view value);
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+
+ private:
+  enum class PictureKind { Icon, Interstitial, Banner };
+  platform::Routine GetGroup();
+  platform::Routine GetJSON();
+  platform::Routine LoadPictures(PictureKind kind, std::vector<std::string> packages);
+  std::string randomSuffix() const;
+};

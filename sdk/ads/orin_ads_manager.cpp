@@ -1,0 +1,766 @@
+#include "sdk/ads/orin_ads_manager.h"
+
+#include <charconv>
+#include <exception>
+
+#include "platform/android/java_bridge.h"
+#include "platform/audio/listener.h"
+#include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/core/scene.h"
+#include "platform/net/web_request.h"
+#include "sdk/ads/ad_mediation_server_controller.h"
+#include "sdk/ads/cross_promo_interstitial.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_constants.h"
+#include "sdk/ads/orin_logs_manager.h"
+#include "sdk/ads/orin_utils.h"
+#include "sdk/analytics/orin_analytics_manager.h"
+
+namespace admob = platform::ads::admob;
+namespace unityads = platform::ads::unityads;
+
+namespace {
+constexpr const char* kRewardState = "incentivized_result_complete";
+constexpr const char* kRewardTag = "Orin_rewardedReceiveReward";
+constexpr const char* kRewardedUnavailable = "Rewarded video not available, Try again later.";
+
+void logAnalytics(const std::string& name) {
+  if (auto* a = OrinAnalyticsManager::Instance()) a->LogEvent(name);
+}
+
+std::string decimalText(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
+
+std::string interstitialText(AdNetworkName n, bool found) {
+  return std::string("ShowInterstitial(): Adnetwork ") + enumName(n) +
+         (found ? " Found" : " Not Found Write in Json Server File or in Code");
+}
+std::string rewardedText(AdNetworkName n, bool found) {
+  return std::string("ShowRewardedVideo(): Adnetwork ") + enumName(n) +
+         (found ? " Found" : " Not Found Write in Json Server File or in Code");
+}
+
+const PlaceHolder* findPlaceholder(const std::vector<PlaceHolder>& list, PlaceholderName name) {
+  for (const auto& ph : list)
+    if (ph._placeholderName == name) return &ph;
+  return nullptr;
+}
+}  // namespace
+
+// ---- lookup and lifecycle -------------------------------------------------------------------
+
+OrinAdsManager* OrinAdsManager::Instance() {
+  if (auto* live = _instance.get()) return live;
+  auto* found = platform::SceneManager::findObjectOfType<OrinAdsManager>();
+  _instance = found;
+  if (found && found->node()) {
+    platform::dontDestroyOnLoad(found->node());
+    found->_OrinLogs = true;
+  }
+  return _instance.get();
+}
+
+void OrinAdsManager::awake() {
+  if (auto* other = _instance.get(); other && other != this) {
+    // A second manager would download and initialise the networks a second time.
+    platform::log::error("Violation of Singelton pattern " + describe());
+    platform::destroy(this);
+    return;
+  }
+  _instance = this;
+  if (node()) platform::dontDestroyOnLoad(node());
+  isFromAwake = true;
+}
+
+void OrinAdsManager::onEnable() {
+  AdMediationServerController::onPopulateOrinAdsParmsCallback.add(
+      this, &OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback);
+}
+
+void OrinAdsManager::onDisable() {
+  AdMediationServerController::onPopulateOrinAdsParmsCallback.remove(
+      this, &OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback);
+}
+
+void OrinAdsManager::start() {
+  if (destroyPending()) return;
+  _OrinLogs = true;
+  startRoutine(AdMediationServerController::Instance()->DownloadAdsData(platform::Ref<OrinAdsManager>(this)));
+}
+
+void OrinAdsManager::onDestroy() {
+  unsubscribeCrossPromo();
+  if (unityListenerId_) unityads::removeListener(unityListenerId_);
+  unityListenerId_ = 0;
+  if (_instance == this) _instance.reset();
+}
+
+std::shared_ptr<platform::WebRequest> OrinAdsManager::GetAdsJson(std::string url) {
+  return platform::WebRequest::get(std::move(url), 10.0);
+}
+
+void OrinAdsManager::ReadJsonAdsDataFromFile() {
+  auto text = platform::assets::textResource(OrinConstants::FILE_PATH_ADSDATA);
+  if (!text) {
+    OrinLogsManager::DebugLog(this, "ReadJsonAdsDataFromFile() Ads Json Data Not Found");
+    return;
+  }
+  OrinLogsManager::DebugLog(this, "jsonString: " + *text);
+  AdMediationServerController::Instance()->populateOrinAdsParamsFromFile(*text, *this);
+}
+
+void OrinAdsManager::onConfigurationSettled() {
+  if (configurationSettled_ && pendingBanner_ == ViewRequest::None && pendingNative_ == ViewRequest::None) return;
+  configurationSettled_ = true;
+  // Replay what the game asked for while the configuration was still on its way.
+  const ViewRequest banner = pendingBanner_, native = pendingNative_;
+  pendingBanner_ = pendingNative_ = ViewRequest::None;
+  applyViewRequest(banner, true);
+  applyViewRequest(native, false);
+}
+
+void OrinAdsManager::applyViewRequest(ViewRequest request, bool banner) {
+  switch (request) {
+    case ViewRequest::None: return;
+    case ViewRequest::Show: banner ? showBanner() : showNativeRect(); return;
+    case ViewRequest::Hide: banner ? hideBanner() : hideNativeRect(); return;
+    case ViewRequest::Destroy: banner ? destroyBanner() : destroyNativeRect(); return;
+  }
+}
+
+bool OrinAdsManager::ShouldProceedForAds() {
+  if (!configurationSettled_) {
+    OrinLogsManager::DebugLog(this, "Ads configuration not applied yet");
+    return false;
+  }
+  if (_AllEnabled) return true;
+  OrinLogsManager::DebugLog(this, "Ads are disabled From Server");
+  return false;
+}
+
+// ---- initialisation ---------------------------------------------------------------------------
+
+void OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback() {
+  // The event is raised once a configuration has been applied in full: serving may begin.
+  configurationSettled_ = true;
+  IntializeAdnetworks();
+}
+
+void OrinAdsManager::IntializeAdnetworks() {
+  if (!_AllEnabled) return;
+  initializeAdmob();
+  intializeUnityAds();
+  intializeOrinVrossPromotion();
+}
+
+void OrinAdsManager::initializeAdmob() {
+  intializeAdmobAppID();
+  intializeAdmobBanner();
+  intializeAdmobInterstitial();
+  RequestAdmobRewardedVideo();
+  intializeAdmobNativeRect();
+}
+
+void OrinAdsManager::intializeAdmobAppID() {
+  if (!ShouldProceedForAds()) return;
+  if (!hasId(_orinAdNetworkIDS._admobAppID)) {
+    OrinLogsManager::DebugLog(this, "Admob App Id empty");
+    return;
+  }
+  if (_TestMode) _orinAdNetworkIDS._admobAppID = OrinConstants::ADMOB_TEST_APP_ID;
+  admob::initialize(*_orinAdNetworkIDS._admobAppID);
+}
+
+void OrinAdsManager::intializeAdmobBanner() {
+  if (!ShouldProceedForAds()) return;
+  const auto& m = _orinAdType._orinBannerMediation;
+  if (!m._isEnabled) {
+    OrinLogsManager::DebugLog(this, "Banner Ad Disbale");
+    return;
+  }
+  if (m._adNetworkName.empty() || m._adNetworkName.front() != AdNetworkName::ADMOB) {
+    OrinLogsManager::DebugLog(this, "Admob Banner Ad not at No.1 in list");
+    return;
+  }
+  if (!hasId(_orinAdNetworkIDS._admobBannerID)) {
+    OrinLogsManager::DebugLog(this, "AdmobBanner Id empty");
+    return;
+  }
+  auto size = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(m._size);
+  if (!size) {
+    // Only an editor-set record can lack a size; the package needs one.
+    OrinLogsManager::DebugLogError(this, "Dear Developer set a banner size: the banner has none");
+    return;
+  }
+  if (_TestMode) _orinAdNetworkIDS._admobBannerID = OrinConstants::ADMOB_TEST_BANNER_ID;
+  bannerView = admob::BannerView(*_orinAdNetworkIDS._admobBannerID, *size,
+                                 OrinUtils::GetAdmobBannerPosFromOrinBannerPos(m._position));
+  RequestAdmobBanner();
+}
+
+void OrinAdsManager::RequestAdmobBanner() {
+  if (!ShouldProceedForAds() || bannerView.isNull()) return;
+  bannerView.load(admob::AdRequest{});
+  _currentBannerNetwork = AdNetworkName::ADMOB;
+}
+
+void OrinAdsManager::intializeAdmobInterstitial() {
+  if (!ShouldProceedForAds()) return;
+  if (!hasId(_orinAdNetworkIDS._admobInterstitialID)) {
+    OrinLogsManager::DebugLog(this, "AdmobInterstitial ID Empty");
+    return;
+  }
+  if (_TestMode) _orinAdNetworkIDS._admobInterstitialID = OrinConstants::ADMOB_TEST_INTERSTITIAL_ID;
+  AM_Interstitial = admob::InterstitialAd(*_orinAdNetworkIDS._admobInterstitialID);
+  interstitialLoadedId_ = interstitialFailedId_ = 0;
+  RequestAdmobInterstitial();
+}
+
+void OrinAdsManager::RequestAdmobInterstitial() {
+  if (!ShouldProceedForAds() || AM_Interstitial.isNull()) return;
+  // One pair of handlers per ad object: reloads reuse it, and a second pair would double
+  // every report.
+  if (!interstitialLoadedId_) {
+    platform::Ref<OrinAdsManager> self(this);
+    interstitialLoadedId_ = AM_Interstitial.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
+      if (auto* m = self.get()) m->AM_Interstitial_OnAdLoaded(a);
+    });
+    interstitialFailedId_ = AM_Interstitial.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
+      if (auto* m = self.get()) m->AM_Interstitial_OnAdFailedToLoad(a);
+    });
+  }
+  AM_Interstitial.load(admob::AdRequest{});
+}
+
+void OrinAdsManager::intializeAdmobNativeRect() {
+  if (!ShouldProceedForAds()) return;
+  const auto& m = _orinAdType._orinNativeRectMediation;
+  if (!m._isEnabled) {
+    OrinLogsManager::DebugLog(this, "Admob Native Rect Disbale");
+    return;
+  }
+  if (m._adNetworkName.empty() || m._adNetworkName.front() != AdNetworkName::ADMOB) {
+    OrinLogsManager::DebugLog(this, "Admob Native Rect Ad not at No.1 in list");
+    return;
+  }
+  if (!hasId(_orinAdNetworkIDS._admobNativeRectID)) {
+    OrinLogsManager::DebugLog(this, "Admob Native Rect Id empty");
+    return;
+  }
+  auto size = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(m._size);
+  if (!size) {
+    OrinLogsManager::DebugLogError(this, "Dear Developer set a native rectangle size: it has none");
+    return;
+  }
+  if (_TestMode) _orinAdNetworkIDS._admobNativeRectID = OrinConstants::ADMOB_TEST_BANNER_ID;
+  nativeRectView = admob::BannerView(*_orinAdNetworkIDS._admobNativeRectID, *size,
+                                     OrinUtils::GetAdmobBannerPosFromOrinBannerPos(m._position));
+  RequestAdmobNativeRect();
+}
+
+void OrinAdsManager::RequestAdmobNativeRect() {
+  if (!ShouldProceedForAds() || nativeRectView.isNull()) return;
+  nativeRectView.load(admob::AdRequest{});
+  _currentNativeRectNetwork = AdNetworkName::ADMOB;
+}
+
+void OrinAdsManager::intializeUnityAds() {
+  if (!ShouldProceedForAds()) return;
+  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
+    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
+    return;
+  }
+  unityads::initialize(*_orinAdNetworkIDS._unityAppID, _TestMode);
+  if (!unityListenerId_) {
+    platform::Ref<OrinAdsManager> self(this);
+    unityads::Listener l;
+    l.onReady = [self](const std::string& p) {
+      if (auto* m = self.get()) m->OnUnityAdsReady(p);
+    };
+    l.onDidError = [self](const std::string& msg) {
+      if (auto* m = self.get()) m->OnUnityAdsDidError(msg);
+    };
+    l.onDidStart = [self](const std::string& p) {
+      if (auto* m = self.get()) m->OnUnityAdsDidStart(p);
+    };
+    l.onDidFinish = [self](const std::string& p, unityads::ShowResult r) {
+      if (auto* m = self.get()) m->OnUnityAdsDidFinish(p, r);
+    };
+    unityListenerId_ = unityads::addListener(std::move(l));
+  }
+  unityads::load(UnityAdVideoPlacement);
+  unityads::load(UnityAdRewardPlacement);
+  intializeUnityBanner();
+}
+
+void OrinAdsManager::intializeUnityBanner() {
+  if (!ShouldProceedForAds()) return;
+  const auto& m = _orinAdType._orinBannerMediation;
+  if (!m._isEnabled) {
+    OrinLogsManager::DebugLog(this, "Unity Banner Ad Disbale");
+    return;
+  }
+  if (!m._adNetworkName.empty() && m._adNetworkName.front() == AdNetworkName::UNITY) {
+    if (!hasId(_orinAdNetworkIDS._unityAppID)) {
+      OrinLogsManager::DebugLog(this, "Unity App Id empty");
+    } else {
+      unityads::load(UnityAdBannerPlacement);
+      _currentBannerNetwork = AdNetworkName::UNITY;
+    }
+    return;
+  }
+  OrinLogsManager::DebugLog(this, "Unity Banner Ad not at No.1 in list");
+}
+
+void OrinAdsManager::RequestUnityInterstitial() { unityads::load(UnityAdVideoPlacement); }
+
+void OrinAdsManager::RequestUnityRewardedAds() {
+  if (!ShouldProceedForAds()) return;
+  unityads::load(UnityAdRewardPlacement);
+}
+
+void OrinAdsManager::intializeOrinVrossPromotion() {
+  if (!ShouldProceedForAds() || crossPromoSubscribed_) return;
+  CrossPromoInterstitial::_onAdLoaded.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
+  CrossPromoInterstitial::_onAdOpening.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
+  CrossPromoInterstitial::_onAdClosed.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
+  crossPromoSubscribed_ = true;
+}
+
+void OrinAdsManager::unsubscribeCrossPromo() {
+  if (!crossPromoSubscribed_) return;
+  CrossPromoInterstitial::_onAdLoaded.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
+  CrossPromoInterstitial::_onAdOpening.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
+  CrossPromoInterstitial::_onAdClosed.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
+  crossPromoSubscribed_ = false;
+}
+
+// ---- interstitial -----------------------------------------------------------------------------
+
+void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
+  if (!ShouldProceedForAds()) return;
+  const PlaceHolder* ph = findPlaceholder(_orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
+  const std::string name = enumName(placeholderName);
+  if (!ph) {
+    OrinLogsManager::DebugLog(this, "ShowInterstitial(): PlaceholderName " + name +
+                                        " Not Found Write in Json Server File or in Code");
+    return;
+  }
+  OrinLogsManager::DebugLog(this, "ShowInterstitial(): PlaceholderName " + name + " Found");
+  // Copy: a show may start a reload that replaces the records' owner state.
+  const std::vector<AdNetworkName> networks = ph->_adNetworkName;
+  for (AdNetworkName n : networks) {
+    switch (n) {
+      case AdNetworkName::ADMOB:
+        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        if (showAdmobInterstitial()) {
+          startRoutine(RequestInterstitialCR(AdNetworkName::ADMOB));
+          return;
+        }
+        break;
+      case AdNetworkName::UNITY:
+        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        if (ShowUnityInterstitial()) {
+          startRoutine(RequestInterstitialCR(AdNetworkName::UNITY));
+          return;
+        }
+        break;
+      case AdNetworkName::ORINADS:
+        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        if (ShowOrinAdsInterstitial()) return;
+        break;
+      case AdNetworkName::FACEBOOK:
+        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        break;
+      case AdNetworkName::APPLOVIN:
+      case AdNetworkName::IRONSOURCE:
+        break;
+      default:  // VUNGLE, MOPUB, NONE and anything outside the enumeration
+        OrinLogsManager::DebugLog(this, interstitialText(n, false));
+        break;
+    }
+  }
+}
+
+bool OrinAdsManager::showAdmobInterstitial() {
+  if (!ShouldProceedForAds()) return false;
+  if (!hasId(_orinAdNetworkIDS._admobInterstitialID)) {
+    OrinLogsManager::DebugLog(this, "AdmobInterstitial ID Empty");
+    return false;
+  }
+  if (AM_Interstitial.isNull() || !AM_Interstitial.isLoaded()) return false;
+  AM_Interstitial.show();
+  return true;
+}
+
+bool OrinAdsManager::ShowUnityInterstitial() {
+  if (!ShouldProceedForAds()) return false;
+  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
+    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
+    return false;
+  }
+  if (!unityads::isReady(UnityAdVideoPlacement)) {
+    OrinLogsManager::DebugLog(this, "Unity Ad not available");
+    return false;
+  }
+  logAnalytics("ShowUnityInterstitial");
+  unityads::show();
+  return true;
+}
+
+bool OrinAdsManager::ShowOrinAdsInterstitial() {
+  if (!ShouldProceedForAds()) return false;
+  auto* cross = CrossPromoInterstitial::Instance();
+  if (!cross || !cross->_isLoaded) {
+    OrinLogsManager::DebugLog(this, "OrinAd Ad not available");
+    return false;
+  }
+  if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.hide();
+  if (!_isDevNativeHide && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
+    nativeRectView.hide();
+  _isCrossInterVisible = true;
+  cross->showInterstitial();
+  return true;
+}
+
+void OrinAdsManager::CrossPromoInterstitial__onAdLoaded(std::string type) {
+  OrinLogsManager::DebugLog(this, "_onAdLoaded: " + type);
+}
+
+void OrinAdsManager::CrossPromoInterstitial__onAdOpening(std::string) {}
+
+void OrinAdsManager::CrossPromoInterstitial__onAdClosed(std::string) {
+  _isCrossInterVisible = false;
+  if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.show();
+  if (!_isDevNativeHide && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
+    nativeRectView.show();
+}
+
+platform::Routine OrinAdsManager::RequestInterstitialCR(AdNetworkName network) {
+  co_await platform::WaitForSecondsRealtime{1};
+  if (network == AdNetworkName::UNITY) RequestUnityInterstitial();
+  else if (network == AdNetworkName::ADMOB) RequestAdmobInterstitial();
+}
+
+void OrinAdsManager::AM_Interstitial_OnAdLoaded(const admob::AdLoadedArgs& args) {
+  OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdLoaded " + args.text());
+}
+
+void OrinAdsManager::AM_Interstitial_OnAdFailedToLoad(const admob::AdErrorArgs& args) {
+  OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdFailedToLoad " + args.message);
+}
+
+// ---- banner and native rectangle --------------------------------------------------------------
+
+void OrinAdsManager::showBanner() {
+  if (!configurationSettled_) {
+    pendingBanner_ = ViewRequest::Show;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  _isDevBannerHide = false;
+  if (_currentBannerNetwork == AdNetworkName::UNITY) {
+    // One poll at a time: a second one would only show the same banner twice.
+    if (bannerPoll_ && isRoutineRunning(bannerPoll_)) return;
+    bannerPoll_ = startRoutine(ShowBannerWhenReady());
+  } else if (_currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) {
+    bannerView.show();
+  }
+}
+
+platform::Routine OrinAdsManager::ShowBannerWhenReady() {
+  for (;;) {
+    if (unityads::isReady(UnityAdBannerPlacement)) {
+      unityads::banner::setPosition(OrinUtils::GetUnityBannerPosFromOrinBannerPos(_orinAdType._orinBannerMediation._position));
+      unityads::banner::show(UnityAdBannerPlacement);
+      co_return;
+    }
+    co_await platform::WaitForSeconds{0.5};
+  }
+}
+
+void OrinAdsManager::hideBanner() {
+  if (!configurationSettled_) {
+    pendingBanner_ = ViewRequest::Hide;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  _isDevBannerHide = true;
+  if (_currentBannerNetwork == AdNetworkName::UNITY) {
+    // A poll still waiting would otherwise show the banner the game just hid.
+    if (bannerPoll_) stopRoutine(bannerPoll_);
+    bannerPoll_ = 0;
+    unityads::banner::hide(false);
+  } else if (_currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) {
+    bannerView.hide();
+  }
+}
+
+void OrinAdsManager::destroyBanner() {
+  if (!configurationSettled_) {
+    pendingBanner_ = ViewRequest::Destroy;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  if (!bannerView.isNull()) {
+    bannerView.destroy();
+    bannerView = {};
+  }
+}
+
+void OrinAdsManager::showNativeRect() {
+  if (!configurationSettled_) {
+    pendingNative_ = ViewRequest::Show;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  _isDevNativeHide = false;
+  if (!_isCrossInterVisible && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
+    nativeRectView.show();
+}
+
+void OrinAdsManager::hideNativeRect() {
+  if (!configurationSettled_) {
+    pendingNative_ = ViewRequest::Hide;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  _isDevNativeHide = true;
+  if (_currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull()) nativeRectView.hide();
+}
+
+void OrinAdsManager::destroyNativeRect() {
+  if (!configurationSettled_) {
+    pendingNative_ = ViewRequest::Destroy;
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  if (!nativeRectView.isNull()) {
+    nativeRectView.destroy();
+    nativeRectView = {};
+  }
+}
+
+// ---- rewarded video ---------------------------------------------------------------------------
+
+void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnRewardedComplete rewardedcallback) {
+  if (!configurationSettled_) {
+    // The player asked for a video: say it is not there yet rather than show nothing.
+    OrinLogsManager::DebugLog(this, "Ads configuration not applied yet");
+    showRewardedUnavailableAlert();
+    return;
+  }
+  if (!ShouldProceedForAds()) return;
+  tmpOnRewardedComplete = std::move(rewardedcallback);
+  const PlaceHolder* ph = findPlaceholder(_orinAdType._orinRewardedMediation._placeHolder, placeholderName);
+  const std::string name = enumName(placeholderName);
+  if (!ph) {
+    OrinLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + name +
+                                        " Not Found Write in Json Server File or in Code");
+    return;
+  }
+  OrinLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + name + " Found");
+  const std::vector<AdNetworkName> networks = ph->_adNetworkName;
+  for (AdNetworkName n : networks) {
+    switch (n) {
+      case AdNetworkName::ADMOB:
+        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        if (showAdmobRewardedAds()) {
+          startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
+          return;
+        }
+        break;
+      case AdNetworkName::UNITY:
+        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        if (ShowUnityRewardedAds()) {
+          startRoutine(RequestRewardedCR(AdNetworkName::UNITY));
+          return;
+        }
+        break;
+      case AdNetworkName::FACEBOOK:
+        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        break;
+      case AdNetworkName::APPLOVIN:
+      case AdNetworkName::IRONSOURCE:
+        break;
+      default:  // ORINADS, VUNGLE, MOPUB, NONE: the walk ends here, without the alert
+        OrinLogsManager::DebugLog(this, rewardedText(n, false));
+        return;
+    }
+  }
+  showRewardedUnavailableAlert();
+}
+
+void OrinAdsManager::showRewardedUnavailableAlert() {
+  using namespace platform::android;
+  JavaClass player(kPlayerClass);
+  JavaObject activity = player.getStatic<JavaObject>("currentActivity");
+  JavaObject context = activity.call<JavaObject>("getApplicationContext");
+  JavaObject popup(kNativePopupClass);
+  popup.call("showAlertBox", context, kRewardedUnavailable);
+}
+
+bool OrinAdsManager::showAdmobRewardedAds() {
+  if (!ShouldProceedForAds()) return false;
+  if (!hasId(_orinAdNetworkIDS._admobRewardedID)) {
+    OrinLogsManager::DebugLog(this, "AdmobRewarded ID Empty");
+    return false;
+  }
+  if (AM_rewardedAd.isNull() || !AM_rewardedAd.isLoaded()) return false;
+  logAnalytics("showAdmobRewardedAds");
+  AM_rewardedAd.show();
+  return true;
+}
+
+bool OrinAdsManager::ShowUnityRewardedAds() {
+  if (!ShouldProceedForAds()) return false;
+  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
+    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
+    return false;
+  }
+  if (!unityads::isReady(UnityAdRewardPlacement)) {
+    OrinLogsManager::DebugLog(this, "Unity Rewarded Ad not available");
+    return false;
+  }
+  logAnalytics("ShowUnityRewardedAds");
+  unityads::show(UnityAdRewardPlacement);
+  return true;
+}
+
+void OrinAdsManager::RequestAdmobRewardedVideo() {
+  if (!ShouldProceedForAds()) return;
+  if (!hasId(_orinAdNetworkIDS._admobRewardedID)) {
+    OrinLogsManager::DebugLog(this, "Admob Rewarded ID Empty");
+    return;
+  }
+  if (_TestMode) _orinAdNetworkIDS._admobRewardedID = OrinConstants::ADMOB_TEST_REWARDED_ID;
+  AM_rewardedAd = admob::RewardedAd(*_orinAdNetworkIDS._admobRewardedID);
+  platform::Ref<OrinAdsManager> self(this);
+  AM_rewardedAd.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
+    if (auto* m = self.get()) m->HandleRewardedAdLoaded(a);
+  });
+  AM_rewardedAd.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
+    if (auto* m = self.get()) m->HandleRewardedAdFailedToLoad(a);
+  });
+  AM_rewardedAd.onAdOpening().add([self] {
+    if (auto* m = self.get()) m->HandleRewardedAdOpening();
+  });
+  AM_rewardedAd.onAdFailedToShow().add([self](const admob::AdErrorArgs& a) {
+    if (auto* m = self.get()) m->HandleRewardedAdFailedToShow(a);
+  });
+  AM_rewardedAd.onUserEarnedReward().add([self](const admob::Reward& r) {
+    if (auto* m = self.get()) m->HandleUserEarnedReward(r);
+  });
+  AM_rewardedAd.onAdClosed().add([self] {
+    if (auto* m = self.get()) m->HandleRewardedAdClosed();
+  });
+  AM_rewardedAd.load(admob::AdRequest{});
+}
+
+platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
+  co_await platform::WaitForSecondsRealtime{1};
+  if (network == AdNetworkName::UNITY) RequestUnityRewardedAds();
+  else if (network == AdNetworkName::ADMOB) RequestAdmobRewardedVideo();
+}
+
+void OrinAdsManager::HandleRewardedAdLoaded(const admob::AdLoadedArgs&) {
+  OrinLogsManager::DebugLog(this, "HandleRewardedAdLoaded event received");
+}
+
+void OrinAdsManager::HandleRewardedAdFailedToLoad(const admob::AdErrorArgs& args) {
+  OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToLoad event received with message: " + args.message);
+}
+
+void OrinAdsManager::HandleRewardedAdOpening() { OrinLogsManager::DebugLog(this, "HandleRewardedAdOpening event received"); }
+
+void OrinAdsManager::HandleRewardedAdFailedToShow(const admob::AdErrorArgs& args) {
+  OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToShow event received with message: " + args.message);
+}
+
+void OrinAdsManager::HandleUserEarnedReward(const admob::Reward& reward) {
+  OrinLogsManager::DebugLog(this, "HandleRewardedAdRewarded event received for " + decimalText(reward.amount) + " " +
+                                      reward.type);
+  platform::AudioListener::setPause(false);
+  callRewardedComplete();
+}
+
+void OrinAdsManager::HandleRewardedAdClosed() {
+  OrinLogsManager::DebugLog(this, "HandleRewardedAdClosed event received");
+  startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
+}
+
+void OrinAdsManager::callRewardedComplete() {
+  if (!tmpOnRewardedComplete) return;
+  // Copy: the game's callback may ask for the next video, which replaces the stored one.
+  OnRewardedComplete callback = tmpOnRewardedComplete;
+  try {
+    callback(kRewardState, kRewardTag);
+  } catch (const std::exception& e) {
+    OrinLogsManager::DebugLogError(this, std::string("rewarded completion callback failed: ") + e.what());
+  } catch (...) {
+    OrinLogsManager::DebugLogError(this, "rewarded completion callback failed");
+  }
+}
+
+// ---- Unity listener ---------------------------------------------------------------------------
+
+void OrinAdsManager::OnUnityAdsReady(const std::string& placementId) {
+  OrinLogsManager::DebugLog(this, "Unity ads: OnUnityAdsReady " + placementId);
+}
+
+void OrinAdsManager::OnUnityAdsDidError(const std::string& message) {
+  OrinLogsManager::DebugLogError(this, "Unity ads: OnUnityAdsDidError " + message);
+}
+
+void OrinAdsManager::OnUnityAdsDidStart(const std::string&) {}
+
+void OrinAdsManager::OnUnityAdsDidFinish(const std::string& placementId, unityads::ShowResult showResult) {
+  OrinLogsManager::DebugLog(this, "Unity Ads: OnUnityAdsDidFinish() " + placementId +
+                                      std::string(unityads::showResultName(showResult)));
+  if (showResult != unityads::ShowResult::Finished) return;
+  platform::AudioListener::setPause(false);
+  if (placementId == UnityAdRewardPlacement) callRewardedComplete();
+}
+
+// ---- fields -----------------------------------------------------------------------------------
+
+void OrinAdsManager::fields(platform::FieldVisitor& v) {
+  v("_OrinLogs", _OrinLogs);
+  v("_AllEnabled", _AllEnabled);
+  v("_TestMode", _TestMode);
+  v("_orinAdType", _orinAdType);
+  v("_orinAdNetworkIDS", _orinAdNetworkIDS);
+  v("UnityAdRewardPlacement", UnityAdRewardPlacement);
+  v("UnityAdVideoPlacement", UnityAdVideoPlacement);
+  v("UnityAdBannerPlacement", UnityAdBannerPlacement);
+}
+
+void OrinAdsManager::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  bool settled = configurationSettled_;
+  v("configurationSettled", settled);
+  v("isFromAwake", isFromAwake);
+  v("_isDevBannerHide", _isDevBannerHide);
+  v("_isDevNativeHide", _isDevNativeHide);
+  v("_isCrossInterVisible", _isCrossInterVisible);
+  v("_currentBannerNetwork", _currentBannerNetwork);
+  v("_currentNativeRectNetwork", _currentNativeRectNetwork);
+}
+
+// ---- registration -----------------------------------------------------------------------------
+
+namespace sdk {
+void registerAdsTypes() {
+  platform::registerType<OrinAllPluginsDonotDestroy>();
+  platform::registerType<OrinLogsManager>();
+  platform::registerType<OrinAdsManager>()
+      .method("showBanner", &OrinAdsManager::showBanner)
+      .method("hideBanner", &OrinAdsManager::hideBanner)
+      .method("showNativeRect", &OrinAdsManager::showNativeRect)
+      .method("hideNativeRect", &OrinAdsManager::hideNativeRect);
+}
+}  // namespace sdk

@@ -1,0 +1,173 @@
+// OrinAdsManager: the one behaviour the game talks to for ads.
+//
+// It sits on a persistent node of the first scene ("OrinSDK" in Splash), downloads the ad
+// configuration when it starts (AdMediationServerController), initialises the networks the
+// configuration names (AdMob and Unity Ads sandboxes, the in-house cross-promotion interstitial
+// as ORINADS), and then serves the game: interstitials and rewarded videos per placement, the
+// banner and the native rectangle. For each request it walks the placement's server-given
+// network list in order and uses the first network with an ad ready.
+//
+// Game-facing use (always through the static accessor, which is null when no manager is live):
+//     if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
+//     platform::Ref<GTPanel> self(this);
+//     ads->ShowRewardedVideo(PlaceholderName::RewardedLocation2,
+//         [self](const std::string& state, const std::string&) {
+//           if (auto* p = self.get(); p && state == "incentivized_result_complete") p->Pay();
+//         });
+// A raw pointer from Instance() is valid inside the current call only.
+//
+// Configuration first. The download runs as a routine: frames keep running while it is in
+// flight (up to the 10-second timeout), so the splash never freezes. Until it has settled
+// (applied, fallen back, or failed for good) the manager serves no ad:
+//   - ShouldProceedForAds() answers false ("Ads configuration not applied yet"), so
+//     ShowInterstitial shows nothing — an interstitial shown seconds later at another moment
+//     would be wrong — and ShowRewardedVideo neither stores nor calls the callback and shows the
+//     player the usual "Rewarded video not available, Try again later." alert.
+//   - Banner and native-rectangle requests (show, hide, destroy) are remembered, the last one of
+//     each wins, and replayed right after the networks are initialised, so a hide asked for by
+//     the splash keeps a later-loading native rectangle off the screen.
+// isConfigurationSettled() tells whether that point was reached.
+//
+// Callbacks: the ad packages' events and the Unity listener capture a platform::Ref to this
+// manager and do nothing once it is gone. The rewarded completion callback is stored as a
+// std::function (the last one given wins, as the callers expect) and called on the main thread.
+//
+// Main thread only. Nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/ads/admob.h"
+#include "platform/ads/unityads.h"
+#include "platform/core/node.h"
+#include "platform/core/routine.h"
+#include "sdk/ads/orin_ad_types.h"
+
+namespace platform {
+class WebRequest;
+}
+
+class OrinAdsManager final : public platform::Behaviour {
+  BD_TYPE(OrinAdsManager)
+ public:
+  // The live manager, or null. When the stored one is gone it searches the loaded scenes, pins
+  // the found manager's node across scene loads and switches its log flag on.
+  static OrinAdsManager* Instance();
+
+  // ---- game-facing operations ----
+  void ShowInterstitial(PlaceholderName placeholderName);
+  void ShowRewardedVideo(PlaceholderName placeholderName, OnRewardedComplete rewardedcallback);
+  void showBanner();
+  void hideBanner();
+  void destroyBanner();
+  void showNativeRect();
+  void hideNativeRect();
+  void destroyNativeRect();
+  // True when ads are enabled and the configuration has settled; logs why not otherwise.
+  bool ShouldProceedForAds();
+  bool isConfigurationSettled() const { return configurationSettled_; }
+
+  // ---- configuration (written by the editor/scene and by AdMediationServerController) ----
+  bool _OrinLogs = true;
+  bool _AllEnabled = false;
+  bool _TestMode = false;
+  OrinAdType _orinAdType;
+  OrinAdNetworkIDS _orinAdNetworkIDS;
+
+  // ---- run-time state (public for the inspector and tests) ----
+  bool isFromAwake = false;
+  bool _isDevBannerHide = false;
+  bool _isDevNativeHide = false;
+  bool _isCrossInterVisible = false;
+  std::string UnityAdRewardPlacement = "rewardedVideo";
+  std::string UnityAdVideoPlacement = "video";
+  std::string UnityAdBannerPlacement = "Banner";
+  platform::ads::admob::BannerView bannerView;
+  platform::ads::admob::InterstitialAd AM_Interstitial;
+  platform::ads::admob::BannerView nativeRectView;
+  platform::ads::admob::RewardedAd AM_rewardedAd;
+  AdNetworkName _currentBannerNetwork = AdNetworkName::NONE;
+  AdNetworkName _currentNativeRectNetwork = AdNetworkName::NONE;
+  OnRewardedComplete tmpOnRewardedComplete;
+
+  // ---- used inside the SDK ----
+  // Starts the configuration request with its 10-second timeout; the caller awaits it.
+  std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url);
+  // The fallback: applies the packaged "AdsData" text.
+  void ReadJsonAdsDataFromFile();
+  void IntializeAdnetworks();
+  void AdMediationServerController_onPopulateOrinAdsParmsCallback();
+  // Called by the download routine once it has finished, whatever the outcome.
+  void onConfigurationSettled();
+
+  void initializeAdmob();
+  void intializeAdmobAppID();
+  void intializeAdmobBanner();
+  void intializeAdmobInterstitial();
+  void intializeAdmobNativeRect();
+  void RequestAdmobBanner();
+  void RequestAdmobInterstitial();
+  void RequestAdmobNativeRect();
+  void RequestAdmobRewardedVideo();
+  void intializeUnityAds();
+  void intializeUnityBanner();
+  void RequestUnityInterstitial();
+  void RequestUnityRewardedAds();
+  void intializeOrinVrossPromotion();
+  bool showAdmobInterstitial();
+  bool ShowUnityInterstitial();
+  bool ShowOrinAdsInterstitial();
+  bool showAdmobRewardedAds();
+  bool ShowUnityRewardedAds();
+  platform::Routine RequestInterstitialCR(AdNetworkName network);
+  platform::Routine RequestRewardedCR(AdNetworkName network);
+  platform::Routine ShowBannerWhenReady();
+
+  // Ad package handlers.
+  void AM_Interstitial_OnAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
+  void AM_Interstitial_OnAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
+  void HandleRewardedAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
+  void HandleRewardedAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
+  void HandleRewardedAdOpening();
+  void HandleRewardedAdFailedToShow(const platform::ads::admob::AdErrorArgs& args);
+  void HandleUserEarnedReward(const platform::ads::admob::Reward& reward);
+  void HandleRewardedAdClosed();
+  void OnUnityAdsReady(const std::string& placementId);
+  void OnUnityAdsDidError(const std::string& message);
+  void OnUnityAdsDidStart(const std::string& placementId);
+  void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
+  // Cross-promotion interstitial events.
+  void CrossPromoInterstitial__onAdLoaded(std::string type);
+  void CrossPromoInterstitial__onAdOpening(std::string type);
+  void CrossPromoInterstitial__onAdClosed(std::string type);
+
+  void fields(platform::FieldVisitor& v) override;
+  void inspect(platform::FieldVisitor& v) override;
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void start() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  enum class ViewRequest : int32_t { None, Show, Hide, Destroy };
+  void applyViewRequest(ViewRequest request, bool banner);
+  void unsubscribeCrossPromo();
+  void showRewardedUnavailableAlert();
+  void callRewardedComplete();
+
+  static inline platform::Ref<OrinAdsManager> _instance;
+  bool configurationSettled_ = false;
+  ViewRequest pendingBanner_ = ViewRequest::None;
+  ViewRequest pendingNative_ = ViewRequest::None;
+  uint64_t unityListenerId_ = 0;
+  bool crossPromoSubscribed_ = false;
+  platform::RoutineId bannerPoll_ = 0;
+  uint64_t interstitialLoadedId_ = 0;
+  uint64_t interstitialFailedId_ = 0;
+};

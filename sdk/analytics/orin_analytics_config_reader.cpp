@@ -1,0 +1,132 @@
+// Reading an analytics configuration text and masking its keys for the log. Kept apart from the
+// download and apply steps: it depends on the JSON reader only, so the fuzzer links it alone.
+#include <algorithm>
+
+#include "sdk/analytics/orin_analytic_constants.h"
+#include "sdk/analytics/orin_analytics_server_controller.h"
+
+namespace {
+
+namespace K = OrinAnalyticConstants;
+
+const char* jsonTypeName(const platform::JsonNode& v) {
+  if (v.isObject()) return "an object";
+  if (v.isArray()) return "an array";
+  if (v.isString()) return "a string";
+  if (v.isNumber()) return "a number";
+  if (v.isBool()) return "a boolean";
+  return "null";
+}
+
+std::string mistyped(std::string_view path, const platform::JsonNode& v, std::string_view expected) {
+  return "Error in json response format: \"" + std::string(path) + "\" is " + jsonTypeName(v) + ", expected " +
+         std::string(expected) + "; treated as missing. Fix the analytics configuration file.";
+}
+
+// Booleans follow the reader's rule, so text and numbers are accepted as the server has always
+// written them; containers and null carry no truth value and count as missing.
+std::optional<bool> readBool(const platform::JsonNode& obj, const char* key, std::vector<std::string>& problems) {
+  if (!obj.has(key)) return std::nullopt;
+  platform::JsonNode v = obj[key];
+  if (v.isBool() || v.isString() || v.isNumber()) return v.asBool();
+  problems.push_back(mistyped(key, v, "a boolean"));
+  return std::nullopt;
+}
+
+std::optional<std::string> readString(const platform::JsonNode& obj, const char* key, std::string_view path,
+                                      std::vector<std::string>& problems) {
+  if (!obj.has(key)) return std::nullopt;
+  platform::JsonNode v = obj[key];
+  if (v.isString()) return v.asText();
+  problems.push_back(mistyped(path, v, "a string"));
+  return std::nullopt;
+}
+
+bool isSecretKey(std::string_view key) { return key == K::KEY_FlurryID || key == K::KEY_OneSignalID; }
+
+void maskSecrets(nlohmann::ordered_json& j) {
+  if (j.is_object()) {
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      if (isSecretKey(it.key())) {
+        // An empty key stays visibly empty: that is a configuration fault worth seeing.
+        if (!(it.value().is_string() && it.value().get_ref<const std::string&>().empty())) it.value() = "***";
+      } else {
+        maskSecrets(it.value());
+      }
+    }
+  } else if (j.is_array()) {
+    for (auto& e : j) maskSecrets(e);
+  }
+}
+
+// For texts that don't parse: mask whatever follows `"FlurryID":` up to the end of its value.
+std::string maskSecretsInText(std::string text) {
+  for (const char* key : {K::KEY_FlurryID, K::KEY_OneSignalID}) {
+    const std::string quoted = std::string("\"") + key + "\"";
+    size_t pos = 0;
+    while ((pos = text.find(quoted, pos)) != std::string::npos) {
+      size_t i = pos + quoted.size();
+      auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\r' || text[i] == '\n')) ++i;
+      };
+      skipSpace();
+      if (i < text.size() && text[i] == ':') ++i;
+      skipSpace();
+      size_t start = i, end = i;
+      if (i < text.size() && text[i] == '"') {
+        start = i + 1;
+        end = start;
+        while (end < text.size() && text[end] != '"') end += (text[end] == '\\') ? 2 : 1;
+        end = std::min(end, text.size());
+      } else {
+        while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' && text[end] != '\n')
+          ++end;
+      }
+      text.replace(start, end - start, "***");
+      pos = start + 3;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+OrinAnalyticsConfigReading OrinAnalyticsServerController::read(const platform::JsonNode& root) {
+  OrinAnalyticsConfigReading r;
+  r.isObject = root.isObject();
+  if (!r.isObject) return r;
+  r.analyticsEnabled = readBool(root, K::KEY_AnalyticsEnabled, r.problems);
+  r.debugMode = readBool(root, K::KEY_DebugMode, r.problems);
+  if (root.has(K::KEY_AnalyticsIDs)) {
+    platform::JsonNode ids = root[K::KEY_AnalyticsIDs];
+    if (ids.isObject()) {
+      OrinAdAnalyticsIDS record;
+      record._FlurryID = readString(ids, K::KEY_FlurryID, "AnalyticsIDs/FlurryID", r.problems);
+      record._OneSignalID = readString(ids, K::KEY_OneSignalID, "AnalyticsIDs/OneSignalID", r.problems);
+      r.ids = std::move(record);
+    } else {
+      r.problems.push_back(mistyped(K::KEY_AnalyticsIDs, ids, "an object"));
+    }
+  }
+  return r;
+}
+
+OrinAnalyticsConfigReading OrinAnalyticsServerController::readText(std::string_view text) {
+  return read(platform::JsonNode::parse(text));
+}
+
+std::string OrinAnalyticsServerController::redactSecrets(std::string_view text) {
+  try {
+    platform::JsonNode root = platform::JsonNode::parse(text);
+    if (const auto* raw = root.raw()) {
+      nlohmann::ordered_json copy = *raw;
+      maskSecrets(copy);
+      return copy.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    }
+    return maskSecretsInText(std::string(text));
+  } catch (...) {
+    // A log line is not worth risking the key: say only how long the text was.
+    return "<" + std::to_string(text.size()) + " bytes, not shown>";
+  }
+}
+

@@ -1,0 +1,237 @@
+#include "sdk/analytics/orin_analytics_manager.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/analytics/analytics.h"
+#include "platform/core/application.h"
+#include "platform/core/assets.h"
+#include "platform/core/scene.h"
+#include "platform/net/web_request.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_logs_manager.h"
+#include "sdk/analytics/orin_analytic_constants.h"
+#include "sdk/analytics/orin_analytics_server_controller.h"
+
+namespace {
+OrinAdAnalyticsIDS masked(const OrinAdAnalyticsIDS& ids) {
+  auto mask = [](const std::optional<std::string>& id) -> std::optional<std::string> {
+    if (!id) return std::nullopt;
+    return id->empty() ? std::string() : std::string("***");
+  };
+  return OrinAdAnalyticsIDS{mask(ids._FlurryID), mask(ids._OneSignalID)};
+}
+}  // namespace
+
+OrinAnalyticsManager* OrinAnalyticsManager::Instance() {
+  if (auto* live = _instance.get()) return live;
+  // A manager already queued for destruction (a rejected second copy) is not a candidate.
+  std::vector<OrinAnalyticsManager*> found;
+  platform::SceneManager::findObjectsOfType(found);
+  OrinAnalyticsManager* pick = nullptr;
+  for (auto* m : found)
+    if (!m->destroyPending()) {
+      pick = m;
+      break;
+    }
+  _instance = pick;
+  if (pick && pick->node()) platform::dontDestroyOnLoad(pick->node());
+  return pick;
+}
+
+// ---- lifecycle ------------------------------------------------------------------------------
+
+void OrinAnalyticsManager::awake() {
+  if (auto* other = _instance.get(); other && other != this && !other->destroyPending()) {
+    // A second copy (the first scene loaded again) would download again and repeat the launch
+    // events; the live one stays in charge.
+    OrinLogsManager::DebugLogError(this, "Violation of Singelton pattern " + describe());
+    duplicate_ = true;
+    platform::destroy(this);
+    return;
+  }
+  _instance = this;
+  if (node()) platform::dontDestroyOnLoad(node());
+  isFromAwake = true;
+}
+
+void OrinAnalyticsManager::onEnable() {
+  if (duplicate_) return;
+  OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.add(
+      this, &OrinAnalyticsManager::OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback);
+}
+
+void OrinAnalyticsManager::onDisable() {
+  OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.remove(
+      this, &OrinAnalyticsManager::OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback);
+}
+
+void OrinAnalyticsManager::start() {
+  if (duplicate_) return;
+  startRoutine(DownloadConfigurationThenLaunch());
+}
+
+platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
+  // One sequential routine: the launch events can only be logged after the configuration (or
+  // its fallback) was applied. The routine belongs to this behaviour, so it stops with it and
+  // `this` is never used after the manager is gone.
+  auto& controller = OrinAnalyticsServerController::Instance();
+  std::shared_ptr<platform::WebRequest> request = controller.DownloadAllJsonData(*this);
+  if (request) {
+    co_await platform::WaitFor{*request};
+    controller.OnDownloadFinished(*this, *request);
+  }
+  configurationDone_ = true;
+  LogLaunchEvents();
+}
+
+void OrinAnalyticsManager::LogLaunchEvents() {
+  auto* host = OrinAllPluginsDonotDestroy::instance();
+  const DomainName domain = host ? host->_domianNameURL : DomainName::NONE;
+  LogEvent("GameLaunch-" + platform::Application::identifier());
+  LogEvent("VersionNo-" + platform::Application::version());
+  LogEvent(std::string("DomainName_") + enumName(domain));
+}
+
+void OrinAnalyticsManager::onApplicationPause(bool) {
+  // Pausing and resuming are deliberately not logged: only quitting is reported.
+}
+
+void OrinAnalyticsManager::onApplicationQuit() { LogEvent(OrinAnalyticsEvent::OnApplicationQuit); }
+
+// ---- configuration --------------------------------------------------------------------------
+
+std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url) {
+  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds);
+}
+
+void OrinAnalyticsManager::ReadJsonAdsDataFromFile() {
+  std::optional<std::string> text = platform::assets::textResource(OrinAnalyticConstants::FILE_PATH_AnalyticData);
+  if (!text) {
+    OrinLogsManager::DebugLogError(this, "ReadJsonAdsDataFromFile() Analytics Json Data Not Found");
+    return;
+  }
+  OrinLogsManager::DebugLog(this, "jsonString: " + OrinAnalyticsServerController::redactSecrets(*text));
+  OrinAnalyticsServerController::Instance().populateOrinAnalyticsParamsFromFile(*text, *this);
+}
+
+void OrinAnalyticsManager::OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback() {
+  if (ShouldProceedForAnalytics()) IntializeFlurry();
+}
+
+void OrinAnalyticsManager::IntializeNetworks() { OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback(); }
+
+void OrinAnalyticsManager::IntializeFlurry() {
+  if (!hasId(_adAnalyticsIDS._FlurryID)) {
+    OrinLogsManager::DebugLog(this, "Flurry Id empty");
+    return;
+  }
+  platform::analytics::SessionBuilder()
+      .withCrashReporting(true)
+      .withLogEnabled(_DebugMode)
+      .withLogLevel(platform::analytics::LogLevel::Verbose)
+      .build(*_adAnalyticsIDS._FlurryID);
+}
+
+bool OrinAnalyticsManager::ShouldProceedForAnalytics() {
+  if (_AnalyticsEnabled) return true;
+  OrinLogsManager::DebugLog(this, "Analytics are disabled From Server");
+  return false;
+}
+
+bool OrinAnalyticsManager::ShouldProceedForFlurry() {
+  if (!ShouldProceedForAnalytics()) return false;
+  if (!hasId(_adAnalyticsIDS._FlurryID)) {
+    OrinLogsManager::DebugLog(this, "Flurry Id empty");
+    return false;
+  }
+  return true;
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+std::string OrinAnalyticsManager::eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n) {
+  using E = OrinAnalyticsEvent;
+  switch (event) {
+    case E::DomainName: return "DomainName";
+    case E::VersionNo: return "VersionNo";
+    case E::GameLaunch: return "GameLaunch";
+    case E::PlayBtn: return "play_btn_click";
+    case E::SettingsBtn: return "settings_btn_click";
+    case E::RateUsBtn: return "rateus_btn_click";
+    case E::RateUsInGame: return "rateus_in_game";
+    case E::RateUsYes: return "rateus_yes";
+    case E::RateUsNo: return "rateus_no";
+    case E::MoreGamesBtn: return "moregames_btn_click";
+    case E::ExitBtn: return "exit_btn_click";
+    case E::HelpBtn: return "help_ban_click";
+    case E::ShopOpen: return "shop_open";
+    case E::WatchVideoUnlockLvl: return "watch_video_UnlcokLVL";
+    case E::WatchVideoEarnCoins: return "watch_video_EarnCoins";
+    case E::PlayerPurchased: return "player_" + n + "_purchased";
+    case E::PlayerSelect: return "player_" + n + "_selected";
+    case E::VehiclePurchased: return "vehicle_" + n + "_purchased";
+    case E::VehicleSelect: return "vehicle_" + n + "_selected";
+    case E::WeaponPurchased: return "weapon_" + n + "_purchased";
+    case E::WeaponSelect: return "weapon_" + n + "_selected";
+    case E::ToolPurchased: return "tool_" + n + "_purchased";
+    case E::ToolSelect: return "tool_" + n + "_selected";
+    case E::ItemPurchased: return "item_" + n + "_purchased";
+    case E::ItemSelect: return "item_" + n + "_selected";
+    case E::LevelPlay: return "level_" + n + "_play";
+    case E::LevelFailed: return "level_" + n + "_failed";
+    case E::LevelComplete: return "level_" + n + "_complete";
+    case E::GameModeSelected: return "gamemode_" + n + "_selected";
+    case E::OnApplicationPause: return "OnApplicationPause";
+    case E::OnApplicationResume: return "OnApplicationResume";
+    case E::OnApplicationQuit: return "OnApplicationQuit";
+  }
+  return "unrecognized";
+}
+
+std::string OrinAnalyticsManager::getStringFromEventType(OrinAnalyticsEvent orinAnalyticsEvent, int number) {
+  return eventNameWithNumber(orinAnalyticsEvent, std::to_string(number));
+}
+
+void OrinAnalyticsManager::LogEvent(OrinAnalyticsEvent orinAnalyticsEvent) {
+  LogEvent(eventNameWithNumber(orinAnalyticsEvent, "0"));
+}
+
+void OrinAnalyticsManager::LogEvent(OrinAnalyticsEvent orinAnalyticsEvent, int number) {
+  // The magnitude is taken in 64 bits: the magnitude of INT_MIN does not fit an int.
+  const int64_t magnitude = number < 0 ? -static_cast<int64_t>(number) : static_cast<int64_t>(number);
+  LogEvent(eventNameWithNumber(orinAnalyticsEvent, std::to_string(magnitude)));
+}
+
+void OrinAnalyticsManager::LogEvent(const std::string& EventName) {
+  if (!isFromAwake) {
+    OrinLogsManager::DebugLogError(this, "LOAD SPLASH SCREEN ANALYTICS NOT WORKING...");
+    return;
+  }
+  if (!ShouldProceedForAnalytics()) return;
+  if (_DebugMode) OrinLogsManager::DebugLog(this, "OrinAnalytics EVENT: " + EventName);
+  if (ShouldProceedForFlurry()) platform::analytics::logEvent(EventName);
+}
+
+// ---- scene data -----------------------------------------------------------------------------
+
+void OrinAnalyticsManager::fields(platform::FieldVisitor& v) {
+  v("_AnalyticsEnabled", _AnalyticsEnabled);
+  v("_DebugMode", _DebugMode);
+  v("_adAnalyticsIDS", _adAnalyticsIDS);
+}
+
+void OrinAnalyticsManager::inspect(platform::FieldVisitor& v) {
+  v("_AnalyticsEnabled", _AnalyticsEnabled);
+  v("_DebugMode", _DebugMode);
+  OrinAdAnalyticsIDS shown = masked(_adAnalyticsIDS);
+  v("_adAnalyticsIDS", shown);
+  v("isFromAwake", isFromAwake);
+  bool done = configurationDone_;
+  v("configurationDone", done);
+}
+
+void OrinAnalyticsDemo::FlurryEventsBtnClick(platform::Node* button) {
+  if (!button) return;
+  if (auto* a = OrinAnalyticsManager::Instance()) a->LogEvent(button->name());
+}

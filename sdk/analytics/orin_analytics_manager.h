@@ -1,0 +1,156 @@
+// OrinAnalyticsManager: the one place where the game and the ads layer record named analytics
+// events.
+//
+// Reach it through `OrinAnalyticsManager::Instance()`; it returns null when no manager exists
+// (then skip the call). The pointer is valid inside the current call only: keep a
+// `platform::Ref<OrinAnalyticsManager>` across frames, never the raw pointer.
+//
+//     if (auto* a = OrinAnalyticsManager::Instance()) a->LogEvent(OrinAnalyticsEvent::LevelFailed, level);
+//
+// An event is sent to the analytics client only when all of these hold:
+//   - the manager ran its create step (`isFromAwake`); otherwise an error names the cause,
+//   - analytics are enabled (`_AnalyticsEnabled`, set by the remote configuration or the scene),
+//   - an analytics application key is known (`_adAnalyticsIDS._FlurryID`).
+// Every diagnostic goes through the SDK log gate (OrinLogsManager), so nothing is written while
+// the server-controlled log flag is off.
+//
+// Start-up and the launch events. On its first frame the manager starts one routine that
+//   1. asks OrinAnalyticsServerController for the remote configuration (a web request; frames
+//      keep running while it is outstanding, the request times out after 10 seconds),
+//   2. applies the answer or the packaged "AnalyticsData" fallback, which may start the
+//      analytics client through the controller's configuration event,
+//   3. only then logs the three launch events "GameLaunch-<app id>", "VersionNo-<version>" and
+//      "DomainName_<domain enumerator>".
+// Steps 1-3 are one sequential routine, so no launch event can overtake the configuration. If
+// the manager's node is deactivated or destroyed during the wait the routine stops and no launch
+// event is logged; the request is dropped with it.
+//
+// Lifetime: a behaviour placed on the persistent SDK node of the first scene; its node survives
+// scene loads. A second manager created while one is live logs the singleton violation and
+// destroys itself, so launch events and the client start happen once per run. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/core/node.h"
+#include "platform/core/object.h"
+#include "platform/core/routine.h"
+#include "sdk/ads/orin_ad_types.h"
+
+namespace platform {
+class WebRequest;
+}
+
+// Event kinds, in this order (the order is part of the contract: values are stored by callers).
+enum class OrinAnalyticsEvent {
+  DomainName,
+  VersionNo,
+  GameLaunch,
+  PlayBtn,
+  SettingsBtn,
+  RateUsBtn,
+  RateUsInGame,
+  RateUsYes,
+  RateUsNo,
+  MoreGamesBtn,
+  ExitBtn,
+  HelpBtn,
+  ShopOpen,
+  WatchVideoUnlockLvl,
+  WatchVideoEarnCoins,
+  PlayerPurchased,
+  PlayerSelect,
+  VehiclePurchased,
+  VehicleSelect,
+  WeaponPurchased,
+  WeaponSelect,
+  ToolPurchased,
+  ToolSelect,
+  ItemPurchased,
+  ItemSelect,
+  LevelPlay,
+  LevelFailed,
+  LevelComplete,
+  GameModeSelected,
+  OnApplicationPause,
+  OnApplicationResume,
+  OnApplicationQuit,
+};
+
+class OrinAnalyticsManager final : public platform::Behaviour {
+  BD_TYPE(OrinAnalyticsManager)
+
+ public:
+  // The live manager, or null. When the stored instance is gone, searches the loaded scenes for
+  // one and keeps its node across scene loads.
+  static OrinAnalyticsManager* Instance();
+
+  // Sends getStringFromEventType(event, 0).
+  void LogEvent(OrinAnalyticsEvent orinAnalyticsEvent);
+  // Sends the event's name with the magnitude of `number` (LevelFailed, -3 -> "level_3_failed").
+  void LogEvent(OrinAnalyticsEvent orinAnalyticsEvent, int number);
+  // Sends `EventName` as it stands.
+  void LogEvent(const std::string& EventName);
+
+  // The event's name; `number` is written with its sign ("level_-3_failed"). Events without a
+  // number ignore it. A value outside the enumeration gives "unrecognized".
+  static std::string getStringFromEventType(OrinAnalyticsEvent orinAnalyticsEvent, int number);
+
+  // Analytics enabled; otherwise logs "Analytics are disabled From Server".
+  bool ShouldProceedForAnalytics();
+  // Analytics enabled and a key known; otherwise logs why.
+  bool ShouldProceedForFlurry();
+  // Starts the analytics client with the known key (once per run; later calls are ignored by it).
+  void IntializeFlurry();
+  // Same as the configuration handler; kept for integrators that start the client by hand.
+  void IntializeNetworks();
+  // Handler of OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.
+  void OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback();
+
+  // Creates the configuration request (timeout: the controller's request timeout).
+  std::shared_ptr<platform::WebRequest> GetAdsJson(const std::string& url);
+  // The packaged fallback: applies the "AnalyticsData" text resource.
+  void ReadJsonAdsDataFromFile();
+
+  void fields(platform::FieldVisitor& v) override;
+  // The dump shows the keys masked: the application key is a secret.
+  void inspect(platform::FieldVisitor& v) override;
+
+  // Editor-set starting values; the remote configuration overwrites them.
+  bool _AnalyticsEnabled = false;
+  bool _DebugMode = false;
+  OrinAdAnalyticsIDS _adAnalyticsIDS;
+
+  // True once this object ran its create step; only such a manager sends events.
+  bool isFromAwake = false;
+
+  static inline platform::Ref<OrinAnalyticsManager> _instance;
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void onDisable() override;
+  void start() override;
+  void onApplicationPause(bool paused) override;
+  void onApplicationQuit() override;
+
+ private:
+  platform::Routine DownloadConfigurationThenLaunch();
+  void LogLaunchEvents();
+  void sendEvent(const std::string& eventName);
+  static std::string eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n);
+  bool configurationDone_ = false;  // the start routine finished (for tests and the dump)
+  bool duplicate_ = false;          // a second copy, destroying itself
+
+ public:
+  bool configurationDone() const { return configurationDone_; }
+};
+
+// OrinAnalyticsDemo: a test-scene helper; its button logs an event named after the button's node.
+class OrinAnalyticsDemo final : public platform::Behaviour {
+  BD_TYPE(OrinAnalyticsDemo)
+
+ public:
+  void FlurryEventsBtnClick(platform::Node* button);
+};

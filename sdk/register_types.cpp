@@ -1,0 +1,9 @@
+#include "sdk/register_types.h"
+
+namespace sdk {
+void registerTypes() {
+  registerAdsTypes();
+  registerAnalyticsTypes();
+  registerCrossPromoTypes();
+}
+}  // namespace sdk

@@ -1,0 +1,11 @@
+// Registration of the SDK's components with the engine's type registry (scene loading by type
+// name, bound button calls). The app calls sdk::registerTypes() once at start-up, before any
+// scene loads; it runs the three parts below, each defined next to the classes it registers.
+#pragma once
+
+namespace sdk {
+void registerTypes();
+void registerAdsTypes();        // sdk/ads (host, log gate, ads manager)
+void registerAnalyticsTypes();  // sdk/analytics
+void registerCrossPromoTypes(); // sdk/ads cross-promotion widgets
+}  // namespace sdk

@@ -1,0 +1,105 @@
+// The busduty binary run headless, as scripts and quality checks run it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/assets.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using nlohmann::json;
+
+json readDump(const std::filesystem::path& path) {
+  auto text = platform::assets::readFile(path.string());
+  return text ? json::parse(*text, nullptr, false) : json();
+}
+
+const json* node(const json& dump, const std::string& path) {
+  for (const auto& n : dump["nodes"])
+    if (n["path"] == path) return &n;
+  return nullptr;
+}
+
+struct GameRun {
+  bdtest::TempDir dir;
+  bdtest::RunResult result;
+  json dump;
+  GameRun(const std::string& script, const std::vector<std::string>& extra) {
+    bdtest::writeFile(dir / "in.txt", script);
+    std::vector<std::string> args{"--headless", "--data-dir", (dir / "data").string(), "--input", (dir / "in.txt").string(),
+                                  "--dump", (dir / "dump.json").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    result = bdtest::runBusduty(args);
+    dump = readDump(dir / "dump.json");
+  }
+};
+
+TEST(HeadlessRun, TheCountdownReads281TwentySecondsIntoLevelFive) {
+  GameRun run("0.5 click text=OK\n", {"--level", "4", "--seconds", "20.25"});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  ASSERT_TRUE(run.dump.is_object());
+  EXPECT_EQ(run.dump["scene"], "Gameplay");
+  EXPECT_EQ(run.dump["frame"], 1215);
+  EXPECT_NEAR(run.dump["time"].get<double>(), 20.25, 1e-6);
+  EXPECT_EQ(run.dump["timeScale"], 1.0);
+  const json* timer = node(run.dump, "/Canvas/HUD/Timer");
+  ASSERT_NE(timer, nullptr);
+  EXPECT_EQ((*timer)["text"], "281");
+}
+
+TEST(HeadlessRun, RunningOutOfTimeShowsTheFailedPanelAndWritesNothing) {
+  GameRun run("0.5 click text=OK\n", {"--level", "4", "--seconds", "305"});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  EXPECT_EQ(run.dump["timeScale"], 0.0);
+  EXPECT_TRUE(run.dump["prefs"].empty()) << run.dump["prefs"].dump();
+  const json* panel = node(run.dump, "/Canvas/Panel");
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ((*panel)["active"], true);
+  EXPECT_EQ((*node(run.dump, "/Canvas/Panel/Title"))["text"], "LEVEL FAILED");
+  EXPECT_NE((*node(run.dump, "/Canvas/Panel/Msg"))["text"].get<std::string>().find("TIME UP!"), std::string::npos);
+}
+
+struct BadRun {
+  const char* name;
+  std::vector<std::string> args;
+  std::string script;
+  int exitCode;
+  const char* expected;
+};
+
+class BadRuns : public ::testing::TestWithParam<BadRun> {};
+
+TEST_P(BadRuns, ExitNonZeroWithOneClearMessage) {
+  GameRun run(GetParam().script, GetParam().args);
+  EXPECT_EQ(run.result.exitCode, GetParam().exitCode) << run.result.output;
+  EXPECT_NE(run.result.output.find(GetParam().expected), std::string::npos) << run.result.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadRuns,
+    ::testing::Values(BadRun{"LevelNotANumber", {"--level", "abc"}, "", 2, "\"abc\" is not a level index"},
+                      BadRun{"BadScriptLine", {"--level", "1", "--frames", "5"}, "0.5 hop\n", 4, "in.txt:1: unknown action"},
+                      BadRun{"SelectorMatchesNothing",
+                             {"--level", "1", "--seconds", "2"},
+                             "0.5 click text=OK\n1 click text=NO SUCH BUTTON\n",
+                             4,
+                             "in.txt:2: no active, interactable button matches \"text=NO SUCH BUTTON\""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HeadlessRun, BadSceneDataExitsWithTheFileNodeAndField) {
+  bdtest::TempDir assets;
+  std::filesystem::copy(std::filesystem::path(BUSDUTY_SOURCE_DIR) / "assets", assets.path(),
+                        std::filesystem::copy_options::recursive);
+  bdtest::writeFile(assets / "scenes/Gameplay.scene.json",
+                    R"({"nodes": [{"name": "Canvas", "components": [{"type": "Text", "fontSize": "big"}]}]})");
+  setenv("BUSDUTY_ASSETS_DIR", assets.path().c_str(), 1);
+  auto result = bdtest::runBusduty({"--headless", "--level", "0", "--frames", "1", "--data-dir", (assets / "data").string()});
+  unsetenv("BUSDUTY_ASSETS_DIR");
+  EXPECT_EQ(result.exitCode, 3) << result.output;
+  EXPECT_NE(result.output.find("Gameplay.scene.json: node \"/Canvas\": Text.fontSize: expected an integer"), std::string::npos)
+      << result.output;
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// Shared set-up for the game-layer tests: a headless engine over a fresh data folder with the
+// game's types registered, the real scenes of assets/, and small helpers to find and press
+// buttons the way a player (or an input script's text=LABEL selector) would.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "game/hud/gt_game_play_ui_manager.h"
+#include "game/level/gt_game_play_manager.h"
+#include "game/menus/gt_sound_manager.h"
+#include "game/register_types.h"
+#include "game/state/gt_session_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/core/time.h"
+#include "platform/prefs/prefs.h"
+#include "platform/ui/ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace gametest {
+
+// The first active, interactable button whose label shows `label`, in scene order.
+inline platform::Button* findButton(std::string_view label) {
+  std::vector<platform::Button*> buttons;
+  platform::SceneManager::findObjectsOfType(buttons);
+  for (auto* b : buttons) {
+    if (!b->interactable) continue;
+    if (auto* text = platform::buttonLabel(*b->node()); text && text->text == label) return b;
+  }
+  return nullptr;
+}
+
+inline platform::Node* node(std::string_view path) { return platform::SceneManager::findNode(path); }
+
+inline std::string textAt(std::string_view path) {
+  auto* n = node(path);
+  auto* t = n ? n->getComponent<platform::Text>() : nullptr;
+  return t ? t->text : std::string("<no text at ") + std::string(path) + ">";
+}
+
+inline bool activeAt(std::string_view path) {
+  auto* n = node(path);
+  return n && n->activeInHierarchy();
+}
+
+inline std::string activeSceneName() {
+  auto* s = platform::SceneManager::activeScene();
+  return s ? s->name() : std::string();
+}
+
+inline int32_t pref(std::string_view key, int32_t def = 0) { return platform::PlayerPrefs::GetInt(key, def); }
+
+// A fresh install: an empty prefs store, no live static instances from earlier tests.
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { startEngine(); }
+  void TearDown() override {
+    engine.reset();
+    dataDir.reset();
+  }
+
+  // A new engine over a new, empty data folder: each call is a fresh install.
+  void startEngine() {
+    engine.reset();
+    dataDir = std::make_unique<bdtest::TempDir>("busduty-game-test");
+    engine = std::make_unique<platform::Engine>(platform::EngineConfig{.dataDir = dataDir->path(), .headless = true});
+    game::registerTypes();
+  }
+
+  void loadScene(std::string_view name) {
+    std::string error;
+    ASSERT_TRUE(platform::SceneManager::loadSceneNow(name, &error)) << error;
+  }
+
+  std::unique_ptr<bdtest::TempDir> dataDir;
+  std::unique_ptr<platform::Engine> engine;
+};
+
+// The real Gameplay scene at a chosen level index, one frame run (so starts have happened).
+class GameplayTest : public EngineTest {
+ protected:
+  void openLevel(int32_t levelIndex) {
+    GTSessionManager::_selectedLvl = levelIndex;
+    loadScene("Gameplay");
+    engine->step();
+    hud = platform::SceneManager::findObjectOfType<GTGamePlayUIManager>();
+    manager = platform::SceneManager::findObjectOfType<GTGamePlayManager>();
+    ASSERT_NE(hud.get(), nullptr);
+    ASSERT_NE(manager.get(), nullptr);
+  }
+
+  void click(std::string_view label) {
+    auto* b = findButton(label);
+    ASSERT_NE(b, nullptr) << "no active button labelled " << label;
+    EXPECT_TRUE(b->click());
+  }
+
+  // Through the story screen (level index 0) and the objective's OK: play has started.
+  void startPlay() {
+    if (activeAt("/Canvas/Story")) click("NEXT");
+    click("OK");
+    engine->step();
+  }
+
+  platform::Ref<GTGamePlayUIManager> hud;
+  platform::Ref<GTGamePlayManager> manager;
+};
+
+}  // namespace gametest

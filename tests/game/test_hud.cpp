@@ -1,0 +1,306 @@
+// The Gameplay HUD on the real scene: screens before play, the shared panel's buttons and
+// double-reward video, the rate-us panel, the tutorials and the objective dialogs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "game/hud/gt_dialogs.h"
+#include "game/level/ve_car_trigger_handler.h"
+#include "game/state/gt_constants.h"
+#include "game_fixture.h"
+#include "platform/core/application.h"
+
+using namespace gametest;
+
+namespace {
+
+class HudTest : public GameplayTest {
+ protected:
+  // Plays the level to its level-complete panel (past a cut-scene, if the level has one).
+  void completeLevel(int32_t level) {
+    openLevel(level);
+    startPlay();
+    VECarTriggerHandler::onCarReached.raise();
+    engine->stepSeconds(6);
+    ASSERT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE");
+  }
+  // Frames until an asynchronous scene load has switched.
+  void finishLoad() { engine->stepFrames(3); }
+};
+
+TEST_F(HudTest, FirstLevelOpensWithTheStoryOthersWithTheObjectiveAtTimeScaleZero) {
+  struct Case {
+    int32_t level;
+    bool story;
+    double timeScale;
+    const char* objective;
+  } cases[] = {{0, true, 1.0, "Go to the driving class by checking the checkpoints"},
+               {2, false, 0.0, "Pickup passangers from bording"},
+               {14, false, 0.0, "Drop the passenger to his house"}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(c.level);
+    EXPECT_EQ(activeAt("/Canvas/Story"), c.story);
+    EXPECT_EQ(activeAt("/Canvas/Objective"), !c.story);
+    EXPECT_EQ(platform::Time::timeScale(), c.timeScale);
+    EXPECT_EQ(textAt("/Canvas/HUD/Cash"), "0");
+    if (c.story) {
+      click("NEXT");
+      EXPECT_EQ(platform::Time::timeScale(), 0.0);
+      EXPECT_FALSE(activeAt("/Canvas/Story"));
+      engine->step();
+    }
+    EXPECT_EQ(textAt("/Canvas/Objective/Text"), c.objective);
+    click("OK");
+    EXPECT_FALSE(activeAt("/Canvas/Objective"));
+    EXPECT_TRUE(activeAt("/Canvas/HUD"));
+    EXPECT_EQ(platform::Time::timeScale(), 1.0);
+    click("OBJECTIVE");
+    EXPECT_EQ(platform::Time::timeScale(), 0.0);
+    engine->step();
+    EXPECT_EQ(textAt("/Canvas/ObjectiveReview/Text"), c.objective);
+    click("OK");
+    EXPECT_FALSE(activeAt("/Canvas/ObjectiveReview"));
+    EXPECT_EQ(platform::Time::timeScale(), 1.0);
+  }
+}
+
+TEST_F(HudTest, StoredCashShowsOnTheHud) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 4321);
+  openLevel(3);
+  EXPECT_EQ(textAt("/Canvas/HUD/Cash"), "4321");
+}
+
+struct VideoCase {
+  const char* name;
+  int32_t panel;                        // 1 complete, 2 failed, 0 pause
+  std::vector<std::string> adStates;    // one callback per watched video
+  const char* shownBonus;
+  int32_t cashAfter;
+};
+
+class DoubleRewardTest : public HudTest, public ::testing::WithParamInterface<VideoCase> {};
+
+TEST_P(DoubleRewardTest, CompletedVideosCreditTheRunningValue) {
+  const auto& c = GetParam();
+  int32_t cashBefore = 0;
+  if (c.panel == GTGamePlayUIManager::kPanelComplete) {
+    completeLevel(4);
+    cashBefore = 300;
+  } else {
+    openLevel(4);
+    startPlay();
+    if (c.panel == GTGamePlayUIManager::kPanelPause) click("PAUSE");
+    else hud->ChangeSpriteAndText("LEVEL FAILED", "TIME UP!\n Try again", hud->retryBtnSprite, c.panel, 0);
+  }
+  auto callback = GTGamePlayUIManager::doubleRewardCallback(hud, c.panel);
+  for (const auto& state : c.adStates) callback(state, "RewardedLocation2");
+  EXPECT_EQ(textAt("/Canvas/Panel/DoubleReward"), c.shownBonus);
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), c.cashAfter);
+  EXPECT_EQ(textAt("/Canvas/Panel/TotalCash"), std::to_string(c.cashAfter));
+  (void)cashBefore;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Videos, DoubleRewardTest,
+    ::testing::Values(
+        VideoCase{"OneVideoOnCompletePays600", 1, {"incentivized_result_complete"}, "600", 900},
+        VideoCase{"SecondVideoPaysTheRunning1200", 1,
+                  {"incentivized_result_complete", "incentivized_result_complete"}, "1200", 2100},
+        VideoCase{"SkippedVideoPaysNothing", 1, {"incentivized_result_skipped"}, "0", 300},
+        VideoCase{"SkippedThenCompleted", 1, {"incentivized_result_skipped", "incentivized_result_complete"}, "600",
+                  900},
+        VideoCase{"FailedPanelPays1000", 2, {"incentivized_result_complete"}, "1000", 1000},
+        VideoCase{"PausePanelPays1000", 0, {"incentivized_result_complete"}, "1000", 1000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HudTest, VideoCompletionAfterTheSceneIsGoneDoesNothing) {
+  completeLevel(4);
+  auto callback = GTGamePlayUIManager::doubleRewardCallback(hud, GTGamePlayUIManager::kPanelComplete);
+  loadScene("Menus");
+  ASSERT_EQ(hud.get(), nullptr);
+  callback("incentivized_result_complete", "RewardedLocation2");
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);
+}
+
+TEST_F(HudTest, ReconfiguringThePanelRestartsTheRunningValue) {
+  completeLevel(4);
+  auto callback = GTGamePlayUIManager::doubleRewardCallback(hud, GTGamePlayUIManager::kPanelComplete);
+  callback("incentivized_result_complete", "");
+  hud->ChangeSpriteAndText("LEVEL COMPLETE", "WELL DONE", hud->nextBtnSprite, GTGamePlayUIManager::kPanelComplete, 300);
+  EXPECT_EQ(hud->rewardValue, 0);
+  callback("incentivized_result_complete", "");
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300 + 600 + 600);
+}
+
+TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
+  openLevel(4);
+  startPlay();
+  for (int i = 0; i < 2; ++i) {
+    click("PAUSE");
+    click("CONTINUE");
+  }
+  VECarTriggerHandler::onCarReached.raise();
+  engine->stepSeconds(1.1);
+  ASSERT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE");
+  EXPECT_EQ(hud->commonBtn->listenerCount(), 1u);
+  EXPECT_EQ(hud->homeBtn->listenerCount(), 1u);
+  EXPECT_EQ(hud->watchVideoBtn->listenerCount(), 1u);
+  EXPECT_EQ(hud->commonBtn->getComponent<platform::Image>()->sprite, hud->nextBtnSprite);
+  click("CONTINUE");
+  EXPECT_EQ(GTSessionManager::_selectedLvl, 5) << "moved on once, not three times";
+  EXPECT_TRUE(activeAt("/Canvas/Loading"));
+  finishLoad();
+  EXPECT_EQ(activeSceneName(), "Gameplay");
+}
+
+TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
+  struct Case {
+    const char* name;
+    int32_t level;
+    bool complete;  // else failed
+    const char* label;
+    const char* scene;
+    int32_t indexAfter;
+  } cases[] = {
+      {"NextAfterLevel3", 3, true, "CONTINUE", "Gameplay", 4},
+      {"NextAfterLastLevelWrapsToMenus", 14, true, "CONTINUE", "Menus", 0},
+      {"HomeAfterCompletion", 6, true, "HOME", "Menus", 7},
+      {"RetryAfterFailure", 6, false, "CONTINUE", "Gameplay", 6},
+      {"HomeAfterFailure", 6, false, "HOME", "Menus", 6},
+  };
+  for (const auto& c : cases) {
+    startEngine();
+    if (c.complete) {
+      completeLevel(c.level);
+    } else {
+      openLevel(c.level);
+      startPlay();
+      manager->TimeOverGameOver();
+    }
+    click(c.label);
+    EXPECT_TRUE(activeAt("/Canvas/Loading")) << c.name;
+    finishLoad();
+    EXPECT_EQ(activeSceneName(), c.scene) << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+  }
+}
+
+TEST_F(HudTest, LevelCompleteHandlerReplayStepsTheIndexBack) {
+  completeLevel(8);
+  hud->GTLevelComplete_OnBtnClicked(0);
+  EXPECT_EQ(GTSessionManager::_selectedLvl, 8);
+  finishLoad();
+  EXPECT_EQ(activeSceneName(), "Gameplay");
+}
+
+TEST_F(HudTest, RateUsButtonsByTag) {
+  struct Case {
+    const char* tag;
+    int32_t storedAfter;
+    bool panelOpen;
+    bool storeOpened;
+  } cases[] = {{"0", 0, false, false}, {"1", 1, false, true}, {"2", 0, true, false}, {"x1", 0, true, false},
+               {"", 0, true, false}};
+  for (const auto& c : cases) {
+    startEngine();
+    completeLevel(2);
+    ASSERT_TRUE(activeAt("/Canvas/RateUs"));
+    const size_t urlsBefore = platform::Application::openedURLs().size();
+    auto* button = node(std::string("/Canvas/RateUs/") + (c.tag == std::string("1") ? "RateBtn" : "NotNowBtn"));
+    button->setTag(c.tag);
+    ASSERT_TRUE(button->getComponent<platform::Button>()->click());
+    EXPECT_EQ(pref(GTConstants::kKEYRATEUS), c.storedAfter) << "tag " << c.tag;
+    EXPECT_EQ(activeAt("/Canvas/RateUs"), c.panelOpen) << "tag " << c.tag;
+    const auto& urls = platform::Application::openedURLs();
+    EXPECT_EQ(urls.size() - urlsBefore, c.storeOpened ? 1u : 0u) << "tag " << c.tag;
+    if (c.storeOpened) {
+      EXPECT_EQ(urls.back(), "market://details?id=com.orin.busduty");
+    }
+  }
+}
+
+TEST_F(HudTest, TutorialsShowOncePerInstall) {
+  openLevel(0);
+  startPlay();
+  engine->stepSeconds(1.1);
+  ASSERT_TRUE(activeAt("/Canvas/PlayerControlsTutorial"));
+  EXPECT_FALSE(activeAt("/Canvas/HUD"));
+  click("GOT IT");
+  EXPECT_FALSE(activeAt("/Canvas/PlayerControlsTutorial"));
+  EXPECT_TRUE(activeAt("/Canvas/HUD"));
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+  EXPECT_EQ(pref(GTConstants::kKEYPLAYERCONTROLSTUTORIAL), 1);
+
+  hud->CarControlsTutorialEnable();
+  EXPECT_TRUE(activeAt("/Canvas/CarControlsTutorial"));
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  click("GOT IT");
+  EXPECT_EQ(pref(GTConstants::kKEYCARCONTROLSTUTORIAL), 1);
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+
+  // The same install, the level again: neither tutorial comes back.
+  openLevel(0);
+  startPlay();
+  engine->stepSeconds(1.1);
+  EXPECT_FALSE(activeAt("/Canvas/PlayerControlsTutorial"));
+  hud->CarControlsTutorialEnable();
+  EXPECT_FALSE(activeAt("/Canvas/CarControlsTutorial"));
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+}
+
+TEST_F(HudTest, HudHandlersUnsubscribeWhileTheirNodeIsHidden) {
+  openLevel(4);
+  node("/Canvas")->setActive(false);
+  GTObjectiveControl::OnOKClicked.raise();
+  EXPECT_FALSE(activeAt("/Canvas/HUD"));
+  EXPECT_EQ(platform::Time::timeScale(), 0.0) << "hidden HUD must not start the level";
+  node("/Canvas")->setActive(true);
+  GTObjectiveControl::OnOKClicked.raise();
+  EXPECT_TRUE(activeAt("/Canvas/HUD"));
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+}
+
+// ---- GTLevelComplete, built in code ---------------------------------------------------------
+
+class LevelCompleteScreenTest : public EngineTest {};
+
+TEST_F(LevelCompleteScreenTest, FillsThePlaceholderOnceAndPaysOnEveryShow) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 50);
+  auto* screen = platform::Node::create("LevelCompleteScreen");
+  screen->setActive(false);
+  auto* text = platform::Node::create("Description", screen)->addComponent<platform::Text>();
+  text->text = "You earned {##} cash";
+  auto* complete = screen->addComponent<GTLevelComplete>();
+  complete->descriptionText = text;
+  for (int shown = 1; shown <= 3; ++shown) {
+    screen->setActive(true);
+    EXPECT_EQ(text->text, "You earned 100 cash");
+    EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 50 + 100 * shown);
+    screen->setActive(false);
+  }
+}
+
+TEST_F(LevelCompleteScreenTest, DialogRelaysRaiseTheirEventsWithThePressedButton) {
+  auto* n = platform::Node::create("Dialog");
+  auto* pause = n->addComponent<GTPause>();
+  auto* fail = n->addComponent<GTLevelFail>();
+  auto* rate = n->addComponent<GTRateUS>();
+  platform::Node* seen[3] = {};
+  const int key = 0;
+  GTPause::OnBtnClicked.add(&key, [&](platform::Node* b) { seen[0] = b; });
+  GTLevelFail::OnBtnClicked.add(&key, [&](platform::Node* b) { seen[1] = b; });
+  GTRateUS::OnBtnClicked.add(&key, [&](platform::Node* b) { seen[2] = b; });
+  pause->ButtonClick(n);
+  fail->ButtonClick(n);
+  rate->ButtonClick(n);
+  GTPause::OnBtnClicked.remove(&key);
+  GTLevelFail::OnBtnClicked.remove(&key);
+  GTRateUS::OnBtnClicked.remove(&key);
+  EXPECT_EQ(seen[0], n);
+  EXPECT_EQ(seen[1], n);
+  EXPECT_EQ(seen[2], n);
+  GTLevelComplete::OnBtnClicked.raise(n);  // no subscribers: nothing happens
+}
+
+}  // namespace

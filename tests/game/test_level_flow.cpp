@@ -1,0 +1,244 @@
+// The level flow on the real Gameplay scene: countdown, pause, arrival, completion and failure,
+// the intermediate cut-scene, and the vehicle change.
+#include <gtest/gtest.h>
+
+#include "game/level/ve_car_trigger_handler.h"
+#include "game/level/ve_player_trigger_handler.h"
+#include "game/state/gt_constants.h"
+#include "game/state/ve_level_parameters.h"
+#include "game_fixture.h"
+
+using namespace gametest;
+
+namespace {
+
+class LevelFlowTest : public GameplayTest {};
+
+// The scripted run the lead checks: OK at 0.5 s, dump at 20.25 s shows 281 at time scale 1.
+TEST_F(LevelFlowTest, CountdownShowsSecondsLeftAsPlainNumber) {
+  struct Case {
+    double secondsAfterStart;
+    const char* label;
+  } cases[] = {{0.5, "300"}, {1.05, "299"}, {19.75, "281"}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(4);
+    EXPECT_EQ(platform::Time::timeScale(), 0.0) << "the objective waits at time scale 0";
+    startPlay();
+    engine->stepSeconds(c.secondsAfterStart);
+    EXPECT_EQ(textAt("/Canvas/HUD/Timer"), c.label) << c.secondsAfterStart << " s after start";
+    EXPECT_EQ(platform::Time::timeScale(), 1.0);
+  }
+}
+
+TEST_F(LevelFlowTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNothing) {
+  openLevel(4);
+  startPlay();
+  engine->stepSeconds(299.5);
+  EXPECT_EQ(textAt("/Canvas/HUD/Timer"), "1");
+  EXPECT_FALSE(activeAt("/Canvas/Panel"));
+  engine->stepSeconds(1.0);
+  EXPECT_EQ(textAt("/Canvas/HUD/Timer"), "0");
+  ASSERT_TRUE(activeAt("/Canvas/Panel"));
+  EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
+  EXPECT_NE(textAt("/Canvas/Panel/Msg").find("TIME UP!"), std::string::npos);
+  EXPECT_EQ(textAt("/Canvas/Panel/ObjectiveReward"), "0");
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  EXPECT_TRUE(activeAt("/Canvas/HUD")) << "a failed level keeps the HUD under the panel";
+  EXPECT_EQ(GTSessionManager::_selectedLvl, 4);
+  EXPECT_TRUE(engine->prefs().all().empty());
+  // Time stands still afterwards: the countdown has ended.
+  engine->stepSeconds(5);
+  EXPECT_EQ(manager->_timerCurrentValue, 0);
+}
+
+TEST_F(LevelFlowTest, PauseFreezesTheCountdownAndResumeContinuesIt) {
+  openLevel(6);
+  startPlay();
+  engine->stepSeconds(2.1);
+  ASSERT_EQ(textAt("/Canvas/HUD/Timer"), "298");
+  click("PAUSE");
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  EXPECT_EQ(textAt("/Canvas/Panel/Title"), "PAUSED");
+  EXPECT_EQ(textAt("/Canvas/Panel/TotalTime"), "298");
+  engine->stepSeconds(30);
+  EXPECT_EQ(manager->_timerCurrentValue, 298);
+  click("CONTINUE");
+  EXPECT_FALSE(activeAt("/Canvas/Panel"));
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+  engine->stepSeconds(1.0);
+  EXPECT_EQ(textAt("/Canvas/HUD/Timer"), "297");
+}
+
+struct CompletionCase {
+  const char* name;
+  int32_t level;
+  int32_t storedUnlocked;  // -1: key absent (fresh install)
+  int32_t storedCash;
+  int32_t expectUnlocked;
+  int32_t expectCash;
+};
+
+class CompletionTest : public GameplayTest, public ::testing::WithParamInterface<CompletionCase> {};
+
+TEST_P(CompletionTest, PaysUnlocksAndAdvances) {
+  const auto& c = GetParam();
+  if (c.storedUnlocked >= 0) platform::PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, c.storedUnlocked);
+  if (c.storedCash) platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, c.storedCash);
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);  // not under test here
+  openLevel(c.level);
+  startPlay();
+  engine->stepSeconds(3);
+  if (c.level == 0) VEPlayerTriggerHandler::onPlayerRached.raise();
+  else VECarTriggerHandler::onCarReached.raise();
+  engine->stepSeconds(20);
+  ASSERT_TRUE(activeAt("/Canvas/Panel")) << c.name;
+  EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE");
+  EXPECT_EQ(textAt("/Canvas/Panel/Msg"), "WELL DONE");
+  EXPECT_EQ(textAt("/Canvas/Panel/ObjectiveReward"), "300");
+  EXPECT_EQ(textAt("/Canvas/Panel/TotalCash"), std::to_string(c.expectCash));
+  EXPECT_FALSE(activeAt("/Canvas/HUD"));
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl, 1), c.expectUnlocked);
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), c.expectCash);
+  EXPECT_EQ(GTSessionManager::_selectedLvl, c.level + 1);
+  EXPECT_EQ(manager->winCash, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, CompletionTest,
+    ::testing::Values(CompletionCase{"FreshInstallFirstLevel", 0, -1, 0, 2, 300},
+                      CompletionCase{"LatestUnlockedLevel", 4, 5, 1000, 6, 1300},
+                      CompletionCase{"ReplayOfAnEarlierLevel", 2, 5, 1000, 5, 1300},
+                      CompletionCase{"LastLevel", 14, 15, 0, 16, 300}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LevelFlowTest, ArrivalWaitsOneSecondOrTheCutSceneBeforeThePanel) {
+  struct Case {
+    int32_t level;
+    bool byCar;
+    double notYet, shown;
+  } cases[] = {{2, true, 0.95, 1.05}, {3, true, 4.95, 5.05}, {12, false, 4.95, 5.05}, {13, false, 0.95, 1.05}};
+  for (const auto& c : cases) {
+    startEngine();
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);
+    openLevel(c.level);
+    startPlay();
+    if (c.byCar) VECarTriggerHandler::onCarReached.raise();
+    else VEPlayerTriggerHandler::onPlayerRached.raise();
+    const bool cutScene = VELevelParameters::instance->_haveCutScene;
+    if (cutScene) {
+      EXPECT_TRUE(VELevelParameters::instance->_cutScene->activeInHierarchy()) << c.level;
+    }
+    // On foot the HUD goes away for the cut-scene; in the vehicle it stays.
+    EXPECT_EQ(activeAt("/Canvas"), !(cutScene && !c.byCar)) << c.level;
+    engine->stepSeconds(c.notYet);
+    EXPECT_FALSE(activeAt("/Canvas/Panel")) << "level " << c.level;
+    engine->stepSeconds(c.shown - c.notYet);
+    EXPECT_TRUE(activeAt("/Canvas/Panel")) << "level " << c.level;
+    EXPECT_TRUE(activeAt("/Canvas"));
+    // The countdown stopped at arrival (one tick that was already waiting may still land).
+    const int32_t left = manager->_timerCurrentValue;
+    EXPECT_GE(left, 299 - static_cast<int32_t>(c.shown));
+    engine->stepSeconds(3);
+    EXPECT_EQ(manager->_timerCurrentValue, left);
+  }
+}
+
+TEST_F(LevelFlowTest, RatePanelOfferedOnlyUntilThePlayerRated) {
+  for (int32_t rated : {0, 1}) {
+    startEngine();
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYRATEUS, rated);
+    openLevel(5);
+    startPlay();
+    VECarTriggerHandler::onCarReached.raise();
+    engine->stepSeconds(6);
+    ASSERT_TRUE(activeAt("/Canvas/Panel"));
+    EXPECT_EQ(activeAt("/Canvas/RateUs"), rated == 0);
+  }
+}
+
+TEST_F(LevelFlowTest, OnFootTutorialOneSecondAfterStartOfTheFirstLevelOnly) {
+  struct Case {
+    int32_t level;
+    bool startsAtWheel;
+    bool expectTutorial;
+  } cases[] = {{0, false, true}, {0, true, false}, {12, false, false}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(c.level);
+    auto* lvl = node("/Levels/Level" + std::to_string(c.level + 1))->getComponent<VELevelParameters>();
+    lvl->_startFromVehical = c.startsAtWheel;
+    startPlay();
+    engine->stepSeconds(0.9);
+    EXPECT_FALSE(activeAt("/Canvas/PlayerControlsTutorial"));
+    engine->stepSeconds(0.2);
+    EXPECT_EQ(activeAt("/Canvas/PlayerControlsTutorial"), c.expectTutorial) << "level " << c.level;
+    EXPECT_EQ(platform::Time::timeScale(), c.expectTutorial ? 0.0 : 1.0);
+  }
+}
+
+TEST_F(LevelFlowTest, IntermediateCutSceneStopsThenResumesTheCountdown) {
+  openLevel(11);
+  startPlay();
+  engine->stepSeconds(10.5);
+  ASSERT_EQ(manager->_timerCurrentValue, 290);
+  VEPlayerTriggerHandler::onIntermediateCutScene.raise();
+  EXPECT_FALSE(activeAt("/Canvas"));
+  EXPECT_TRUE(activeAt("/Levels/Level12/IntermediateCutScene"));
+  engine->stepSeconds(4.9);
+  // The tick already waiting when the flag dropped counts once, then the countdown rests.
+  EXPECT_EQ(manager->_timerCurrentValue, 289);
+  EXPECT_FALSE(manager->timerRunning());
+  engine->stepSeconds(0.2);
+  EXPECT_TRUE(activeAt("/Canvas"));
+  EXPECT_FALSE(activeAt("/Levels/Level12/IntermediateCutScene"));
+  EXPECT_TRUE(manager->_timerFlag);
+  engine->stepSeconds(2.0);
+  EXPECT_EQ(manager->_timerCurrentValue, 287);
+}
+
+TEST_F(LevelFlowTest, IntermediateEventWithoutCutSceneJustStopsTheCountdown) {
+  openLevel(4);
+  startPlay();
+  engine->stepSeconds(2.5);
+  VEPlayerTriggerHandler::onIntermediateCutScene.raise();
+  engine->stepSeconds(10);
+  EXPECT_EQ(manager->_timerCurrentValue, 297);
+  EXPECT_TRUE(activeAt("/Canvas/HUD"));
+}
+
+TEST_F(LevelFlowTest, VehicleChangeSwapsToTheNextRecord) {
+  openLevel(7);
+  auto* root = node("/Levels/Level8");
+  auto* lvl = root->getComponent<VELevelParameters>();
+  auto* bus = platform::Node::create("Bus", root);
+  auto* car = platform::Node::create("HerCar", root);
+  car->setActive(false);
+  auto* waitPose = platform::Node::create("ChangeCarPos", root);
+  waitPose->setPosition({40, 0, 12});
+  lvl->_vehicles = {VehicalInfo{bus, 0}, VehicalInfo{car, 1}};
+  lvl->_changeCarPos = waitPose;
+  startPlay();
+  EXPECT_EQ(manager->_Vehicle.get(), bus);
+  EXPECT_TRUE(car->activeInHierarchy()) << "the next vehicle waits in the level";
+  EXPECT_EQ(car->position(), glm::vec3(40, 0, 12));
+
+  manager->changeCar(nullptr);
+  EXPECT_TRUE(activeAt("/Levels/Level8/ChangeCarCutScene"));
+  EXPECT_FALSE(bus->activeInHierarchy());
+  engine->stepSeconds(4.9);
+  EXPECT_EQ(lvl->_activeVehicleIndex, 0);
+  engine->stepSeconds(0.2);
+  EXPECT_FALSE(activeAt("/Levels/Level8/ChangeCarCutScene"));
+  EXPECT_EQ(lvl->_activeVehicleIndex, 1);
+  EXPECT_EQ(manager->_Vehicle.get(), car);
+  EXPECT_TRUE(car->activeInHierarchy());
+
+  // A change past the last record is a data fault: logged, nothing else moves.
+  manager->changeCar(nullptr);
+  engine->stepSeconds(5.2);
+  EXPECT_EQ(manager->_Vehicle.get(), car);
+}
+
+}  // namespace

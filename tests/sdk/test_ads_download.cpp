@@ -1,0 +1,199 @@
+// The ad configuration download against a real HTTP server on loopback.
+#include <chrono>
+
+#include "tests/sdk/test_ads_fixture.h"
+
+#include "platform/ads/admob.h"
+#include "platform/ads/unityads.h"
+#include "platform/core/assets.h"
+#include "platform/core/time.h"
+#include "tests/support/http_server.h"
+
+using platform::test::HttpServer;
+
+namespace {
+constexpr const char* kPath = "/AdsMediation/com.orin.busduty.json";
+
+const std::string kValid = R"({
+  "OrinLogs": true, "AllEnabled": true, "TestMode": false,
+  "AdIDs": {"AdmobAppID": "srv-app", "AdmobInterstitialID": "srv-inter", "AdmobRewardedID": "srv-rew",
+            "UnityAppID": "srv-unity"},
+  "AdType": {
+    "BanerAd": {"Enabled": false},
+    "Interstitial": {"placeholder": {"PauseBtn": {"Network": ["Admob"]}}},
+    "Rewarded": {"placeholder": {"MainMenuRewarded": {"Network": ["Unity"]}}},
+    "NativeRect": {"Enabled": false}
+  }
+})";
+
+size_t indexOf(const platform::log::Capture& logs, const std::string& part) {
+  const auto& e = logs.entries();
+  for (size_t i = 0; i < e.size(); ++i)
+    if (e[i].text.find(part) != std::string::npos) return i;
+  return static_cast<size_t>(-1);
+}
+}  // namespace
+
+class AdsDownload : public AdsFixture {
+ protected:
+  OrinAdsManager* startAgainst(const std::string& base) {
+    EXPECT_TRUE(sdk::setAdsBaseUrlOverride(base));
+    countConfigurationEvents();
+    return makeSdk(DomainName::TALVERA_DOT_COM);
+  }
+  bool settle(int maxFrames = 1200) {
+    return stepUntil([this] { return manager.get() && manager->isConfigurationSettled(); }, maxFrames);
+  }
+  HttpServer server;
+};
+
+TEST_F(AdsDownload, ValidConfigurationIsAppliedOnceAndNetworksStartInOrder) {
+  server.setRoute(kPath, 200, kValid, "application/json");
+  auto* m = startAgainst(server.baseUrl());
+  ASSERT_TRUE(settle());
+  m = manager.get();
+
+  const auto targets = server.requestTargets();
+  ASSERT_EQ(targets.size(), 1u);
+  EXPECT_EQ(targets[0].rfind(std::string(kPath) + "?random=", 0), 0u) << targets[0];
+  EXPECT_EQ(configurationEvents, 1);
+  EXPECT_TRUE(m->_AllEnabled);
+  EXPECT_EQ(m->_orinAdNetworkIDS._admobInterstitialID, std::optional<std::string>("srv-inter"));
+  EXPECT_TRUE(logs.contains(managerLine("Ads are enabled From Server Side")));
+  EXPECT_TRUE(logs.contains("OrinLogsManager: Node: AllDataJson: {"));
+
+  EXPECT_TRUE(platform::ads::admob::isInitialized());
+  EXPECT_TRUE(platform::ads::unityads::isInitialized());
+  const size_t admobInit = indexOf(logs, "AdMob initialize(");
+  const size_t interstitial = indexOf(logs, "srv-inter");
+  const size_t unityInit = indexOf(logs, "UnityAds initialize(");
+  ASSERT_NE(unityInit, static_cast<size_t>(-1));
+  EXPECT_LT(admobInit, interstitial);
+  EXPECT_LT(interstitial, unityInit);
+
+  // Nothing more arrives later: the event stays at one.
+  engine->stepFrames(30);
+  EXPECT_EQ(configurationEvents, 1);
+}
+
+TEST_F(AdsDownload, NotFoundFallsBackToThePackagedConfiguration) {
+  server.setRoute(kPath, 404, "missing");
+  auto* m = startAgainst(server.baseUrl());
+  ASSERT_TRUE(settle());
+  m = manager.get();
+  EXPECT_TRUE(logs.contains("OrinLogsManager: Node: HTTP 404"));
+  EXPECT_TRUE(logs.contains("Package Name: com.orin.busduty.json not Found On Server"));
+  EXPECT_TRUE(logs.contains(managerLine("jsonString: ")));
+  // The packaged text ships with ads on.
+  ASSERT_TRUE(platform::assets::textResource("AdsData").has_value());
+  EXPECT_TRUE(m->_AllEnabled);
+  EXPECT_EQ(configurationEvents, 1);
+  EXPECT_TRUE(platform::ads::admob::isInitialized());
+}
+
+TEST_F(AdsDownload, ConnectionRefusedFallsBackToThePackagedConfiguration) {
+  auto* m = startAgainst("http://127.0.0.1:" + std::to_string(HttpServer::unusedPort()) + "/");
+  ASSERT_TRUE(settle());
+  m = manager.get();
+  EXPECT_FALSE(logs.contains("not Found On Server"));
+  EXPECT_TRUE(logs.contains(managerLine("jsonString: ")));
+  EXPECT_TRUE(m->_AllEnabled);
+  EXPECT_EQ(configurationEvents, 1);
+}
+
+// The one slow test: a server that takes the request and never answers.
+TEST_F(AdsDownload, SilentServerTimesOutAfterTenSecondsWhileFramesRun) {
+  HttpServer::Route silent;
+  silent.mode = HttpServer::Mode::NeverAnswer;
+  server.setRoute(kPath, silent);
+  auto* m = startAgainst(server.baseUrl());
+  const auto begin = std::chrono::steady_clock::now();
+  engine->step();
+  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+
+  // While the request is out, frames go on and the manager refuses to serve.
+  const uint64_t frameBefore = platform::Time::frameCount();
+  engine->stepFrames(60);
+  EXPECT_EQ(platform::Time::frameCount(), frameBefore + 60);
+  m = manager.get();
+  EXPECT_FALSE(m->isConfigurationSettled());
+  EXPECT_FALSE(m->ShouldProceedForAds());
+
+  ASSERT_TRUE(settle(60 * 30));
+  const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  EXPECT_GE(waited, 9.5);
+  EXPECT_LT(waited, 15.0);
+  EXPECT_TRUE(logs.contains("Timeout"));
+  EXPECT_TRUE(logs.contains(managerLine("jsonString: ")));
+  EXPECT_TRUE(manager->_AllEnabled);
+  EXPECT_EQ(configurationEvents, 1);
+}
+
+TEST_F(AdsDownload, UnusableBodyIsAnErrorWithoutFallback) {
+  const struct {
+    const char* name;
+    std::string body;
+  } cases[] = {{"empty body", ""}, {"not JSON", "<html>oops</html>"}, {"a JSON array", R"([{"AllEnabled": true}])"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logs.clear();
+    configurationEvents = 0;
+    server.setRoute(kPath, 200, c.body);
+    auto* m = startAgainst(server.baseUrl());
+    m->_AllEnabled = false;  // editor-set value that must stay
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(logs.contains("OrinLogsManager: Node: Error in json response format"));
+    EXPECT_FALSE(logs.contains("jsonString: "));
+    EXPECT_FALSE(manager->_AllEnabled);
+    EXPECT_EQ(configurationEvents, 0);
+    AdMediationServerController::onPopulateOrinAdsParmsCallback.remove(this);
+    platform::destroy(sdkNode);
+    engine->step();
+  }
+}
+
+TEST_F(AdsDownload, NoDomainMakesNoRequest) {
+  server.setRoute(kPath, 200, kValid);
+  ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server.baseUrl()));
+  countConfigurationEvents();
+  makeSdk(DomainName::NONE);
+  ASSERT_TRUE(settle());
+  engine->stepFrames(10);
+  EXPECT_EQ(server.requestCount(kPath), 0u);
+  EXPECT_TRUE(logs.contains("OrinLogsManager: AdMediationServerController: Dear Developer Select Domain Name For Cross Promotion"));
+  EXPECT_EQ(configurationEvents, 0);
+}
+
+TEST_F(AdsDownload, RequestsBeforeTheConfigurationAreRefusedOrKept) {
+  HttpServer::Route slow;
+  slow.status = 200;
+  slow.body = R"({"OrinLogs": true, "AllEnabled": true,
+    "AdIDs": {"AdmobAppID": "a", "AdmobNativeRectID": "native", "AdmobInterstitialID": "i"},
+    "AdType": {"NativeRect": {"Enabled": true, "Size": "MediumRectangle", "Network": ["Admob"]},
+               "Interstitial": {"placeholder": {"PauseBtn": {"Network": ["Admob"]}}},
+               "Rewarded": {"placeholder": {"MainMenuRewarded": {"Network": ["Admob"]}}}}})";
+  slow.delay = std::chrono::milliseconds(700);
+  server.setRoute(kPath, slow);
+  auto* m = startAgainst(server.baseUrl());
+  engine->step();
+  m = manager.get();
+  ASSERT_FALSE(m->isConfigurationSettled());
+
+  int rewarded = 0;
+  m->ShowInterstitial(PlaceholderName::PauseBtn);
+  m->ShowRewardedVideo(PlaceholderName::MainMenuRewarded, [&](const std::string&, const std::string&) { ++rewarded; });
+  m->hideNativeRect();  // as the splash does before the menus
+  EXPECT_TRUE(logs.contains(managerLine("Ads configuration not applied yet")));
+  EXPECT_FALSE(m->tmpOnRewardedComplete);
+
+  ASSERT_TRUE(settle());
+  engine->stepFrames(5);
+  m = manager.get();
+  EXPECT_EQ(configurationEvents, 1);
+  EXPECT_TRUE(m->_isDevNativeHide);
+  ASSERT_FALSE(m->nativeRectView.isNull());
+  EXPECT_TRUE(m->nativeRectView.isLoaded());
+  EXPECT_FALSE(m->nativeRectView.isVisible());
+  EXPECT_FALSE(platform::ads::shownAd().has_value());
+  EXPECT_EQ(rewarded, 0);
+}

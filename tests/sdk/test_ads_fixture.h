@@ -1,0 +1,85 @@
+// Shared set-up for the ads-layer tests: a headless engine with the SDK node (host, log gate,
+// ads manager), a sandbox with instant loads and no auto-close, and a log capture.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ads/sandbox.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "sdk/ads/ad_mediation_server_controller.h"
+#include "sdk/ads/orin_ads_manager.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_constants.h"
+#include "sdk/ads/orin_logs_manager.h"
+#include "tests/support/temp_dir.h"
+
+class AdsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::log::setStderrEnabled(false);
+    engine = std::make_unique<platform::Engine>(platform::EngineConfig{.dataDir = dir.path(), .headless = true});
+    platform::ads::internal::resetSandbox();
+    platform::ads::SandboxSettings s;
+    s.latencySeconds = 0;
+    s.autoCloseSeconds = -1;  // tests close full-screen ads themselves
+    platform::ads::setSandboxSettings(s);
+    sdk::clearAdsBaseUrlOverride();
+  }
+  void TearDown() override {
+    sdk::clearAdsBaseUrlOverride();
+    AdMediationServerController::onPopulateOrinAdsParmsCallback.remove(this);
+    engine.reset();
+    platform::ads::internal::resetSandbox();
+    platform::log::setStderrEnabled(true);
+  }
+
+  // The SDK node as the Splash scene carries it. The manager starts its download on the first
+  // frame; with DomainName::NONE it settles at once with no request.
+  OrinAdsManager* makeSdk(DomainName domain) {
+    sdkNode = platform::Node::create("OrinSDK");
+    sdkNode->addComponent<OrinAllPluginsDonotDestroy>()->_domianNameURL = domain;
+    sdkNode->addComponent<OrinLogsManager>();
+    manager = sdkNode->addComponent<OrinAdsManager>();
+    return manager.get();
+  }
+
+  // A manager that has settled without a download, then took `json` as its configuration (the
+  // same path the packaged fallback takes), so the networks are initialised from it.
+  OrinAdsManager* configuredSdk(const std::string& json) {
+    auto* m = makeSdk(DomainName::NONE);
+    engine->step();
+    EXPECT_TRUE(m->isConfigurationSettled());
+    AdMediationServerController::Instance()->populateOrinAdsParamsFromFile(json, *m);
+    engine->stepFrames(3);  // sandbox loads complete and report
+    return manager.get();
+  }
+
+  void countConfigurationEvents() {
+    AdMediationServerController::onPopulateOrinAdsParmsCallback.add(this, [this] { ++configurationEvents; });
+  }
+
+  bool stepUntil(const std::function<bool()>& done, int maxFrames = 600) {
+    for (int i = 0; i < maxFrames; ++i) {
+      if (done()) return true;
+      engine->step();
+    }
+    return done();
+  }
+
+  bdtest::TempDir dir{"busduty-ads"};
+  std::unique_ptr<platform::Engine> engine;
+  platform::log::Capture logs;
+  platform::Node* sdkNode = nullptr;
+  platform::Ref<OrinAdsManager> manager;
+  int configurationEvents = 0;
+};
+
+// Log lines of the gate for the ads manager.
+inline std::string managerLine(const std::string& text) { return "OrinLogsManager: OrinAdsManager: " + text; }
