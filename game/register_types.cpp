@@ -15,9 +15,7 @@ namespace game {
 void registerTypes() {
   using platform::registerType;
   registerType<VELevelParameters>();
-  registerType<GTGamePlayManager>()
-      .method("PlayerControlsTutorial", &GTGamePlayManager::PlayerControlsTutorial)
-      .method("changeCar", &GTGamePlayManager::changeCar);
+  registerType<GTGamePlayManager>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
       .method("PlayerControlsTutorialDisable", &GTGamePlayUIManager::PlayerControlsTutorialDisable)

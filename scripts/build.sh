@@ -7,7 +7,7 @@ jobs="${JOBS:-$(nproc)}"
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
   asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
-  fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
+  fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
                                   -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "build.sh: unknown flavour \"$flavour\" (release, asan or fuzz)" >&2; exit 2 ;;
 esac

@@ -79,6 +79,8 @@ struct VideoCase {
   int32_t cashAfter;
 };
 
+std::ostream& operator<<(std::ostream& os, const VideoCase& c) { return os << c.name; }
+
 class DoubleRewardTest : public HudTest, public ::testing::WithParamInterface<VideoCase> {};
 
 TEST_P(DoubleRewardTest, CompletedVideosCreditTheRunningValue) {

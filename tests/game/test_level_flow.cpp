@@ -79,6 +79,8 @@ struct CompletionCase {
   int32_t expectCash;
 };
 
+std::ostream& operator<<(std::ostream& os, const CompletionCase& c) { return os << c.name; }
+
 class CompletionTest : public GameplayTest, public ::testing::WithParamInterface<CompletionCase> {};
 
 TEST_P(CompletionTest, PaysUnlocksAndAdvances) {
@@ -239,6 +241,55 @@ TEST_F(LevelFlowTest, VehicleChangeSwapsToTheNextRecord) {
   manager->changeCar(nullptr);
   engine->stepSeconds(5.2);
   EXPECT_EQ(manager->_Vehicle.get(), car);
+}
+
+TEST_F(LevelFlowTest, PlaysGameplayMusicThenTheResultSound) {
+  struct Case {
+    bool win;
+    const char* effect;
+  } cases[] = {{true, "GameCmpltSFX"}, {false, "GameOverSFX"}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(9);
+    startPlay();
+    auto* sound = GTSoundManager::instance_.get();
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->_audioSource->isPlaying());
+    EXPECT_EQ(sound->_audioSource->clip->name, "GPMusic");
+    if (c.win) {
+      VECarTriggerHandler::onCarReached.raise();
+      engine->stepSeconds(1.05);
+    } else {
+      engine->stepSeconds(300.05);
+    }
+    ASSERT_TRUE(activeAt("/Canvas/Panel"));
+    EXPECT_EQ(sound->audioSource_Sounds->clip->name, c.effect);
+    EXPECT_TRUE(sound->audioSource_Sounds->isPlaying());
+  }
+}
+
+TEST_F(LevelFlowTest, LevelParametersInstanceIsTheActivatedLevelAndNeverDangles) {
+  openLevel(6);
+  EXPECT_FALSE(activeAt("/Levels/Level7")) << "level roots wait inactive until play starts";
+  startPlay();
+  EXPECT_TRUE(activeAt("/Levels/Level7"));
+  EXPECT_FALSE(activeAt("/Levels/Level6"));
+  ASSERT_NE(VELevelParameters::instance.get(), nullptr);
+  EXPECT_EQ(VELevelParameters::instance->node()->name(), "Level7");
+  EXPECT_EQ(manager->_currentLevelScript.get(), VELevelParameters::instance.get());
+  loadScene("Menus");
+  EXPECT_EQ(VELevelParameters::instance.get(), nullptr);
+}
+
+TEST_F(LevelFlowTest, LevelIndexWithoutALevelRootIsLoggedNotFatal) {
+  for (int32_t index : {15, -1}) {
+    startEngine();
+    openLevel(index);
+    startPlay();
+    engine->stepSeconds(2.05);
+    EXPECT_EQ(platform::Time::timeScale(), 1.0);
+    EXPECT_EQ(manager->_timerCurrentValue, 298) << index;
+  }
 }
 
 }  // namespace

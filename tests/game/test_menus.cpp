@@ -28,6 +28,9 @@ class SoundTest : public EngineTest {
     ASSERT_NE(music, nullptr);
     ASSERT_NE(effects, nullptr);
     ASSERT_NE(music, effects);
+    // The sound manager is the first root of Menus and leaves the scene during its awake; the
+    // roots after it must still come up.
+    ASSERT_TRUE(activeAt("/Canvas/Title"));
   }
   static std::string clipName(const platform::AudioSource* s) { return s->clip ? s->clip->name : "<none>"; }
 

@@ -41,8 +41,8 @@ class AdsDownload : public AdsFixture {
     countConfigurationEvents();
     return makeSdk(DomainName::TALVERA_DOT_COM);
   }
-  bool settle(int maxFrames = 1200) {
-    return stepUntil([this] { return manager.get() && manager->isConfigurationSettled(); }, maxFrames);
+  bool settle(double maxSeconds = 20) {
+    return stepUntil([this] { return manager.get() && manager->isConfigurationSettled(); }, maxSeconds);
   }
   HttpServer server;
 };
@@ -65,7 +65,7 @@ TEST_F(AdsDownload, ValidConfigurationIsAppliedOnceAndNetworksStartInOrder) {
   EXPECT_TRUE(platform::ads::admob::isInitialized());
   EXPECT_TRUE(platform::ads::unityads::isInitialized());
   const size_t admobInit = indexOf(logs, "AdMob initialize(");
-  const size_t interstitial = indexOf(logs, "srv-inter");
+  const size_t interstitial = indexOf(logs, "AdMob interstitial \"srv-inter\": create");
   const size_t unityInit = indexOf(logs, "UnityAds initialize(");
   ASSERT_NE(unityInit, static_cast<size_t>(-1));
   EXPECT_LT(admobInit, interstitial);
@@ -108,8 +108,7 @@ TEST_F(AdsDownload, SilentServerTimesOutAfterTenSecondsWhileFramesRun) {
   server.setRoute(kPath, silent);
   auto* m = startAgainst(server.baseUrl());
   const auto begin = std::chrono::steady_clock::now();
-  engine->step();
-  ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(5)));
+  ASSERT_TRUE(stepUntil([&] { return server.requestCount(kPath) == 1; }, 5));
 
   // While the request is out, frames go on and the manager refuses to serve.
   const uint64_t frameBefore = platform::Time::frameCount();
@@ -119,7 +118,7 @@ TEST_F(AdsDownload, SilentServerTimesOutAfterTenSecondsWhileFramesRun) {
   EXPECT_FALSE(m->isConfigurationSettled());
   EXPECT_FALSE(m->ShouldProceedForAds());
 
-  ASSERT_TRUE(settle(60 * 30));
+  ASSERT_TRUE(settle(20));
   const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
   EXPECT_GE(waited, 9.5);
   EXPECT_LT(waited, 15.0);
@@ -184,6 +183,7 @@ TEST_F(AdsDownload, RequestsBeforeTheConfigurationAreRefusedOrKept) {
   m->ShowRewardedVideo(PlaceholderName::MainMenuRewarded, [&](const std::string&, const std::string&) { ++rewarded; });
   m->hideNativeRect();  // as the splash does before the menus
   EXPECT_TRUE(logs.contains(managerLine("Ads configuration not applied yet")));
+  EXPECT_TRUE(logs.contains("Alert: Rewarded video not available, Try again later."));
   EXPECT_FALSE(m->tmpOnRewardedComplete);
 
   ASSERT_TRUE(settle());

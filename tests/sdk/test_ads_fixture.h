@@ -2,6 +2,10 @@
 // ads manager), a sandbox with instant loads and no auto-close, and a log capture.
 #pragma once
 
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +17,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
+#include "platform/core/time.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
@@ -24,15 +29,22 @@ class AdsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::setStderrEnabled(false);
-    engine = std::make_unique<platform::Engine>(platform::EngineConfig{.dataDir = dir.path(), .headless = true});
+    engine = std::make_unique<platform::Engine>(
+        platform::EngineConfig{.dataDir = dir.path(), .assetsDir = assetsDir(), .headless = true});
     platform::ads::internal::resetSandbox();
+    // Ad latencies follow the engine's clock, so stepping decides when a load is done.
+    platform::ads::setSandboxClock([] { return platform::Time::unscaledTime(); });
     platform::ads::SandboxSettings s;
     s.latencySeconds = 0;
     s.autoCloseSeconds = -1;  // tests close full-screen ads themselves
     platform::ads::setSandboxSettings(s);
     sdk::clearAdsBaseUrlOverride();
   }
+  virtual std::filesystem::path assetsDir() const { return {}; }
+
   void TearDown() override {
+    if (HasFailure())  // the log tells what the manager did
+      for (const auto& e : logs.entries()) std::printf("  log: %s\n", e.text.c_str());
     sdk::clearAdsBaseUrlOverride();
     AdMediationServerController::onPopulateOrinAdsParmsCallback.remove(this);
     engine.reset();
@@ -65,10 +77,14 @@ class AdsFixture : public ::testing::Test {
     AdMediationServerController::onPopulateOrinAdsParmsCallback.add(this, [this] { ++configurationEvents; });
   }
 
-  bool stepUntil(const std::function<bool()>& done, int maxFrames = 600) {
-    for (int i = 0; i < maxFrames; ++i) {
+  // Steps frames until `done`, for at most `maxSeconds` of wall time: a web request is answered
+  // in real time, however fast the headless frames run.
+  bool stepUntil(const std::function<bool()>& done, double maxSeconds = 20) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(maxSeconds);
+    while (std::chrono::steady_clock::now() < end) {
       if (done()) return true;
       engine->step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return done();
   }

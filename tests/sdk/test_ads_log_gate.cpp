@@ -3,7 +3,11 @@
 
 #include "platform/core/scene.h"
 
-using LogGate = AdsFixture;
+class LogGate : public AdsFixture {
+ protected:
+  // A fixture assets folder with a second scene to load.
+  std::filesystem::path assetsDir() const override { return BUSDUTY_TEST_FIXTURES "/sdk/fixtures/ads_assets"; }
+};
 
 TEST_F(LogGate, FlagOffDropsBothLevelsAndFlagOnWritesTheFormat) {
   auto* m = makeSdk(DomainName::NONE);
@@ -67,7 +71,7 @@ TEST_F(LogGate, HostSurvivesASceneLoadWithItsDomain) {
   auto* host = OrinAllPluginsDonotDestroy::instance();
   ASSERT_NE(host, nullptr);
   std::string error;
-  ASSERT_TRUE(platform::SceneManager::loadSceneNow("Menus", &error)) << error;
+  ASSERT_TRUE(platform::SceneManager::loadSceneNow("Next", &error)) << error;
   engine->step();
   EXPECT_EQ(OrinAllPluginsDonotDestroy::instance(), host);
   EXPECT_EQ(OrinAllPluginsDonotDestroy::instance()->_domianNameURL, DomainName::MOSSVALE_DOT_COM);

@@ -71,7 +71,7 @@ TEST_F(AdsWalks, InterstitialWalkTable) {
        {"Adnetwork APPLOVIN", "Adnetwork IRONSOURCE"}},
       {"nothing ready: nothing shown", R"(["Unity", "OrinAds"])", {true, false}, "<none>",
        {"Unity Ads ID Empty", "OrinAd Ad not available"}, {}},
-      {"empty list", "[]", {true, true}, "<none>", {"PlaceholderName GamePlayFail Found"}, {"Adnetwork"}},
+      {"empty list", "[]", {true, true}, "<none>", {"ShowInterstitial(): PlaceholderName GamePlayFail Found"}, {"Adnetwork"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
