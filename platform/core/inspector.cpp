@@ -1,5 +1,8 @@
 #include "platform/core/inspector.h"
 
+#include "platform/ads/sandbox.h"
+#include "platform/android/java_bridge.h"
+#include "platform/audio/listener.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
@@ -45,6 +48,19 @@ nlohmann::ordered_json inspectWorld() {
   if (Engine* e = Engine::current())
     for (const auto& [key, value] : e->prefs().all()) prefs[key] = value;
   d["prefs"] = std::move(prefs);
+  // What a person would see on top of the scene: sandbox ads and native alerts.
+  nlohmann::ordered_json overlay;
+  if (auto ad = ads::shownAd())
+    overlay["ad"] = {{"network", ads::networkName(ad->network)}, {"kind", ads::kindName(ad->kind)}, {"unit", ad->unit}};
+  else
+    overlay["ad"] = nullptr;
+  overlay["banners"] = nlohmann::ordered_json::array();
+  for (const auto& b : ads::visibleBanners())
+    overlay["banners"].push_back({{"network", ads::networkName(b.network)}, {"unit", b.unit}, {"width", b.width},
+                                  {"height", b.height}, {"position", ads::positionName(b.position)}});
+  overlay["alerts"] = android::openAlerts();
+  overlay["audioPaused"] = AudioListener::pause();
+  d["overlay"] = std::move(overlay);
   nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
   for (Scene* s : scenes)
     for (const auto& root : s->roots()) inspectNode(*root, nodes);

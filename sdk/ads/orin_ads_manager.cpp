@@ -3,7 +3,6 @@
 #include <charconv>
 #include <exception>
 
-#include "platform/android/java_bridge.h"
 #include "platform/audio/listener.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -16,6 +15,7 @@
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/native/orin_native_alert.h"
 
 namespace admob = platform::ads::admob;
 namespace unityads = platform::ads::unityads;
@@ -595,14 +595,7 @@ void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnReward
   showRewardedUnavailableAlert();
 }
 
-void OrinAdsManager::showRewardedUnavailableAlert() {
-  using namespace platform::android;
-  JavaClass player(kPlayerClass);
-  JavaObject activity = player.getStatic<JavaObject>("currentActivity");
-  JavaObject context = activity.call<JavaObject>("getApplicationContext");
-  JavaObject popup(kNativePopupClass);
-  popup.call("showAlertBox", context, kRewardedUnavailable);
-}
+void OrinAdsManager::showRewardedUnavailableAlert() { OrinNativeAlertAndroid::showAlertBox(kRewardedUnavailable); }
 
 bool OrinAdsManager::showAdmobRewardedAds() {
   if (!ShouldProceedForAds()) return false;

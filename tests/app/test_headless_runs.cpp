@@ -80,6 +80,7 @@ TEST_P(BadRuns, ExitNonZeroWithOneClearMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BadRuns,
     ::testing::Values(BadRun{"LevelNotANumber", {"--level", "abc"}, "", 2, "\"abc\" is not a level index"},
+                      BadRun{"AdsBaseUrlNotHttp", {"--ads-base-url", "ftp://x/", "--frames", "1"}, "", 2, "--ads-base-url"},
                       BadRun{"BadScriptLine", {"--level", "1", "--frames", "5"}, "0.5 hop\n", 4, "in.txt:1: unknown action"},
                       BadRun{"SelectorMatchesNothing",
                              {"--level", "1", "--seconds", "2"},

@@ -85,10 +85,8 @@ class DoubleRewardTest : public HudTest, public ::testing::WithParamInterface<Vi
 
 TEST_P(DoubleRewardTest, CompletedVideosCreditTheRunningValue) {
   const auto& c = GetParam();
-  int32_t cashBefore = 0;
   if (c.panel == GTGamePlayUIManager::kPanelComplete) {
-    completeLevel(4);
-    cashBefore = 300;
+    completeLevel(4);  // stores the level's 300 first
   } else {
     openLevel(4);
     startPlay();
@@ -100,7 +98,6 @@ TEST_P(DoubleRewardTest, CompletedVideosCreditTheRunningValue) {
   EXPECT_EQ(textAt("/Canvas/Panel/DoubleReward"), c.shownBonus);
   EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), c.cashAfter);
   EXPECT_EQ(textAt("/Canvas/Panel/TotalCash"), std::to_string(c.cashAfter));
-  (void)cashBefore;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -165,7 +165,17 @@ TEST(SoundFlags, AnyNonZeroValueMeansMuted) {
 
 // ---- splash ---------------------------------------------------------------------------------
 
-class SplashTest : public EngineTest {};
+// The splash on its own, without the SDK host the real Splash scene also carries: with no ads
+// manager the menus must still come, after the same two seconds.
+class SplashTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    engine = std::make_unique<platform::Engine>(platform::EngineConfig{
+        .dataDir = dataDir_.path(), .assetsDir = BUSDUTY_TEST_FIXTURES "/game/fixtures/splash", .headless = true});
+    game::registerTypes();
+  }
+  bdtest::TempDir dataDir_{"busduty-splash-test"};
+};
 
 TEST_F(SplashTest, LoadsTheMenusAfterTwoSecondsNeverEarlier) {
   loadScene("Splash");
