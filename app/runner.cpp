@@ -1,17 +1,14 @@
 #include "app/runner.h"
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "app/input_script.h"
 #include "app/setup.h"
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
-#include "platform/core/frame_services.h"
 #include "platform/core/inspector.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -35,31 +32,6 @@ bool writeDump(const std::string& path) {
   return static_cast<bool>(out);
 }
 
-// Keeps frames from running ahead of wall time while paced (always in a window, and headless
-// while a web request is outstanding).
-class Pacer {
- public:
-  void beforeFrame(bool paced, double gameTime) {
-    const auto now = std::chrono::steady_clock::now();
-    if (!paced) {
-      wasPaced_ = false;
-      return;
-    }
-    if (!wasPaced_) {  // pacing starts now: anchor wall time to game time
-      anchorWall_ = now;
-      anchorGame_ = gameTime;
-      wasPaced_ = true;
-    }
-    const auto due = anchorWall_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(gameTime - anchorGame_));
-    if (due > now) std::this_thread::sleep_until(due);
-  }
-
- private:
-  bool wasPaced_ = false;
-  std::chrono::steady_clock::time_point anchorWall_;
-  double anchorGame_ = 0;
-};
 }  // namespace
 
 int run(const Options& o) {
@@ -85,7 +57,6 @@ int run(const Options& o) {
   const char* firstScene = o.level ? "Gameplay" : "Splash";
   if (!platform::SceneManager::loadSceneNow(firstScene, &error)) return failWith(kExitBadSceneData, error);
 
-  Pacer pacer;
   int exitCode = kExitOk;
   long frames = 0;
   for (;;) {
@@ -97,7 +68,6 @@ int run(const Options& o) {
       exitCode = failWith(kExitBadInput, error);
       break;
     }
-    pacer.beforeFrame(!o.headless || platform::realtimeHolds() > 0, now);
     engine.step(kFrame);
     ++frames;
     if (std::string loadError = platform::SceneManager::takeLoadError(); !loadError.empty()) {

@@ -1,8 +1,7 @@
 // The game's run loop: set-up from the command line, frames until the end, the dump at exit.
 //
-// Headless: fixed 60 Hz frames as fast as the CPU allows, except while a web request is
-// outstanding (a real-time hold), when the clock does not run ahead of wall time. Without
-// --headless the frames are paced at real time.
+// Frames are fixed 60 Hz steps; the engine paces them (engine.h): as fast as the CPU allows when
+// headless, at real time while a web request is outstanding or when not headless.
 #pragma once
 
 #include "app/command_line.h"

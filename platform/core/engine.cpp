@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <thread>
 
 #include "platform/audio/audio.h"
 #include "platform/core/application.h"
@@ -54,7 +55,26 @@ Engine* Engine::current() { return g_current; }
 
 Prefs& Engine::prefs() { return *prefs_; }
 
+void Engine::pace() {
+  const bool paced = !config_.headless || realtimeHolds() > 0;
+  const double gameTime = state().clock.unscaledTime;
+  if (!paced) {
+    paced_ = false;
+    return;
+  }
+  const auto now = std::chrono::steady_clock::now();
+  if (!paced_) {  // pacing starts now: tie wall time to game time
+    paced_ = true;
+    paceWall_ = now;
+    paceGame_ = gameTime;
+  }
+  const auto due = paceWall_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   std::chrono::duration<double>(gameTime - paceGame_));
+  if (due > now) std::this_thread::sleep_until(due);
+}
+
 void Engine::step(double unscaledDelta) {
+  pace();
   EngineState& s = state();
   Clock& c = s.clock;
   s.inFrame = true;

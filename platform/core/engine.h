@@ -7,10 +7,16 @@
 //   frame services (web pump, posted callbacks) -> clock -> start -> fixed steps -> update ->
 //   routines -> late update -> GUI -> render -> deferred destroys -> requested scene load
 //
+// Pacing: a windowed engine never runs ahead of wall time. A headless one runs as fast as the
+// CPU allows, except while a real-time hold is taken (a web request is outstanding): then
+// `step` waits so that game time does not run ahead of wall time, and a 10-second timeout
+// lasts 10 seconds of play in every mode.
+//
 // Static state of game classes (static instances, events) lives for the process; a Ref held
 // there resolves to null once its object is gone, including across engines.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -55,8 +61,13 @@ class Engine {
   std::function<void()> render;
 
  private:
+  void pace();
+
   EngineConfig config_;
   std::unique_ptr<Prefs> prefs_;
+  bool paced_ = false;
+  std::chrono::steady_clock::time_point paceWall_;
+  double paceGame_ = 0;
 };
 
 }  // namespace platform

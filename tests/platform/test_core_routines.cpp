@@ -1,6 +1,8 @@
 // Routines, delayed calls, time and events.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "platform/core/event.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -285,6 +287,22 @@ TEST(Events, RemoveTakesThePairAndRaisingWithoutSubscribersIsANoOp) {
   Listener::Changed.remove(a, &Listener::OnChanged);
   Listener::Changed.raise(3);
   EXPECT_EQ(a->seen, (std::vector<int>{3})) << "one of the two entries is left";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Pacing, AHeadlessClockWithARealtimeHoldDoesNotRunAheadOfWallTime) {
+  coretest::CoreEngine e;
+  const auto start = std::chrono::steady_clock::now();
+  {
+    RealtimeHold hold;  // what an outstanding web request takes
+    e.engine.stepFrames(31);  // the first paced frame anchors; 30 more are 0.5 s of play
+  }
+  const double held = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(held, 0.45) << "game time ran ahead of real time while the hold was taken";
+  EXPECT_NEAR(Time::unscaledTime(), 31.0 / 60.0, 1e-9) << "pacing waits; it never changes the frame step";
 }
 
 }  // namespace
