@@ -67,6 +67,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.adsBaseUrl)) return fail("--ads-base-url needs an http:// or https:// address");
     } else if (a == "--ads-sandbox") {
       if (!value(o.adsSandbox)) return fail("--ads-sandbox needs KEY=VALUE settings");
+    } else if (a == "--screenshot" || a == "--autopilot") {
+      return fail(a + " is not available in this build yet: it needs the window and the 3D world");
     } else {
       return fail("unknown argument \"" + a + "\"; run busduty --help for the list");
     }
