@@ -54,8 +54,11 @@ int run(const Options& o) {
   platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
-  const char* firstScene = o.level ? "Gameplay" : "Splash";
-  if (!platform::SceneManager::loadSceneNow(firstScene, &error)) return failWith(kExitBadSceneData, error);
+  // The game always boots through the splash: it carries the nodes that live for the whole run
+  // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
+  // as the level selection would after the menus.
+  if (!platform::SceneManager::loadSceneNow("Splash", &error)) return failWith(kExitBadSceneData, error);
+  if (o.level) platform::SceneManager::loadScene("Gameplay");
 
   int exitCode = kExitOk;
   long frames = 0;

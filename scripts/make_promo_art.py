@@ -9,6 +9,8 @@ drawn. The output is deterministic, so re-running it changes no file.
 """
 import math
 import os
+import subprocess
+import tempfile
 import struct
 import sys
 import zlib
@@ -128,18 +130,33 @@ def draw(motif, canvas, top, bottom, accent):
     canvas.rect(w - b, 0, w, h, accent)
 
 
+# Icons are served as PNG, interstitials and banners as JPEG.
+EXTENSIONS = {"Icons": ".png", "Interstitials": ".jpg", "Banner": ".jpg"}
+
+
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    here = os.path.dirname(os.path.abspath(__file__))
+    root = os.path.dirname(here)
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "ads-server", "CrossPromotion")
-    for folder, (w, h) in SIZES.items():
-        os.makedirs(os.path.join(out, folder), exist_ok=True)
-        for package, (top, bottom, accent, motif) in GAMES.items():
-            canvas = Canvas(w, h)
-            draw(motif, canvas, top, bottom, accent)
-            path = os.path.join(out, folder, package + ".png")
-            with open(path, "wb") as f:
-                f.write(png_bytes(w, h, canvas.px))
-            print(path)
+    with tempfile.TemporaryDirectory() as tmp:
+        converter = os.path.join(tmp, "png_to_jpg")
+        subprocess.run(["g++", "-O1", "-isystem", "/usr/include/stb", os.path.join(here, "png_to_jpg.cpp"),
+                        "-o", converter, "-lstb"], check=True)
+        conversions = []
+        for folder, (w, h) in SIZES.items():
+            os.makedirs(os.path.join(out, folder), exist_ok=True)
+            for package, (top, bottom, accent, motif) in GAMES.items():
+                canvas = Canvas(w, h)
+                draw(motif, canvas, top, bottom, accent)
+                path = os.path.join(out, folder, package + EXTENSIONS[folder])
+                png = path if path.endswith(".png") else os.path.join(tmp, folder + "-" + package + ".png")
+                with open(png, "wb") as f:
+                    f.write(png_bytes(w, h, canvas.px))
+                if png != path:
+                    conversions += [png, path]
+                print(path)
+        if conversions:
+            subprocess.run([converter] + conversions, check=True)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include "game/hud/gt_dialogs.h"
 
 #include <string>
+#include <string_view>
 
 #include "game/state/gt_constants.h"
 #include "game/state/gt_game_economy.h"
@@ -24,8 +25,12 @@ void GTObjectiveControl::OKButtonClick(int32_t i) {
 
 void GTLevelComplete::onEnable() {
   if (auto* text = descriptionText.get()) {
-    const auto at = text->text.find("{##}");
-    if (at != std::string::npos) text->text.replace(at, 4, std::to_string(rewardOnLevelComplete));
+    // Every placeholder, not just the first: a description may name the reward twice.
+    static constexpr std::string_view kPlaceholder = "{##}";
+    const std::string reward = std::to_string(rewardOnLevelComplete);
+    for (auto at = text->text.find(kPlaceholder); at != std::string::npos;
+         at = text->text.find(kPlaceholder, at + reward.size()))
+      text->text.replace(at, kPlaceholder.size(), reward);
   }
   // Credited on every showing of the screen, by design of the reward.
   const int32_t cash = platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0);

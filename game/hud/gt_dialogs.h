@@ -7,7 +7,7 @@
 // - GTRateUS: ButtonClick(button) raises OnBtnClicked with the pressed button's node; the HUD
 //   reads its tag ("0" not now, "1" rate).
 // - GTLevelComplete: on every enable it credits `rewardOnLevelComplete` to the stored cash and
-//   fills "{##}" in its description once.
+//   fills every "{##}" in its description the first time (later showings find none).
 // - GTLevelFail, GTPause: ButtonClick(button) raises OnBtnClicked.
 //
 // The node passed to a handler is valid during that call only. Main thread only.

@@ -249,7 +249,11 @@ void GTGamePlayUIManager::WatchVideoForDoubleReward(int32_t index) {
 
 void GTGamePlayUIManager::onDoubleRewardVideoEnded(int32_t index, const std::string& adState) {
   if (adState != kRewardCompleteState) return;
-  const int32_t earned = index == kPanelComplete ? GTConstants::addSaturated(totalReward, totalReward) : 1000;
+  // Pause and failed panels pay a flat 1000, the complete panel doubles its level reward; a
+  // panel use outside the three earns nothing (the running value is still credited).
+  int32_t earned = 0;
+  if (index == kPanelPause || index == kPanelFailed) earned = 1000;
+  else if (index == kPanelComplete) earned = GTConstants::addSaturated(totalReward, totalReward);
   rewardValue = GTConstants::addSaturated(rewardValue, earned);
   setText(doubleRewardText, std::to_string(rewardValue));
   const int32_t cash = storedCash();

@@ -142,38 +142,46 @@ platform::Routine GTGamePlayManager::timerCoroutine() {
     co_await platform::WaitForSeconds{1};
     --_timerCurrentValue;
     if (auto* hud = _gpUIManager.get()) hud->updateTimeUI(_timerCurrentValue);
-    if (_timerCurrentValue == 0) {
+    // A tick already waiting when an arrival or a cut-scene cleared the flag still lands (the
+    // display counts once more), but only a level still being played can run out of time: a
+    // won level must never fail. Time running out during the intermediate cut-scene is caught
+    // when that cut-scene ends.
+    if (_timerCurrentValue <= 0 && _timerFlag) {
       _timerFlag = false;
       TimeOverGameOver();
     }
   }
 }
 
-void GTGamePlayManager::PlayerTriggerHandler_onPlayerRached() {
+VELevelParameters* GTGamePlayManager::arrivalNeedingCutScene() {
   _timerFlag = false;
   VELevelParameters* lvl = level();
   if (!lvl || !lvl->_haveCutScene) {
     startRoutine(ShowLevelCmpltCR());
-    return;
+    return nullptr;
   }
+  return lvl;
+}
+
+void GTGamePlayManager::playEndCutScene(VELevelParameters& lvl) {
+  if (!lvl._cutScene) platform::log::error(describe() + ": the level has _haveCutScene set but no _cutScene");
+  setActive(lvl._cutScene, true);
+  startRoutine(CutSceneEndCR(lvl.cutSceneTime));
+}
+
+void GTGamePlayManager::PlayerTriggerHandler_onPlayerRached() {
+  VELevelParameters* lvl = arrivalNeedingCutScene();
+  if (!lvl) return;
   if (auto* hud = hudNode(_gpUIManager)) hud->setActive(false);
   // The main camera is switched off here while the cut-scene's own camera plays.
-  if (!lvl->_cutScene) platform::log::error(describe() + ": the level has _haveCutScene set but no _cutScene");
-  setActive(lvl->_cutScene, true);
-  startRoutine(CutSceneEndCR(lvl->cutSceneTime));
+  playEndCutScene(*lvl);
 }
 
 void GTGamePlayManager::CarTriggerHandler_onCarReached() {
-  _timerFlag = false;
-  VELevelParameters* lvl = level();
-  if (!lvl || !lvl->_haveCutScene) {
-    startRoutine(ShowLevelCmpltCR());
-    return;
-  }
-  // The switchboard takes the player out of the vehicle here and hides it.
-  if (!lvl->_cutScene) platform::log::error(describe() + ": the level has _haveCutScene set but no _cutScene");
-  setActive(lvl->_cutScene, true);
-  startRoutine(CutSceneEndCR(lvl->cutSceneTime));
+  VELevelParameters* lvl = arrivalNeedingCutScene();
+  if (!lvl) return;
+  // The switchboard takes the player out of the vehicle here and hides it; the HUD stays.
+  playEndCutScene(*lvl);
 }
 
 platform::Routine GTGamePlayManager::ShowLevelCmpltCR() {
@@ -201,6 +209,13 @@ platform::Routine GTGamePlayManager::IntermediateCutSceneEndCR(int32_t cutSceneT
   co_await platform::WaitForSeconds{static_cast<double>(cutSceneTime)};
   if (VELevelParameters* lvl = level()) setActive(lvl->_intermediateCutScene, false);
   if (auto* hud = hudNode(_gpUIManager)) hud->setActive(true);
+  if (_timerCurrentValue <= 0) {
+    // The last tick landed while the cut-scene held the countdown: restarting it would count
+    // below 0 and never end the level, so the level fails now (the player stays on foot).
+    _timerFlag = false;
+    TimeOverGameOver();
+    co_return;
+  }
   _timerFlag = true;
   if (!timerRunning()) startTimer();
   // The switchboard moves the player from foot to the wheel here.

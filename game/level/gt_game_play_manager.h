@@ -5,7 +5,9 @@
 // countdown and the gameplay music. The arrival events of the trigger handlers end the level:
 // after the level's end cut-scene (or one second) it shows the level-complete panel, unlocks
 // the next level, advances the session's level index and pays `winCash` (300). The countdown
-// reaching 0 shows the level-failed panel and writes nothing to the prefs store.
+// reaching 0 shows the level-failed panel and writes nothing to the prefs store. Only a level
+// still being played can fail: a tick that lands after an arrival just updates the display,
+// and time that ran out during the intermediate cut-scene fails the level when it ends.
 //
 // One per Gameplay scene, no static instance: the HUD holds a Ref to it. Everything runs on
 // the main thread; the countdown, cut-scene waits and the vehicle change are routines of this
@@ -65,6 +67,10 @@ class GTGamePlayManager final : public platform::Behaviour {
 
  private:
   VELevelParameters* level() const;
+  // The start both arrivals share: stops the countdown and, for a level without an end
+  // cut-scene, starts ShowLevelCmpltCR and returns null; otherwise returns the level.
+  VELevelParameters* arrivalNeedingCutScene();
+  void playEndCutScene(VELevelParameters& lvl);
   void startTimer();
   platform::RoutineId timerRoutine_ = 0;
 };

@@ -33,14 +33,14 @@ void GTSoundManager::start() {
 
 void GTSoundManager::PlayMusic(SoundName name) {
   switch (name) {
-    case SoundName::MMMUSIC: return playMusicTrack(MMMusic);
-    case SoundName::GPMusic: return playMusicTrack(GPMusic);
-    case SoundName::BTNClickSFX: return playEffect(BTNClickSFX);
-    case SoundName::GameOverSFX: return playEffect(GameOverSFX);
-    case SoundName::GameCmpltSFX: return playEffect(GameCmpltSFX);
-    case SoundName::ScreamSoundSFX: return playEffect(ScreamSoundSFX);
-    case SoundName::PurchaseSFX: return playEffect(PurchaseSFX);
-    case SoundName::TypingSoundSFX: return playTypingEffect(TypingSoundSFX);
+    case SoundName::MMMUSIC: return play(MMMusic, Kind::Music);
+    case SoundName::GPMusic: return play(GPMusic, Kind::Music);
+    case SoundName::BTNClickSFX: return play(BTNClickSFX, Kind::Effect);
+    case SoundName::GameOverSFX: return play(GameOverSFX, Kind::Effect);
+    case SoundName::GameCmpltSFX: return play(GameCmpltSFX, Kind::Effect);
+    case SoundName::ScreamSoundSFX: return play(ScreamSoundSFX, Kind::Effect);
+    case SoundName::PurchaseSFX: return play(PurchaseSFX, Kind::Effect);
+    case SoundName::TypingSoundSFX: return play(TypingSoundSFX, Kind::Typing);
   }
 }
 
@@ -52,38 +52,19 @@ void GTSoundManager::StopSound() {
   if (auto* source = audioSource_Sounds.get()) source->stop();
 }
 
-void GTSoundManager::playMusicTrack(const platform::AudioClip& clip) {
-  auto* source = _audioSource.get();
+void GTSoundManager::play(const platform::AudioClip& clip, Kind kind) {
+  const bool music = kind == Kind::Music;
+  auto* source = (music ? _audioSource : audioSource_Sounds).get();
   if (!source) {
-    platform::log::error(describe() + ": no music source; set _audioSource in the scene");
-    return;
-  }
-  source->clip = clip;
-  source->loop = true;
-  if (GTConstants::IsMusicOn()) source->play();
-}
-
-void GTSoundManager::playEffect(const platform::AudioClip& clip) {
-  auto* source = audioSource_Sounds.get();
-  if (!source) {
-    platform::log::error(describe() + ": no effects source; give the sound manager's node an AudioSource");
-    return;
-  }
-  source->clip = clip;
-  source->loop = false;
-  if (GTConstants::IsSoundOn()) source->play();  // cuts off an effect still sounding
-}
-
-void GTSoundManager::playTypingEffect(const platform::AudioClip& clip) {
-  auto* source = audioSource_Sounds.get();
-  if (!source) {
-    platform::log::error(describe() + ": no effects source; give the sound manager's node an AudioSource");
+    platform::log::error(describe() + (music ? ": no music source; set _audioSource in the scene"
+                                             : ": no effects source; give the sound manager's node an AudioSource"));
     return;
   }
   // The ticking is dropped while another effect sounds. Swapping the clip under a playing
   // source would replace that effect mid-way, so the source is left alone.
-  if (source->isPlaying()) return;
+  if (kind == Kind::Typing && source->isPlaying()) return;
   source->clip = clip;
-  source->loop = false;
-  if (GTConstants::IsSoundOn()) source->play();
+  source->loop = music;
+  // Muted calls still assign the clip; play() cuts off an effect still sounding.
+  if (music ? GTConstants::IsMusicOn() : GTConstants::IsSoundOn()) source->play();
 }

@@ -56,7 +56,8 @@ class GTSoundManager final : public platform::Behaviour {
   void start() override;
 
  private:
-  void playMusicTrack(const platform::AudioClip& clip);
-  void playEffect(const platform::AudioClip& clip);
-  void playTypingEffect(const platform::AudioClip& clip);
+  // Music loops on `_audioSource`; effects and the typing tick play once on
+  // `audioSource_Sounds`, the tick only while no effect sounds.
+  enum class Kind { Music, Effect, Typing };
+  void play(const platform::AudioClip& clip, Kind kind);
 };

@@ -19,6 +19,7 @@
 
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
+#include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_ad_types.h"
 
 class CrossPromoBanner final : public platform::Behaviour {
@@ -52,6 +53,6 @@ class CrossPromoBanner final : public platform::Behaviour {
  private:
   platform::Routine populateButtonData(std::vector<AppDetails> appData);
   static inline platform::Ref<CrossPromoBanner> instance_;
-  platform::RoutineId rotation_ = 0;
+  cross_promo::Rotation rotation_;
   bool subscribed_ = false;
 };

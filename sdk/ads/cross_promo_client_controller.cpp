@@ -3,40 +3,17 @@
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 
-namespace {
-constexpr double kRotationSeconds = 5.0;
-
-platform::Image* buttonImage(const platform::Ref<platform::Button>& button) {
-  auto* b = button.get();
-  return b ? b->getComponent<platform::Image>() : nullptr;
-}
-}  // namespace
-
 CrossPromoClientController* CrossPromoClientController::Instance() { return instance_.get(); }
 
 void CrossPromoClientController::awake() {
-  if (Instance() && Instance() != this) {
-    platform::destroy(node());
-    return;
-  }
-  instance_ = this;
-  platform::dontDestroyOnLoad(node());
+  if (!cross_promo::registerWidget(instance_, *this)) return;
   HideFlag = false;
 }
 
 void CrossPromoClientController::start() {
   if (Instance() != this) return;
-  if (auto* button = _crossPromoBtn.get()) {
-    platform::Ref<CrossPromoClientController> self(this);
-    button->addListener([self] {
-      if (auto* s = self.get()) s->OnClick();
-    });
-  }
-  if (auto* panel = _CrossPromoPannel.get()) {
-    panel->setLocalScale(glm::vec3(0.0f));
-    panel->setActive(false);
-  }
-  if (auto* image = buttonImage(_crossPromoBtn)) image->setEnabled(false);
+  cross_promo::bindOnClick(_crossPromoBtn, *this);
+  cross_promo::hideUntilListArrives(_CrossPromoPannel, _crossPromoBtn);
   if (auto* badge = _Bagde.get()) badge->setEnabled(false);
   CrossPromotionServerController::_onCrossPromoIconLoaded.add(
       this, &CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded);
@@ -54,25 +31,20 @@ void CrossPromoClientController::CrossPromotionServerController__onCrossPromoIco
     const std::vector<AppDetails>& list) {
   cross_promo::debugLog(this, "onCrossPromoIconLoaded");
   if (list.empty()) return;
-  if (rotation_ != 0) stopRoutine(rotation_);
-  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(list.size())) currentIndex = 0;
-  rotation_ = startRoutine(populateButtonData(list));
+  currentIndex = cross_promo::clampIndex(currentIndex, list.size());
+  rotation_.restart(*this, populateButtonData(list));
 }
 
 platform::Routine CrossPromoClientController::populateButtonData(std::vector<AppDetails> appData) {
   while (true) {
-    auto* image = buttonImage(_crossPromoBtn);
+    auto* image = cross_promo::buttonImage(_crossPromoBtn);
     if (image) image->setEnabled(true);
     if (auto* badge = _Bagde.get()) badge->setEnabled(true);
     if (!HideFlag)
       if (auto* panel = _CrossPromoPannel.get()) panel->setActive(true);
-    const AppDetails& app = appData[static_cast<size_t>(currentIndex)];
-    if (image) image->sprite = app.icon;
-    currentURL = app.url;
-    currentPackage = app.packageName;
-    currentIndex += 1;
-    if (currentIndex >= static_cast<int32_t>(appData.size())) currentIndex = 0;
-    co_await platform::WaitForSecondsRealtime{kRotationSeconds};
+    cross_promo::putOnDisplay(appData, currentIndex, image, currentURL, currentPackage);
+    currentIndex = cross_promo::nextIndex(currentIndex, appData.size());
+    co_await platform::WaitForSecondsRealtime{cross_promo::kRotationSeconds};
   }
 }
 
@@ -95,14 +67,12 @@ void CrossPromoClientController::ShowIcons(ScreeName _screenName) {
                                            std::to_string(_crossPromoModel.size()) + ")");
     }
   }
-  if (auto* panel = _CrossPromoPannel.get()) panel->setLocalScale(glm::vec3(1.0f));
+  cross_promo::showByScale(_CrossPromoPannel, true);
 }
 
 void CrossPromoClientController::ShowIcons(int32_t screenNumber) { ShowIcons(static_cast<ScreeName>(screenNumber)); }
 
-void CrossPromoClientController::HideIcons() {
-  if (auto* panel = _CrossPromoPannel.get()) panel->setLocalScale(glm::vec3(0.0f));
-}
+void CrossPromoClientController::HideIcons() { cross_promo::showByScale(_CrossPromoPannel, false); }
 
 void CrossPromoClientController::HideBtnClick() {
   HideFlag = true;
@@ -117,8 +87,7 @@ void CrossPromoClientController::ShowIconsAfterHiddenInterval() {
 }
 
 void CrossPromoClientController::OnClick() {
-  cross_promo::logAnalytics("cp_icon_clk_" + currentPackage);
-  cross_promo::openStore(this, currentURL);
+  cross_promo::tap(this, "cp_icon_clk_", currentPackage, currentURL);
 }
 
 void CrossPromoClientController::fields(platform::FieldVisitor& v) {

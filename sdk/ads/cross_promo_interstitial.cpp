@@ -10,25 +10,12 @@ bool CrossPromoInterstitial::IsLoaded() {
   return self && self->_isLoaded;
 }
 
-void CrossPromoInterstitial::awake() {
-  if (Instance() && Instance() != this) {
-    // Only the first widget of a kind stays; this copy goes with its node.
-    platform::destroy(node());
-    return;
-  }
-  instance_ = this;
-  platform::dontDestroyOnLoad(node());
-}
+void CrossPromoInterstitial::awake() { cross_promo::registerWidget(instance_, *this); }
 
 void CrossPromoInterstitial::start() {
   if (Instance() != this) return;  // a duplicate on its way out
   _crossPromoAppsData.clear();
-  if (auto* button = _installButton.get()) {
-    platform::Ref<CrossPromoInterstitial> self(this);
-    button->addListener([self] {
-      if (auto* s = self.get()) s->OnClick();
-    });
-  }
+  cross_promo::bindOnClick(_installButton, *this);
   CrossPromotionServerController::_onInterstitialLoaded.add(
       this, &CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded);
   subscribed_ = true;
@@ -50,7 +37,7 @@ void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoade
   _crossPromoAppsData = list;
   maxCount = 2 * static_cast<int32_t>(list.size());
   // The position survives a new list; a shorter list must not leave it past the end.
-  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(list.size())) currentIndex = 0;
+  currentIndex = cross_promo::clampIndex(currentIndex, list.size());
   showEntry();
 }
 
@@ -71,14 +58,12 @@ void CrossPromoInterstitial::populateButtonData() {
   imprCount += 1;
   if (imprCount >= maxCount) _isLoaded = false;
   if (_crossPromoAppsData.empty()) return;
-  currentIndex += 1;
-  if (currentIndex >= static_cast<int32_t>(_crossPromoAppsData.size())) currentIndex = 0;
+  currentIndex = cross_promo::nextIndex(currentIndex, _crossPromoAppsData.size());
   showEntry();
 }
 
 void CrossPromoInterstitial::OnClick() {
-  cross_promo::logAnalytics("cp_inter_clk_" + currentPackage);
-  cross_promo::openStore(this, currentURL);
+  cross_promo::tap(this, "cp_inter_clk_", currentPackage, currentURL);
   hideInterstitial();
 }
 
@@ -89,11 +74,7 @@ platform::Sprite CrossPromoInterstitial::getSpriteforPackage(const std::string& 
 }
 
 void CrossPromoInterstitial::showEntry() {
-  if (currentIndex < 0 || currentIndex >= static_cast<int32_t>(_crossPromoAppsData.size())) return;
-  const AppDetails& app = _crossPromoAppsData[static_cast<size_t>(currentIndex)];
-  if (auto* image = _adImage.get()) image->sprite = app.icon;
-  currentURL = app.url;
-  currentPackage = app.packageName;
+  cross_promo::putOnDisplay(_crossPromoAppsData, currentIndex, _adImage.get(), currentURL, currentPackage);
 }
 
 void CrossPromoInterstitial::fields(platform::FieldVisitor& v) {

@@ -131,14 +131,16 @@ void CrossPromotionServerController::GetApps() {
 
 platform::Routine CrossPromotionServerController::GetGroup() {
   const std::string query = UrlEncode(platform::Application::identifier());
+  // Both questions are asked, one after the other, before either answer is judged; only the
+  // group request's failure stops the pass (the switch answer is compared as text below).
   auto groupRequest = platform::WebRequest::get(baseURL + controllerName + query, requestTimeout);
   co_await platform::WaitFor{*groupRequest};
+  auto switchRequest = platform::WebRequest::get(baseURL + controllerName2 + query, requestTimeout);
+  co_await platform::WaitFor{*switchRequest};
   if (requestFailed(*groupRequest)) {
     cross_promo::debugLogError(this, requestErrorText(*groupRequest));
     co_return;
   }
-  auto switchRequest = platform::WebRequest::get(baseURL + controllerName2 + query, requestTimeout);
-  co_await platform::WaitFor{*switchRequest};
 
   // Used exactly as answered: "Group2\n" is not "Group2" and "1 " is not "1".
   group = groupRequest->text();

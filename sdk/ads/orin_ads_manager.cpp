@@ -29,25 +29,35 @@ void logAnalytics(const std::string& name) {
   if (auto* a = OrinAnalyticsManager::Instance()) a->LogEvent(name);
 }
 
+// Plain decimal notation (never "1e+21"), shortest form that reads back to the same value. The
+// buffer holds the longest fixed form of a double (about 310 digits).
 std::string decimalText(double value) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  char buf[400];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
   return ec == std::errc{} ? std::string(buf, end) : std::string("0");
 }
 
-std::string interstitialText(AdNetworkName n, bool found) {
-  return std::string("ShowInterstitial(): Adnetwork ") + enumName(n) +
-         (found ? " Found" : " Not Found Write in Json Server File or in Code");
-}
-std::string rewardedText(AdNetworkName n, bool found) {
-  return std::string("ShowRewardedVideo(): Adnetwork ") + enumName(n) +
-         (found ? " Found" : " Not Found Write in Json Server File or in Code");
+constexpr const char* kInterstitialWalk = "ShowInterstitial(): ";
+constexpr const char* kRewardedWalk = "ShowRewardedVideo(): ";
+constexpr const char* kNotFound = " Not Found Write in Json Server File or in Code";
+
+// `walk` is the prefix of the operation whose walk is logged.
+std::string networkText(const char* walk, AdNetworkName n, bool found) {
+  return std::string(walk) + "Adnetwork " + enumName(n) + (found ? " Found" : kNotFound);
 }
 
-const PlaceHolder* findPlaceholder(const std::vector<PlaceHolder>& list, PlaceholderName name) {
-  for (const auto& ph : list)
-    if (ph._placeholderName == name) return &ph;
-  return nullptr;
+// The networks configured for `name` (a copy: a show may replace the records' owner state), or
+// nullopt. Either way the lookup is logged on behalf of `m`.
+std::optional<std::vector<AdNetworkName>> networksFor(const OrinAdsManager* m, const char* walk,
+                                                      const std::vector<PlaceHolder>& list, PlaceholderName name) {
+  const std::string prefix = std::string(walk) + "PlaceholderName " + enumName(name);
+  for (const auto& ph : list) {
+    if (ph._placeholderName != name) continue;
+    OrinLogsManager::DebugLog(m, prefix + " Found");
+    return ph._adNetworkName;
+  }
+  OrinLogsManager::DebugLog(m, prefix + kNotFound);
+  return std::nullopt;
 }
 }  // namespace
 
@@ -67,7 +77,7 @@ OrinAdsManager* OrinAdsManager::Instance() {
 void OrinAdsManager::awake() {
   if (auto* other = _instance.get(); other && other != this) {
     // A second manager would download and initialise the networks a second time.
-    platform::log::error("Violation of Singelton pattern " + describe());
+    OrinLogsManager::DebugLogError(this, "Violation of Singelton pattern " + describe());
     platform::destroy(this);
     return;
   }
@@ -178,28 +188,38 @@ void OrinAdsManager::intializeAdmobAppID() {
 void OrinAdsManager::intializeAdmobBanner() {
   if (!ShouldProceedForAds()) return;
   const auto& m = _orinAdType._orinBannerMediation;
-  if (!m._isEnabled) {
-    OrinLogsManager::DebugLog(this, "Banner Ad Disbale");
-    return;
-  }
-  if (m._adNetworkName.empty() || m._adNetworkName.front() != AdNetworkName::ADMOB) {
-    OrinLogsManager::DebugLog(this, "Admob Banner Ad not at No.1 in list");
-    return;
-  }
-  if (!hasId(_orinAdNetworkIDS._admobBannerID)) {
-    OrinLogsManager::DebugLog(this, "AdmobBanner Id empty");
-    return;
-  }
-  auto size = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(m._size);
-  if (!size) {
-    // Only an editor-set record can lack a size; the package needs one.
-    OrinLogsManager::DebugLogError(this, "Dear Developer set a banner size: the banner has none");
-    return;
-  }
-  if (_TestMode) _orinAdNetworkIDS._admobBannerID = OrinConstants::ADMOB_TEST_BANNER_ID;
-  bannerView = admob::BannerView(*_orinAdNetworkIDS._admobBannerID, *size,
-                                 OrinUtils::GetAdmobBannerPosFromOrinBannerPos(m._position));
+  auto view = makeAdmobView(m._isEnabled, m._adNetworkName, m._size, m._position, _orinAdNetworkIDS._admobBannerID,
+                            {"Banner Ad Disbale", "Admob Banner Ad not at No.1 in list", "AdmobBanner Id empty",
+                             "Dear Developer set a banner size: the banner has none"});
+  if (view.isNull()) return;
+  bannerView = std::move(view);
   RequestAdmobBanner();
+}
+
+admob::BannerView OrinAdsManager::makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
+                                                BannerSize size, BannerPosition position,
+                                                std::optional<std::string>& unit, const AdmobViewTexts& texts) {
+  if (!enabled) {
+    OrinLogsManager::DebugLog(this, texts.disabled);
+    return {};
+  }
+  if (networks.empty() || networks.front() != AdNetworkName::ADMOB) {
+    OrinLogsManager::DebugLog(this, texts.notFirst);
+    return {};
+  }
+  if (!hasId(unit)) {
+    OrinLogsManager::DebugLog(this, texts.noUnit);
+    return {};
+  }
+  auto adSize = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(size);
+  if (!adSize) {
+    // Only an editor-set record can lack a size; the package needs one.
+    OrinLogsManager::DebugLogError(this, texts.noSize);
+    return {};
+  }
+  // Both views use the published test banner unit in test mode.
+  if (_TestMode) unit = OrinConstants::ADMOB_TEST_BANNER_ID;
+  return admob::BannerView(*unit, *adSize, OrinUtils::GetAdmobBannerPosFromOrinBannerPos(position));
 }
 
 void OrinAdsManager::RequestAdmobBanner() {
@@ -239,26 +259,11 @@ void OrinAdsManager::RequestAdmobInterstitial() {
 void OrinAdsManager::intializeAdmobNativeRect() {
   if (!ShouldProceedForAds()) return;
   const auto& m = _orinAdType._orinNativeRectMediation;
-  if (!m._isEnabled) {
-    OrinLogsManager::DebugLog(this, "Admob Native Rect Disbale");
-    return;
-  }
-  if (m._adNetworkName.empty() || m._adNetworkName.front() != AdNetworkName::ADMOB) {
-    OrinLogsManager::DebugLog(this, "Admob Native Rect Ad not at No.1 in list");
-    return;
-  }
-  if (!hasId(_orinAdNetworkIDS._admobNativeRectID)) {
-    OrinLogsManager::DebugLog(this, "Admob Native Rect Id empty");
-    return;
-  }
-  auto size = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(m._size);
-  if (!size) {
-    OrinLogsManager::DebugLogError(this, "Dear Developer set a native rectangle size: it has none");
-    return;
-  }
-  if (_TestMode) _orinAdNetworkIDS._admobNativeRectID = OrinConstants::ADMOB_TEST_BANNER_ID;
-  nativeRectView = admob::BannerView(*_orinAdNetworkIDS._admobNativeRectID, *size,
-                                     OrinUtils::GetAdmobBannerPosFromOrinBannerPos(m._position));
+  auto view = makeAdmobView(m._isEnabled, m._adNetworkName, m._size, m._position, _orinAdNetworkIDS._admobNativeRectID,
+                            {"Admob Native Rect Disbale", "Admob Native Rect Ad not at No.1 in list",
+                             "Admob Native Rect Id empty", "Dear Developer set a native rectangle size: it has none"});
+  if (view.isNull()) return;
+  nativeRectView = std::move(view);
   RequestAdmobNativeRect();
 }
 
@@ -343,44 +348,37 @@ void OrinAdsManager::unsubscribeCrossPromo() {
 
 void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
   if (!ShouldProceedForAds()) return;
-  const PlaceHolder* ph = findPlaceholder(_orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  const std::string name = enumName(placeholderName);
-  if (!ph) {
-    OrinLogsManager::DebugLog(this, "ShowInterstitial(): PlaceholderName " + name +
-                                        " Not Found Write in Json Server File or in Code");
-    return;
-  }
-  OrinLogsManager::DebugLog(this, "ShowInterstitial(): PlaceholderName " + name + " Found");
-  // Copy: a show may start a reload that replaces the records' owner state.
-  const std::vector<AdNetworkName> networks = ph->_adNetworkName;
-  for (AdNetworkName n : networks) {
+  const auto networks =
+      networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
+  if (!networks) return;
+  for (AdNetworkName n : *networks) {
     switch (n) {
       case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
         if (showAdmobInterstitial()) {
           startRoutine(RequestInterstitialCR(AdNetworkName::ADMOB));
           return;
         }
         break;
       case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
         if (ShowUnityInterstitial()) {
           startRoutine(RequestInterstitialCR(AdNetworkName::UNITY));
           return;
         }
         break;
       case AdNetworkName::ORINADS:
-        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
         if (ShowOrinAdsInterstitial()) return;
         break;
       case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, interstitialText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
         break;
       case AdNetworkName::APPLOVIN:
       case AdNetworkName::IRONSOURCE:
         break;
       default:  // VUNGLE, MOPUB, NONE and anything outside the enumeration
-        OrinLogsManager::DebugLog(this, interstitialText(n, false));
+        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, false));
         break;
     }
   }
@@ -556,39 +554,33 @@ void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnReward
   }
   if (!ShouldProceedForAds()) return;
   tmpOnRewardedComplete = std::move(rewardedcallback);
-  const PlaceHolder* ph = findPlaceholder(_orinAdType._orinRewardedMediation._placeHolder, placeholderName);
-  const std::string name = enumName(placeholderName);
-  if (!ph) {
-    OrinLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + name +
-                                        " Not Found Write in Json Server File or in Code");
-    return;
-  }
-  OrinLogsManager::DebugLog(this, "ShowRewardedVideo(): PlaceholderName " + name + " Found");
-  const std::vector<AdNetworkName> networks = ph->_adNetworkName;
-  for (AdNetworkName n : networks) {
+  const auto networks =
+      networksFor(this, kRewardedWalk, _orinAdType._orinRewardedMediation._placeHolder, placeholderName);
+  if (!networks) return;
+  for (AdNetworkName n : *networks) {
     switch (n) {
       case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
         if (showAdmobRewardedAds()) {
           startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
           return;
         }
         break;
       case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
         if (ShowUnityRewardedAds()) {
           startRoutine(RequestRewardedCR(AdNetworkName::UNITY));
           return;
         }
         break;
       case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, rewardedText(n, true));
+        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
         break;
       case AdNetworkName::APPLOVIN:
       case AdNetworkName::IRONSOURCE:
         break;
       default:  // ORINADS, VUNGLE, MOPUB, NONE: the walk ends here, without the alert
-        OrinLogsManager::DebugLog(this, rewardedText(n, false));
+        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, false));
         return;
     }
   }

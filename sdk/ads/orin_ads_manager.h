@@ -39,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ads/admob.h"
 #include "platform/ads/unityads.h"
@@ -156,6 +157,17 @@ class OrinAdsManager final : public platform::Behaviour {
 
  private:
   enum class ViewRequest : int32_t { None, Show, Hide, Destroy };
+  struct AdmobViewTexts {
+    const char* disabled;
+    const char* notFirst;
+    const char* noUnit;
+    const char* noSize;
+  };
+  // The banner and the native rectangle are built by one rule: enabled, AdMob first in their
+  // list, a unit, a size. Returns a null view (after logging which test failed) otherwise.
+  platform::ads::admob::BannerView makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
+                                                 BannerSize size, BannerPosition position,
+                                                 std::optional<std::string>& unit, const AdmobViewTexts& texts);
   void applyViewRequest(ViewRequest request, bool banner);
   void unsubscribeCrossPromo();
   void showRewardedUnavailableAlert();

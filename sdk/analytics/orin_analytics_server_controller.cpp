@@ -75,9 +75,11 @@ void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, 
   std::string parseError;
   platform::JsonNode root = platform::JsonNode::parse(body, &parseError);
   if (!root.isObject()) {
-    // No fallback here: the server answered, and its answer is what must be fixed.
+    // No fallback here: the server answered, and its answer is what must be fixed. A body that
+    // does not parse gets the exact line integrators search for; the body itself is in the
+    // "AllJsonData: " line above. A parsed body of another type names that type.
     OrinLogsManager::DebugLogError(
-        nodeOf(a), root.isNull() ? "Error in json response format: " + (parseError.empty() ? "empty body" : parseError)
+        nodeOf(a), root.isNull() ? std::string("Error in json response format")
                                  : std::string("Error in json response format: the analytics configuration is ") +
                                        jsonTypeName(root) + ", expected a JSON object; nothing applied");
     return;
@@ -106,8 +108,8 @@ void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromResponse(cons
   if (r.ids) {
     a._adAnalyticsIDS = std::move(*r.ids);
   } else {
-    OrinLogsManager::DebugLogError(kClassName, "Error in json response format: \"AnalyticsIDs\" is missing; the "
-                                               "analytics keys stay as they were");
+    // A mistyped section has already been named above; this is the line for the missing one.
+    OrinLogsManager::DebugLogError(kClassName, "Error in json response format");
   }
   onPopulateOrinAdsParmsCallback.raise();
 }

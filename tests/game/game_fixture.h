@@ -5,20 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/gt_game_play_manager.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
+#include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
+#include "sdk/analytics/orin_analytics_manager.h"
 #include "tests/support/temp_dir.h"
 
 namespace gametest {
@@ -53,6 +58,35 @@ inline std::string activeSceneName() {
 }
 
 inline int32_t pref(std::string_view key, int32_t def = 0) { return platform::PlayerPrefs::GetInt(key, def); }
+
+// The analytics events the game sends during a test, in order. It starts an analytics session
+// and a manager that sends (enabled, keyed); the manager is held disabled so its start-up
+// download never runs. Create it after the engine; it survives scene loads like the real one.
+class AnalyticsRecorder {
+ public:
+  AnalyticsRecorder() {
+    platform::analytics::internal::reset();
+    platform::analytics::SessionBuilder().build("GAME-TEST-KEY");
+    auto* manager = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
+    manager->_AnalyticsEnabled = true;
+    manager->_adAnalyticsIDS._FlurryID = "GAME-TEST-KEY";
+    manager->setEnabled(false);
+  }
+  ~AnalyticsRecorder() { platform::analytics::internal::reset(); }
+  AnalyticsRecorder(const AnalyticsRecorder&) = delete;
+  AnalyticsRecorder& operator=(const AnalyticsRecorder&) = delete;
+
+  // The names sent so far that contain `part` ("_failed", "level_5_complete").
+  std::vector<std::string> sent(std::string_view part) const {
+    std::vector<std::string> out;
+    std::ifstream in(platform::analytics::eventLogPath());
+    for (std::string line; std::getline(in, line);) {
+      const std::string name = nlohmann::json::parse(line).at("event");
+      if (name.find(part) != std::string::npos) out.push_back(name);
+    }
+    return out;
+  }
+};
 
 // A fresh install: an empty prefs store, no live static instances from earlier tests.
 class EngineTest : public ::testing::Test {

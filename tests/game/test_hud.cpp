@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "game/hud/gt_dialogs.h"
 #include "game/level/ve_car_trigger_handler.h"
@@ -110,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         VideoCase{"SkippedThenCompleted", 1, {"incentivized_result_skipped", "incentivized_result_complete"}, "600",
                   900},
         VideoCase{"FailedPanelPays1000", 2, {"incentivized_result_complete"}, "1000", 1000},
-        VideoCase{"PausePanelPays1000", 0, {"incentivized_result_complete"}, "1000", 1000}),
+        VideoCase{"PausePanelPays1000", 0, {"incentivized_result_complete"}, "1000", 1000},
+        VideoCase{"PanelUseOutsideTheThreeEarnsNothing", 3, {"incentivized_result_complete"}, "0", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HudTest, VideoCompletionAfterTheSceneIsGoneDoesNothing) {
@@ -154,34 +156,107 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
 }
 
 TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
+  enum class Use { Pause, Complete, Failed };
   struct Case {
     const char* name;
     int32_t level;
-    bool complete;  // else failed
+    Use use;
     const char* label;
-    const char* scene;
+    const char* scene;  // null: no load, play goes on
     int32_t indexAfter;
   } cases[] = {
-      {"NextAfterLevel3", 3, true, "CONTINUE", "Gameplay", 4},
-      {"NextAfterLastLevelWrapsToMenus", 14, true, "CONTINUE", "Menus", 0},
-      {"HomeAfterCompletion", 6, true, "HOME", "Menus", 7},
-      {"RetryAfterFailure", 6, false, "CONTINUE", "Gameplay", 6},
-      {"HomeAfterFailure", 6, false, "HOME", "Menus", 6},
+      {"ResumeFromPause", 6, Use::Pause, "CONTINUE", nullptr, 6},
+      {"HomeFromPause", 6, Use::Pause, "HOME", "Menus", 6},
+      {"NextAfterLevel3", 3, Use::Complete, "CONTINUE", "Gameplay", 4},
+      {"NextAfterLastLevelWrapsToMenus", 14, Use::Complete, "CONTINUE", "Menus", 0},
+      {"HomeAfterCompletion", 6, Use::Complete, "HOME", "Menus", 7},
+      {"RetryAfterFailure", 6, Use::Failed, "CONTINUE", "Gameplay", 6},
+      {"HomeAfterFailure", 6, Use::Failed, "HOME", "Menus", 6},
   };
   for (const auto& c : cases) {
     startEngine();
-    if (c.complete) {
-      completeLevel(c.level);
-    } else {
-      openLevel(c.level);
-      startPlay();
-      manager->TimeOverGameOver();
+    switch (c.use) {
+      case Use::Pause:
+        openLevel(c.level);
+        startPlay();
+        click("PAUSE");
+        ASSERT_EQ(textAt("/Canvas/Panel/Title"), "PAUSED") << c.name;
+        break;
+      case Use::Complete: completeLevel(c.level); break;
+      case Use::Failed:
+        openLevel(c.level);
+        startPlay();
+        engine->stepSeconds(300.1);
+        ASSERT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL FAILED") << c.name;
+        break;
     }
     click(c.label);
-    EXPECT_TRUE(activeAt("/Canvas/Loading")) << c.name;
-    finishLoad();
-    EXPECT_EQ(activeSceneName(), c.scene) << c.name;
+    if (!c.scene) {
+      EXPECT_FALSE(activeAt("/Canvas/Loading")) << c.name;
+      EXPECT_FALSE(activeAt("/Canvas/Panel")) << c.name;
+      EXPECT_EQ(platform::Time::timeScale(), 1.0) << c.name;
+      finishLoad();
+      EXPECT_NE(hud.get(), nullptr) << c.name << ": resuming keeps the scene";
+    } else {
+      EXPECT_TRUE(activeAt("/Canvas/Loading")) << c.name;
+      finishLoad();
+      EXPECT_EQ(activeSceneName(), c.scene) << c.name;
+      EXPECT_EQ(hud.get(), nullptr) << c.name << ": the scene was loaded anew";
+    }
     EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+  }
+}
+
+// The scene's controls against the handlers they must call; the panel's three buttons are
+// bound at run time by ChangeSpriteAndText, so the scene binds nothing on them.
+TEST_F(HudTest, EveryGameplayControlIsBoundToItsHandler) {
+  openLevel(4);
+  struct Case {
+    const char* button;
+    const char* label;
+    const char* target;
+    const char* component;
+    const char* method;
+    std::optional<int32_t> id;
+    bool passesItself;    // the handler receives the pressed button
+    const char* tag;      // null: not checked
+  } cases[] = {
+      {"/Canvas/HUD/PauseBtn", "PAUSE", "/Canvas", "GTGamePlayUIManager", "PauseBtnClicked", {}, false, nullptr},
+      {"/Canvas/HUD/ObjectivesBtn", "OBJECTIVE", "/Canvas", "GTGamePlayUIManager", "ObjectivesScreenBtnClicked", {},
+       false, nullptr},
+      {"/Canvas/Objective/OKBtn", "OK", "/Canvas/Objective", "GTObjectiveControl", "OKButtonClick", 0, false, nullptr},
+      {"/Canvas/ObjectiveReview/OKBtn", "OK", "/Canvas/ObjectiveReview", "GTObjectiveControl", "OKButtonClick", 1,
+       false, nullptr},
+      {"/Canvas/Story/NextBtn", "NEXT", "/Canvas", "GTGamePlayUIManager", "StoryScreenNextBtn", {}, false, nullptr},
+      {"/Canvas/PlayerControlsTutorial/CloseBtn", "GOT IT", "/Canvas", "GTGamePlayUIManager",
+       "PlayerControlsTutorialDisable", {}, false, nullptr},
+      {"/Canvas/CarControlsTutorial/CloseBtn", "GOT IT", "/Canvas", "GTGamePlayUIManager",
+       "CarControlsTutorialDisable", {}, false, nullptr},
+      {"/Canvas/RateUs/NotNowBtn", "NOT NOW", "/Canvas/RateUs", "GTRateUS", "ButtonClick", {}, true, "0"},
+      {"/Canvas/RateUs/RateBtn", "RATE", "/Canvas/RateUs", "GTRateUS", "ButtonClick", {}, true, "1"},
+  };
+  for (const auto& c : cases) {
+    auto* n = node(c.button);
+    ASSERT_NE(n, nullptr) << c.button;
+    auto* button = n->getComponent<platform::Button>();
+    ASSERT_NE(button, nullptr) << c.button;
+    auto* label = platform::buttonLabel(*n);
+    EXPECT_EQ(label ? label->text : "", c.label) << c.button;
+    EXPECT_EQ(button->checkBindings(), "") << c.button;
+    ASSERT_EQ(button->onClick.size(), 1u) << c.button;
+    const auto& call = button->onClick[0];
+    EXPECT_EQ(call.target.get(), node(c.target)) << c.button;
+    EXPECT_EQ(call.component, c.component) << c.button;
+    EXPECT_EQ(call.method, c.method) << c.button;
+    EXPECT_EQ(call.intArgument, c.id) << c.button;
+    EXPECT_EQ(call.nodeArgument.get(), c.passesItself ? n : nullptr) << c.button;
+    if (c.tag) {
+      EXPECT_EQ(n->tag(), c.tag) << c.button;
+    }
+  }
+  for (const auto& b : {hud->commonBtn, hud->homeBtn, hud->watchVideoBtn}) {
+    ASSERT_NE(b.get(), nullptr);
+    EXPECT_TRUE(b->onClick.empty()) << b->node()->path();
   }
 }
 
@@ -264,19 +339,31 @@ TEST_F(HudTest, HudHandlersUnsubscribeWhileTheirNodeIsHidden) {
 
 class LevelCompleteScreenTest : public EngineTest {};
 
-TEST_F(LevelCompleteScreenTest, FillsThePlaceholderOnceAndPaysOnEveryShow) {
-  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 50);
-  auto* screen = platform::Node::create("LevelCompleteScreen");
-  screen->setActive(false);
-  auto* text = platform::Node::create("Description", screen)->addComponent<platform::Text>();
-  text->text = "You earned {##} cash";
-  auto* complete = screen->addComponent<GTLevelComplete>();
-  complete->descriptionText = text;
-  for (int shown = 1; shown <= 3; ++shown) {
-    screen->setActive(true);
-    EXPECT_EQ(text->text, "You earned 100 cash");
-    EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 50 + 100 * shown);
+TEST_F(LevelCompleteScreenTest, FillsThePlaceholdersOnceAndPaysOnEveryShow) {
+  struct Case {
+    const char* description;
+    int32_t reward;  // 0: the default
+    const char* shown;
+  } cases[] = {{"You earned {##} cash", 0, "You earned 100 cash"},
+               {"{##} now, {##} again tomorrow", 250, "250 now, 250 again tomorrow"},
+               {"Well driven!", 0, "Well driven!"}};
+  for (const auto& c : cases) {
+    startEngine();
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 50);
+    auto* screen = platform::Node::create("LevelCompleteScreen");
     screen->setActive(false);
+    auto* text = platform::Node::create("Description", screen)->addComponent<platform::Text>();
+    text->text = c.description;
+    auto* complete = screen->addComponent<GTLevelComplete>();
+    complete->descriptionText = text;
+    if (c.reward) complete->rewardOnLevelComplete = c.reward;
+    const int32_t reward = complete->rewardOnLevelComplete;
+    for (int shown = 1; shown <= 3; ++shown) {
+      screen->setActive(true);
+      EXPECT_EQ(text->text, c.shown) << c.description;
+      EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 50 + reward * shown) << c.description;
+      screen->setActive(false);
+    }
   }
 }
 

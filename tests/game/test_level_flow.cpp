@@ -2,6 +2,9 @@
 // the intermediate cut-scene, and the vehicle change.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/state/gt_constants.h"
@@ -12,7 +15,20 @@ using namespace gametest;
 
 namespace {
 
-class LevelFlowTest : public GameplayTest {};
+class LevelFlowTest : public GameplayTest {
+ protected:
+  // Runs `seconds` frame by frame (60 Hz) and returns the panel titles in the order shown.
+  std::vector<std::string> panelTitlesOver(double seconds) {
+    std::vector<std::string> shown;
+    for (int frame = 0; frame < static_cast<int>(seconds * 60); ++frame) {
+      engine->step();
+      if (!activeAt("/Canvas/Panel")) continue;
+      const std::string title = textAt("/Canvas/Panel/Title");
+      if (shown.empty() || shown.back() != title) shown.push_back(title);
+    }
+    return shown;
+  }
+};
 
 // The scripted run the lead checks: OK at 0.5 s, dump at 20.25 s shows 281 at time scale 1.
 TEST_F(LevelFlowTest, CountdownShowsSecondsLeftAsPlainNumber) {
@@ -208,6 +224,75 @@ TEST_F(LevelFlowTest, IntermediateEventWithoutCutSceneJustStopsTheCountdown) {
   engine->stepSeconds(10);
   EXPECT_EQ(manager->_timerCurrentValue, 297);
   EXPECT_TRUE(activeAt("/Canvas/HUD"));
+}
+
+// The countdown's last tick is already waiting when the player arrives: it may still reach 0 on
+// the display, but the level is won and must not fail on the way to its complete panel.
+TEST_F(LevelFlowTest, ArrivalWithOneSecondLeftOnlyCompletes) {
+  struct Case {
+    const char* name;
+    int32_t level;
+    bool byCar;
+  } cases[] = {{"CarNoCutScene", 1, true},
+               {"CarWithCutScene", 3, true},
+               {"OnFootNoCutScene", 13, false},
+               {"OnFootWithCutScene", 12, false}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(c.level);
+    AnalyticsRecorder analytics;
+    startPlay();
+    engine->stepSeconds(299.5);
+    ASSERT_EQ(manager->_timerCurrentValue, 1) << c.name;
+    if (c.byCar) VECarTriggerHandler::onCarReached.raise();
+    else VEPlayerTriggerHandler::onPlayerRached.raise();
+    EXPECT_EQ(panelTitlesOver(8), std::vector<std::string>{"LEVEL COMPLETE"}) << c.name;
+    EXPECT_EQ(manager->_timerCurrentValue, 0) << c.name << ": the waiting tick still lands once";
+    EXPECT_EQ(analytics.sent("_failed"), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(analytics.sent("_complete"),
+              std::vector<std::string>{"level_" + std::to_string(c.level + 1) + "_complete"})
+        << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl, c.level + 1) << c.name;
+    EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300) << c.name;
+  }
+}
+
+// The intermediate cut-scene holds the countdown; time that runs out while it plays (or while
+// a short one overlaps the waiting tick) fails the level once the player is back, exactly once,
+// and the countdown never goes below 0.
+TEST_F(LevelFlowTest, TimeRunningOutAroundTheIntermediateCutSceneStillFails) {
+  struct Case {
+    const char* name;
+    int32_t cutSceneTime;
+    double raisedAt, failsAt;  // seconds after the start of play
+  } cases[] = {{"LastTickLandsDuringTheCutScene", 5, 299.5, 304.5},
+               {"TwoSecondsLeftAfterTheCutScene", 5, 297.5, 304.5},
+               {"CutSceneShorterThanTheWaitingTick", 0, 299.5, 300.0}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(11);
+    node("/Levels/Level12")->getComponent<VELevelParameters>()->_intermediateCutSceneTime = c.cutSceneTime;
+    AnalyticsRecorder analytics;
+    startPlay();
+    engine->stepSeconds(c.raisedAt);
+    VEPlayerTriggerHandler::onIntermediateCutScene.raise();
+    engine->stepSeconds(c.failsAt - c.raisedAt - 0.1);
+    EXPECT_FALSE(activeAt("/Canvas/Panel")) << c.name;
+    EXPECT_GE(manager->_timerCurrentValue, 0) << c.name;
+    engine->stepSeconds(0.2);
+    ASSERT_TRUE(activeAt("/Canvas/Panel")) << c.name;
+    EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL FAILED") << c.name;
+    EXPECT_FALSE(activeAt("/Levels/Level12/IntermediateCutScene")) << c.name;
+    EXPECT_EQ(platform::Time::timeScale(), 0.0) << c.name;
+    EXPECT_EQ(manager->_timerCurrentValue, 0) << c.name;
+    EXPECT_EQ(analytics.sent("_failed"), std::vector<std::string>{"level_12_failed"}) << c.name;
+    // Even with time running again nothing counts on.
+    platform::Time::setTimeScale(1);
+    engine->stepSeconds(3);
+    EXPECT_EQ(manager->_timerCurrentValue, 0) << c.name;
+    EXPECT_FALSE(manager->timerRunning()) << c.name;
+    EXPECT_EQ(analytics.sent("_failed").size(), 1u) << c.name;
+  }
 }
 
 TEST_F(LevelFlowTest, VehicleChangeSwapsToTheNextRecord) {

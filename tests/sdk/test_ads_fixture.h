@@ -31,6 +31,12 @@ class AdsFixture : public ::testing::Test {
     platform::log::setStderrEnabled(false);
     engine = std::make_unique<platform::Engine>(
         platform::EngineConfig{.dataDir = dir.path(), .assetsDir = assetsDir(), .headless = true});
+    resetSandbox();
+    sdk::clearAdsBaseUrlOverride();
+  }
+
+  // A fresh sandbox: instant loads, full-screen ads stay until the test ends them.
+  static void resetSandbox() {
     platform::ads::internal::resetSandbox();
     // Ad latencies follow the engine's clock, so stepping decides when a load is done.
     platform::ads::setSandboxClock([] { return platform::Time::unscaledTime(); });
@@ -38,7 +44,15 @@ class AdsFixture : public ::testing::Test {
     s.latencySeconds = 0;
     s.autoCloseSeconds = -1;  // tests close full-screen ads themselves
     platform::ads::setSandboxSettings(s);
-    sdk::clearAdsBaseUrlOverride();
+  }
+
+  // Ends a case of a table: whatever is on screen goes, the SDK node goes, the sandbox restarts.
+  void endCase() {
+    platform::ads::finishShownAd(platform::ads::AdOutcome::Completed);
+    platform::destroy(sdkNode);
+    engine->step();
+    resetSandbox();
+    logs.clear();
   }
   virtual std::filesystem::path assetsDir() const { return {}; }
 

@@ -4,6 +4,7 @@
 
 #include "platform/ads/admob.h"
 #include "platform/ads/unityads.h"
+#include "platform/audio/listener.h"
 #include "sdk/ads/cross_promo_interstitial.h"
 
 using platform::ads::AdKind;
@@ -81,14 +82,7 @@ TEST_F(AdsWalks, InterstitialWalkTable) {
     EXPECT_EQ(shownUnit(), c.shown);
     for (const auto& l : c.logged) EXPECT_TRUE(logs.contains(managerLine(l))) << l;
     for (const auto& l : c.notLogged) EXPECT_FALSE(logs.contains(l)) << l;
-    platform::ads::finishShownAd(AdOutcome::Completed);
-    platform::destroy(sdkNode);
-    engine->step();
-    platform::ads::internal::resetSandbox();
-    platform::ads::SandboxSettings s;
-    s.latencySeconds = 0;
-    s.autoCloseSeconds = -1;
-    platform::ads::setSandboxSettings(s);
+    endCase();
   }
 }
 
@@ -164,13 +158,7 @@ TEST_F(AdsWalks, RewardedWalkTable) {
     }
     EXPECT_EQ(logs.contains(kAlert), c.alert);
     for (const auto& l : c.logged) EXPECT_TRUE(logs.contains(managerLine(l))) << l;
-    platform::destroy(sdkNode);
-    engine->step();
-    platform::ads::internal::resetSandbox();
-    platform::ads::SandboxSettings s;
-    s.latencySeconds = 0;
-    s.autoCloseSeconds = -1;
-    platform::ads::setSandboxSettings(s);
+    endCase();
   }
 }
 
@@ -229,6 +217,112 @@ TEST_F(AdsWalks, CompletionAfterTheScreenIsGoneFindsItAbsent) {
     engine->step();
     logs.clear();
   }
+}
+
+// From the request to the game's callback, per network and per way a video can end: the audio
+// is paused exactly while the video is on screen, the screen is paid at most once per watched
+// video, nothing reaches the player as an alert, and the reload lets the next request show.
+TEST_F(AdsWalks, RewardedCompletionPathPerNetworkAndOutcome) {
+  const struct {
+    const char* name;
+    std::string list;
+    Ready ready;
+    bool failsToShow;  // the network takes the request and then cannot play
+    AdOutcome outcome;
+    int paid;
+    std::string logged;
+  } cases[] = {
+      {"AdMob watched", R"(["Admob"])", {true, false}, false, AdOutcome::Completed, 1,
+       "HandleRewardedAdRewarded event received for 10 coins"},
+      {"AdMob skipped", R"(["Admob"])", {true, false}, false, AdOutcome::Skipped, 0,
+       "HandleRewardedAdClosed event received"},
+      {"AdMob broke while playing", R"(["Admob"])", {true, false}, false, AdOutcome::Failed, 0,
+       "HandleRewardedAdFailedToShow event received with message: The ad failed while playing"},
+      {"AdMob fails to show", R"(["Admob"])", {true, false}, true, AdOutcome::Failed, 0,
+       "HandleRewardedAdFailedToShow event received with message: "},
+      {"Unity watched", R"(["Unity"])", {false, true}, false, AdOutcome::Completed, 1,
+       "Unity Ads: OnUnityAdsDidFinish() rewardedVideoFinished"},
+      {"Unity skipped", R"(["Unity"])", {false, true}, false, AdOutcome::Skipped, 0,
+       "Unity Ads: OnUnityAdsDidFinish() rewardedVideoSkipped"},
+      {"Unity fails to show", R"(["Unity"])", {false, true}, true, AdOutcome::Failed, 0,
+       "Unity Ads: OnUnityAdsDidFinish() rewardedVideoFailed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    configuredSdk(config("[]", c.list, c.ready));
+    auto* node = platform::Node::create("Panel");
+    platform::Ref<RewardScreen> screen(node->addComponent<RewardScreen>());
+    if (c.failsToShow) {
+      auto s = platform::ads::sandboxSettings();
+      s.rewardedOutcome = AdOutcome::Failed;
+      platform::ads::setSandboxSettings(s);
+    }
+
+    screen->askForVideo();
+    const bool onScreen = !c.failsToShow;
+    EXPECT_EQ(platform::ads::shownAd().has_value(), onScreen);
+    EXPECT_EQ(platform::AudioListener::pause(), onScreen);
+    engine->stepFrames(3);  // the package's opening / start reports arrive
+    EXPECT_EQ(platform::AudioListener::pause(), onScreen);
+    if (onScreen) platform::ads::finishShownAd(c.outcome);
+    engine->stepFrames(3);
+    EXPECT_FALSE(platform::AudioListener::pause());
+    EXPECT_EQ(screen->paid, c.paid);
+    EXPECT_TRUE(logs.contains(managerLine(c.logged))) << c.logged;
+    EXPECT_FALSE(logs.contains(kAlert));
+
+    // A second request a moment later finds a reloaded video and pays once more, not twice.
+    auto s = platform::ads::sandboxSettings();
+    s.rewardedOutcome = AdOutcome::Completed;
+    platform::ads::setSandboxSettings(s);
+    engine->stepSeconds(1.5);
+    screen->askForVideo();
+    ASSERT_TRUE(platform::ads::shownAd().has_value());
+    EXPECT_TRUE(platform::AudioListener::pause());
+    platform::ads::finishShownAd(AdOutcome::Completed);
+    engine->stepFrames(3);
+    EXPECT_FALSE(platform::AudioListener::pause());
+    EXPECT_EQ(screen->paid, c.paid + 1);
+
+    platform::destroy(node);
+    endCase();
+  }
+}
+
+TEST_F(AdsWalks, RewardAmountIsWrittenInPlainDecimals) {
+  const struct {
+    double amount;
+    const char* text;
+  } cases[] = {{10, "10"}, {2.5, "2.5"}, {0.1, "0.1"}, {1e21, "1000000000000000000000"}, {-3, "-3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto* m = configuredSdk(config("[]", R"(["Admob"])", {true, false}));
+    auto s = platform::ads::sandboxSettings();
+    s.rewardAmount = c.amount;
+    s.rewardType = "cash";
+    platform::ads::setSandboxSettings(s);
+    m->ShowRewardedVideo(PlaceholderName::MainMenuRewarded, nullptr);
+    platform::ads::finishShownAd(AdOutcome::Completed);
+    engine->stepFrames(3);
+    EXPECT_TRUE(logs.contains(managerLine(std::string("HandleRewardedAdRewarded event received for ") + c.text + " cash")));
+    endCase();
+  }
+}
+
+TEST_F(AdsWalks, SecondManagerStandsDownThroughTheGate) {
+  auto* first = configuredSdk(config("[]", "[]", {true, true}));
+  logs.clear();
+  auto* other = platform::Node::create("OrinSDK (copy)");
+  platform::Ref<OrinAdsManager> second(other->addComponent<OrinAdsManager>());
+  engine->step();
+  EXPECT_FALSE(second.get());
+  EXPECT_EQ(OrinAdsManager::Instance(), first);
+  size_t violations = 0;
+  for (const auto& e : logs.entries())
+    if (e.text.rfind("OrinLogsManager: OrinAdsManager: Violation of Singelton pattern ", 0) == 0 &&
+        e.level == platform::log::Level::Error)
+      ++violations;
+  EXPECT_EQ(violations, 1u);
 }
 
 TEST_F(AdsWalks, CompletionAfterTheManagerIsGoneIsDropped) {

@@ -42,6 +42,13 @@ std::vector<std::string> sentEvents(const fs::path& dataDir) {
   return out;
 }
 
+// A whole log entry, not a fragment of a longer one: integrators match these lines exactly.
+bool loggedLine(const platform::log::Capture& log, std::string_view line) {
+  for (const auto& e : log.entries())
+    if (e.text == line) return true;
+  return false;
+}
+
 std::string fileText(const fs::path& p) {
   std::ifstream in(p);
   return std::string(std::istreambuf_iterator<char>(in), {});
@@ -164,6 +171,7 @@ TEST_F(AnalyticsConfigTest, FailedDownloadsFallBackToThePackagedTextOnlyWhenTheS
     double timeout;
     bool fallback;  // the packaged configuration ends up applied
     const char* logged;
+    bool wholeLine = false;  // `logged` is the entire entry
   };
   HttpServer::Route empty;
   empty.body = "";
@@ -174,7 +182,7 @@ TEST_F(AnalyticsConfigTest, FailedDownloadsFallBackToThePackagedTextOnlyWhenTheS
        "OrinLogsManager: OrinAnalyticsManager: Package Name: com.orin.busduty.json not Found On Server"},
       {"refused", std::nullopt, true, 10, true, "OrinLogsManager: Node: Couldn't connect"},
       {"never answers (short timeout)", never, false, 0.5, true, "OrinLogsManager: Node: Timeout"},
-      {"empty body", empty, false, 10, false, "OrinLogsManager: Node: Error in json response format"},
+      {"empty body", empty, false, 10, false, "OrinLogsManager: Node: Error in json response format", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -189,6 +197,9 @@ TEST_F(AnalyticsConfigTest, FailedDownloadsFallBackToThePackagedTextOnlyWhenTheS
     auto* m = game.manager();
     ASSERT_TRUE(m->configurationDone());
     EXPECT_TRUE(log_.contains(c.logged));
+    if (c.wholeLine) {
+      EXPECT_TRUE(loggedLine(log_, c.logged)) << c.logged;
+    }
     if (c.fallback) {
       EXPECT_TRUE(log_.contains("OrinLogsManager: OrinAnalyticsManager: jsonString: "));
       EXPECT_TRUE(m->_AnalyticsEnabled);
@@ -228,6 +239,7 @@ TEST_F(AnalyticsConfigTest, MistypedSectionsAreTreatedAsMissingAndNamed) {
     std::optional<std::string> flurry;
     int raised;
     std::vector<const char*> logged;
+    const char* wholeLine = nullptr;  // an entry that must stand exactly as written
   };
   const std::optional<std::string> editorKey = "EDITOR-KEY";
   const Case cases[] = {
@@ -238,7 +250,10 @@ TEST_F(AnalyticsConfigTest, MistypedSectionsAreTreatedAsMissingAndNamed) {
        {"\"AnalyticsEnabled\" is an object, expected a boolean", "Analytics are Disabled From Server Side"}},
       {R"({"AnalyticsEnabled": null})", false, false, editorKey, 0, {"\"AnalyticsEnabled\" is null"}},
       {R"({"AnalyticsEnabled": true, "AnalyticsIDs": "k"})", true, false, editorKey, 1,
-       {"\"AnalyticsIDs\" is a string, expected an object", "\"AnalyticsIDs\" is missing"}},
+       {"\"AnalyticsIDs\" is a string, expected an object"},
+       "OrinLogsManager: OrinAnalyticsServerController: Error in json response format"},
+      {R"({"AnalyticsEnabled": true, "DebugMode": false})", true, false, editorKey, 1, {},
+       "OrinLogsManager: OrinAnalyticsServerController: Error in json response format"},
       {R"({"AnalyticsEnabled": true, "DebugMode": [true], "AnalyticsIDs": {"FlurryID": 42, "OneSignalID": []}})",
        true, false, std::nullopt, 1,
        {"\"DebugMode\" is an array", "\"AnalyticsIDs/FlurryID\" is a number, expected a string",
@@ -262,6 +277,9 @@ TEST_F(AnalyticsConfigTest, MistypedSectionsAreTreatedAsMissingAndNamed) {
     EXPECT_EQ(m->_adAnalyticsIDS._FlurryID, c.flurry);
     EXPECT_EQ(game.raised(), c.raised);
     for (const char* fragment : c.logged) EXPECT_TRUE(log_.contains(fragment)) << fragment;
+    if (c.wholeLine) {
+      EXPECT_TRUE(loggedLine(log_, c.wholeLine)) << c.wholeLine;
+    }
     EXPECT_FALSE(log_.contains("jsonString: ")) << "a server answer never triggers the fallback";
   }
 }

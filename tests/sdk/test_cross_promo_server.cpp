@@ -46,6 +46,7 @@ struct ServerCase {
   std::vector<std::string> logged;                               // log fragments expected
   std::vector<std::string> neverRequested;                       // request-line fragments
   DomainName domain = DomainName::TALVERA_DOT_COM;
+  std::vector<std::string> requested = {};  // request-line fragments that must appear
 };
 
 void PrintTo(const ServerCase& c, std::ostream* os) { *os << c.name; }
@@ -57,7 +58,12 @@ void useFixture(const fs::path& cp, const char* fixture, const char* servedAs) {
 const ServerCase kCases[] = {
     {"FullPass", [](const fs::path&) {}, kAllThree, kAllThree, kAllThree,
      {"icon Loading start For Package .... com.orin.harbourcrane"},
-     {"/com.orin.busduty."}},
+     {"/com.orin.busduty."},
+     DomainName::TALVERA_DOT_COM,
+     {"GET /CrossPromotion/EnableController.php?unique_identifier=com.orin.busduty",
+      "GET /CrossPromotion/MoreApps.json?random=", "GET /CrossPromotion/Icons/com.orin.harbourcrane.png?random=",
+      "GET /CrossPromotion/Interstitials/com.orin.harbourcrane.jpg?random=",
+      "GET /CrossPromotion/Banner/com.orin.harbourcrane.jpg?random="}},
     {"GroupAnswerWithLineBreakFindsNoKey",
      [](const fs::path& cp) { useFixture(cp, "group_with_line_break.php", "GroupsController.php"); },
      {}, {}, {},
@@ -83,7 +89,7 @@ const ServerCase kCases[] = {
      {"Package name missmatch"},
      {"MoreApps.json"}},
     {"MissingBannerPictureLeavesOnlyThatAppOutOfBanners",
-     [](const fs::path& cp) { fs::remove(cp / "Banner" / "com.orin.skylinetaxi.png"); },
+     [](const fs::path& cp) { fs::remove(cp / "Banner" / "com.orin.skylinetaxi.jpg"); },
      kAllThree, kAllThree, {"com.orin.harbourcrane", "com.orin.farmtractor"},
      {"Load Cross Promo Banner Error: HTTP 404"},
      {}},
@@ -114,6 +120,15 @@ const ServerCase kCases[] = {
      {}, {}, {},
      {},
      {"/Icons/", "/Interstitials/", "/Banner/"}},
+    {"GroupRequestFailingStopsThePassOnceBothQuestionsWereAsked",
+     [](const fs::path& cp) {
+       bdtest::writeFile(cp / "GroupsController.php", "<?php http_response_code(503); echo 'Group1';");
+     },
+     {}, {}, {},
+     {"OrinLogsManager: CrossPromotionServerController: HTTP 503"},
+     {"MoreApps.json"},
+     DomainName::TALVERA_DOT_COM,
+     {"GET /CrossPromotion/EnableController.php?unique_identifier=com.orin.busduty"}},
     {"NoDomainChosenRequestsNothing", [](const fs::path&) {}, {}, {}, {},
      {"Dear Developer Select Domain Name For Cross Promotion"},
      {"GroupsController.php"},
@@ -198,6 +213,10 @@ TEST_P(CrossPromoServerTest, Pass) {
   for (const auto& request : requests)
     for (const auto& fragment : c.neverRequested)
       EXPECT_EQ(request.find(fragment), std::string::npos) << request;
+  for (const auto& fragment : c.requested)
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(),
+                            [&](const std::string& r) { return r.find(fragment) != std::string::npos; }))
+        << "not requested: " << fragment;
 
   // Catalogue and picture addresses each carry their own random suffix, and the group and
   // switch queries carry this game's identifier.

@@ -2,8 +2,12 @@
 // controller hands them over.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <nlohmann/json.hpp>
 
+#include "platform/analytics/analytics.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -15,6 +19,8 @@
 #include "sdk/ads/cross_promo_client_controller.h"
 #include "sdk/ads/cross_promo_interstitial.h"
 #include "sdk/ads/cross_promo_server_controller.h"
+#include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/analytics/orin_analytics_server_controller.h"
 #include "sdk/register_types.h"
 #include "tests/support/temp_dir.h"
 
@@ -45,6 +51,14 @@ class CrossPromoWidgetTest : public ::testing::Test {
     EXPECT_NE(node, nullptr) << prefab;
     engine_.step();  // start(): subscriptions, listeners, hidden panels
     return node;
+  }
+
+  // The events the analytics client wrote to its file, in order.
+  std::vector<std::string> sentEvents() const {
+    std::vector<std::string> out;
+    std::ifstream in(dir_.path() / "analytics-events.jsonl");
+    for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line).at("event"));
+    return out;
   }
 
   bdtest::TempDir dir_{"busduty-xpromo-widgets"};
@@ -236,6 +250,85 @@ TEST_F(CrossPromoWidgetTest, BannerAndIconTapLogsAndOpensTheAppOnDisplay) {
     platform::destroy(root);
     engine_.step();
   }
+}
+
+// A tap on any widget reaches analytics first and the store second: the event line is in the
+// event file before the store link is handed to the system. The analytics manager is a real one,
+// switched on by applying a configuration, the way the game's start does it.
+TEST_F(CrossPromoWidgetTest, TapSendsItsAnalyticsEventBeforeOpeningTheStore) {
+  platform::analytics::internal::reset();
+  auto* manager = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
+  engine_.step();  // its start: no SDK host, so no download; nothing is sent yet
+  OrinAnalyticsServerController::Instance().populateOrinAnalyticsParamsFromFile(
+      R"({"AnalyticsEnabled": true, "DebugMode": true, "AnalyticsIDs": {"FlurryID": "WIDGET-TEST-KEY"}})", *manager);
+  ASSERT_TRUE(manager->_AnalyticsEnabled);
+  ASSERT_TRUE(platform::analytics::isStarted()) << "the configuration event starts the analytics client";
+
+  using Interstitial = CrossPromoInterstitial;
+  struct Row {
+    const char* name;
+    const char* prefab;
+    std::function<void(const Apps&)> deliver;
+    std::function<platform::Button*()> tapTarget;  // shown and ready to be tapped
+    std::vector<std::string> events;               // sent by showing and tapping, in order
+  };
+  const Row rows[] = {
+      {"interstitial install button", "cross_promo/interstitial",
+       [](const Apps& a) { CrossPromotionServerController::_onInterstitialLoaded.raise(a); },
+       [] {
+         Interstitial::Instance()->showInterstitial();
+         return Interstitial::Instance()->_installButton.get();
+       },
+       {"cp_inter_Impr_com.test.app1", "cp_inter_clk_com.test.app1"}},
+      {"banner", "cross_promo/banner",
+       [](const Apps& a) { CrossPromotionServerController::_onCrossPromoBannerLoaded.raise(a); },
+       [] {
+         CrossPromoBanner::Instance()->ShowCrossPromoBanner();
+         return CrossPromoBanner::Instance()->_crossPromoBtn.get();
+       },
+       {"cp_banner_clk_com.test.app1"}},
+      {"icon", "cross_promo/icon",
+       [](const Apps& a) { CrossPromotionServerController::_onCrossPromoIconLoaded.raise(a); },
+       [] {
+         CrossPromoClientController::Instance()->ShowIcons(CrossPromoClientController::ScreeName::MainMenu);
+         return CrossPromoClientController::Instance()->_crossPromoBtn.get();
+       },
+       {"cp_icon_clk_com.test.app1"}},
+  };
+  const Apps apps = makeApps(2);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto* root = instantiate(r.prefab);
+    r.deliver(apps);
+    const size_t sentBefore = sentEvents().size();
+    const size_t openedBefore = platform::Application::openedURLs().size();
+    log_.clear();
+
+    auto* button = r.tapTarget();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->click());
+
+    const std::vector<std::string> sent = sentEvents();
+    ASSERT_GE(sent.size(), sentBefore);
+    EXPECT_EQ(std::vector<std::string>(sent.begin() + static_cast<std::ptrdiff_t>(sentBefore), sent.end()), r.events);
+    ASSERT_EQ(platform::Application::openedURLs().size(), openedBefore + 1);
+    EXPECT_EQ(platform::Application::openedURLs().back(), apps[0].url);
+
+    // The client writes its "sent" line after the event is in the file; the store link comes later.
+    const std::string clickSent = "AnalyticsSandbox: event \"" + r.events.back() + "\" sent";
+    const std::string opened = "Application: open URL " + apps[0].url;
+    const auto& entries = log_.entries();
+    const auto at = [&](const std::string& text) {
+      return std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.text == text; });
+    };
+    ASSERT_NE(at(clickSent), entries.end()) << clickSent;
+    ASSERT_NE(at(opened), entries.end()) << opened;
+    EXPECT_LT(at(clickSent), at(opened)) << "the event must be sent before the store opens";
+
+    platform::destroy(root);
+    engine_.step();
+  }
+  platform::analytics::internal::reset();
 }
 
 // ---- icon placement and the hide button ------------------------------------------------------
