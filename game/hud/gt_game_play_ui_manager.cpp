@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "sdk/ads/cross_promo_banner.h"
 #include "sdk/ads/orin_ads_manager.h"
@@ -124,7 +125,25 @@ void GTGamePlayUIManager::ObjectivesScreenBtnClicked() {
   setActive(_ObjectivesBtnScreen, true);
 }
 
+bool GTGamePlayUIManager::panelShown() const {
+  const platform::Node* panel = mainpanel.get();
+  return panel && panel->activeInHierarchy();
+}
+
+void GTGamePlayUIManager::update() {
+  if (!platform::Input::getKeyDown("escape")) return;
+  const platform::Node* hud = _mainUI.get();
+  if (panelShown()) {
+    if (panelUse_ == 0) GTPause_OnBtnClicked(2);  // the pause panel's own resume
+  } else if (hud && hud->activeInHierarchy() && platform::Time::timeScale() > 0) {
+    PauseBtnClicked();
+  }
+}
+
 void GTGamePlayUIManager::PauseBtnClicked() {
+  // The panel covers the HUD: once a level has ended (or is paused) its pause button can't be
+  // reached, so a finished level can never be resumed into a countdown that has stopped.
+  if (panelShown()) return;
   playClick();
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
   platform::Time::setTimeScale(0);
@@ -148,6 +167,7 @@ void GTGamePlayUIManager::bindButton(const platform::Ref<platform::Button>& butt
 
 void GTGamePlayUIManager::ChangeSpriteAndText(const std::string& title, const std::string& msg,
                                               const platform::Sprite& sprite, int32_t index, int32_t cash) {
+  panelUse_ = index;
   totalReward = cash;
   ShowAds();
   setText(titleText, title);

@@ -101,8 +101,12 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void onEnable() override;
   void onDisable() override;
   void start() override;
+  // Esc pauses during play and resumes from the pause panel, like the two buttons.
+  void update() override;
 
  private:
+  bool panelShown() const;
+  int32_t panelUse_ = -1;  // the use the panel was last configured for (0 pause, 1 complete, 2 failed)
   void onDoubleRewardVideoEnded(int32_t index, const std::string& adState);
   void loadSceneBehindLoadingScreen(const char* sceneName);
   void bindButton(const platform::Ref<platform::Button>& button, void (GTGamePlayUIManager::*handler)(int32_t),

@@ -10,6 +10,7 @@
 #include "game/state/gt_constants.h"
 #include "game_fixture.h"
 #include "platform/core/application.h"
+#include "platform/input/input.h"
 
 using namespace gametest;
 
@@ -387,6 +388,43 @@ TEST_F(LevelCompleteScreenTest, DialogRelaysRaiseTheirEventsWithThePressedButton
   EXPECT_EQ(seen[1], n);
   EXPECT_EQ(seen[2], n);
   GTLevelComplete::OnBtnClicked.raise(n);  // no subscribers: nothing happens
+}
+
+}  // namespace
+
+namespace {
+
+class PauseKeysTest : public gametest::GameplayTest {
+ protected:
+  void press(const char* key) {
+    platform::Input::internal::setKey(key, true);
+    engine->step();
+    platform::Input::internal::setKey(key, false);
+    engine->step();
+  }
+};
+
+TEST_F(PauseKeysTest, EscapePausesDuringPlayAndResumesFromThePausePanel) {
+  openLevel(4);
+  startPlay();
+  press("escape");
+  EXPECT_TRUE(gametest::activeAt("/Canvas/Panel"));
+  EXPECT_EQ(gametest::textAt("/Canvas/Panel/Title"), "PAUSED");
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  press("escape");
+  EXPECT_FALSE(gametest::activeAt("/Canvas/Panel"));
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
+}
+
+TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
+  openLevel(4);
+  startPlay();
+  engine->stepSeconds(301);
+  ASSERT_EQ(gametest::textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
+  hud->PauseBtnClicked();  // the HUD's PAUSE sits under the panel
+  press("escape");
+  EXPECT_EQ(gametest::textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
+  EXPECT_EQ(platform::Time::timeScale(), 0.0) << "a finished level must not resume with its countdown stopped";
 }
 
 }  // namespace
