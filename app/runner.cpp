@@ -9,7 +9,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
-#include "platform/core/inspector.h"
+#include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -28,7 +28,7 @@ int failWith(int code, const std::string& message) {
 bool writeDump(const std::string& path) {
   std::ofstream out(path, std::ios::trunc);
   if (!out) return false;
-  out << platform::inspectWorld().dump(2) << '\n';
+  out << platform::dumpWorld().dump(2) << '\n';
   return static_cast<bool>(out);
 }
 

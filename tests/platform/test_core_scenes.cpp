@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
-#include "platform/core/inspector.h"
+#include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
@@ -205,7 +205,7 @@ TEST(Inspector, TheDumpShowsScenePathsTextsAndFields) {
   coretest::CoreEngine e;
   ASSERT_TRUE(SceneManager::loadSceneNow("Sample"));
   e.engine.stepFrames(3);
-  const auto d = inspectWorld();
+  const auto d = dumpWorld();
   EXPECT_EQ(d["scene"], "Sample");
   EXPECT_EQ(d["frame"], 3);
   EXPECT_NEAR(d["time"].get<double>(), 0.05, 1e-9);

@@ -13,7 +13,7 @@
 
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
-#include "platform/core/inspector.h"
+#include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
@@ -159,7 +159,7 @@ TEST_F(AnalyticsConfigTest, ValidConfigurationIsAppliedBeforeTheLaunchEventsWhil
   EXPECT_TRUE(log_.contains("AllJsonData: "));
   for (const auto& e : log_.entries()) EXPECT_EQ(e.text.find(kSecret), std::string::npos) << e.text;
   EXPECT_EQ(fileText(game.dataDir() / "analytics-events.jsonl").find(kSecret), std::string::npos);
-  EXPECT_EQ(platform::inspectWorld().dump().find(kSecret), std::string::npos);
+  EXPECT_EQ(platform::dumpWorld().dump().find(kSecret), std::string::npos);
 }
 
 // Every way of not getting a usable answer from the server, and where each one ends.

@@ -1,4 +1,4 @@
-// The inspector: a JSON picture of the running game, written by `--dump`.
+// The world dump: a JSON picture of the running game, written by `--dump`.
 //
 // {"scene", "frame", "time", "timeScale", "prefs": {key: value},
 //  "nodes": [{"path", "active", "tag", "position", "rotation", "text", "components": {...}}]}
@@ -12,5 +12,5 @@
 #include <nlohmann/json.hpp>
 
 namespace platform {
-nlohmann::ordered_json inspectWorld();
+nlohmann::ordered_json dumpWorld();
 }

@@ -1,4 +1,4 @@
-#include "platform/core/inspector.h"
+#include "platform/core/world_dump.h"
 
 #include "platform/ads/sandbox.h"
 #include "platform/android/java_bridge.h"
@@ -34,7 +34,7 @@ void inspectNode(const Node& n, nlohmann::ordered_json& out) {
 }
 }  // namespace
 
-nlohmann::ordered_json inspectWorld() {
+nlohmann::ordered_json dumpWorld() {
   nlohmann::ordered_json d;
   auto scenes = SceneManager::loadedScenes();
   std::string active;
