@@ -84,12 +84,15 @@ bool openURL(std::string_view url) {
   std::string arg(url);
   char prog[] = "xdg-open";
   char* argv[] = {prog, arg.data(), nullptr};
+  // Reap openers started earlier that have finished, so none lingers as a zombie.
+  while (waitpid(-1, nullptr, WNOHANG) > 0) {
+  }
   pid_t pid = 0;
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) {
     log::error("Application: could not start xdg-open to open " + arg + "; install xdg-utils");
     return false;
   }
-  return true;  // the opener is reaped by SIGCHLD default handling at exit; it detaches itself
+  return true;
 }
 
 const std::vector<std::string>& openedURLs() { return g_opened; }

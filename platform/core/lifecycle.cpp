@@ -8,6 +8,13 @@
 namespace platform {
 
 namespace {
+std::vector<Ref<Node>> snapshot(const std::vector<std::unique_ptr<Node>>& nodes) {
+  std::vector<Ref<Node>> out;
+  out.reserve(nodes.size());
+  for (const auto& n : nodes) out.emplace_back(n.get());
+  return out;
+}
+
 void logHookError(Object* o, const char* hook, const char* what) {
   log::error(std::string("Exception in ") + hook + " of " + o->describe() + ": " + what);
 }
@@ -95,9 +102,13 @@ void Lifecycle::activate(Node* node) {
     if (!node->activeInHierarchy_) return;
     if (auto* b = dynamic_cast<Behaviour*>(node->components_[i].get())) enableBehaviour(b);
   }
-  for (size_t i = 0; i < node->children_.size(); ++i) {
+  // A hook may move children elsewhere (dontDestroyOnLoad, setParent): walk a snapshot and
+  // activate only those still under this node.
+  std::vector<Ref<Node>> children = snapshot(node->children_);
+  for (const Ref<Node>& ref : children) {
     if (!node->activeInHierarchy_) return;
-    activate(node->children_[i].get());
+    Node* child = ref.get();
+    if (child && child->parent_ == node) activate(child);
   }
 }
 
@@ -110,7 +121,11 @@ void Lifecycle::deactivate(Node* node) {
       disableBehaviour(b);
     }
   }
-  for (size_t i = 0; i < node->children_.size(); ++i) deactivate(node->children_[i].get());
+  std::vector<Ref<Node>> children = snapshot(node->children_);
+  for (const Ref<Node>& ref : children) {
+    Node* child = ref.get();
+    if (child && child->parent_ == node) deactivate(child);
+  }
 }
 
 void Lifecycle::runStarts() {

@@ -166,6 +166,24 @@ TEST(Lifecycle, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "after:update"), 2);
 }
 
+// Leaves its parent while the parent's activation walks its children.
+struct Runaway : Behaviour {
+  BD_TYPE(Runaway)
+  void awake() override { node()->setParent(nullptr); }
+};
+
+TEST(Lifecycle, AChildLeavingDuringActivationDoesNotHideItsSiblings) {
+  coretest::CoreEngine e;
+  Node* p = Node::create("p");
+  p->setActive(false);
+  Node::create("runaway", p)->addComponent<Runaway>();
+  addRecorder(Node::create("sibling", p), "sibling");
+  p->setActive(true);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"sibling:awake", "sibling:enable"}));
+  EXPECT_EQ(SceneManager::activeScene()->findRoot("runaway")->parent(), nullptr);
+  EXPECT_TRUE(SceneManager::activeScene()->findRoot("runaway")->activeInHierarchy());
+}
+
 struct Loader : Behaviour {
   BD_TYPE(Loader)
   bool result = true;
