@@ -16,7 +16,6 @@ void AudioSource::onDisable() { stop(); }
 
 void AudioSource::play() {
   position_ = 0;
-  mixCursor_ = 0;
   if (!clip) {
     playing_ = false;
     return;

@@ -26,8 +26,6 @@ class AudioSource final : public Behaviour {
   void stop();
   bool isPlaying() const { return playing_; }
   double position() const { return position_; }
-  // Frames of this source's clip already mixed (device backend bookkeeping).
-  size_t& mixCursor() { return mixCursor_; }
 
   void fields(FieldVisitor& v) override {
     v("clip", clip);
@@ -49,7 +47,6 @@ class AudioSource final : public Behaviour {
   friend void audioAdvance(double);
   bool playing_ = false;
   double position_ = 0;
-  size_t mixCursor_ = 0;
 };
 
 namespace audio {

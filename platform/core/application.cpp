@@ -108,7 +108,6 @@ void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, b
   g_opened.clear();
   g_quit = false;
 }
-void resetQuit() { g_quit = false; }
 }  // namespace internal
 
 }  // namespace platform::Application

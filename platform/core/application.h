@@ -37,7 +37,6 @@ bool quitRequested();
 
 namespace internal {
 void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless);
-void resetQuit();
 }  // namespace internal
 
 }  // namespace platform::Application

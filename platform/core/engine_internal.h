@@ -68,9 +68,6 @@ struct Lifecycle {
   static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
   static void quitAll();
   static void pauseAll(bool paused);
-  static void triggerEnter(Behaviour* b, Collider& other) { b->onTriggerEnter(other); }
-  static void triggerStay(Behaviour* b, Collider& other) { b->onTriggerStay(other); }
-  static void triggerExit(Behaviour* b, Collider& other) { b->onTriggerExit(other); }
 };
 
 void markDestroyPending(Object& object);

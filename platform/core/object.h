@@ -77,13 +77,6 @@ class Ref {
     requires std::is_base_of_v<T, U>
   Ref(const Ref<U>& other) : handle_(other.handle()) {}
 
-  // Only builds a Ref<T> from a handle that was taken from a T (or a class derived from T).
-  static Ref fromHandleUnchecked(Handle h) {
-    Ref r;
-    r.handle_ = h;
-    return r;
-  }
-
   T* get() const { return static_cast<T*>(ObjectTable::resolve(handle_)); }
   T* operator->() const { return get(); }
   explicit operator bool() const { return get() != nullptr; }
