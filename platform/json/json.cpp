@@ -1,5 +1,7 @@
 #include "platform/json/json.h"
 
+#include "platform/core/text.h"
+
 #include <cctype>
 
 namespace platform {
@@ -9,14 +11,16 @@ using Json = nlohmann::ordered_json;
 
 struct TooDeep {};
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
 }  // namespace
+
+const char* JsonNode::typeName() const {
+  if (isObject()) return "an object";
+  if (isArray()) return "an array";
+  if (isString()) return "a string";
+  if (isNumber()) return "a number";
+  if (isBool()) return "a boolean";
+  return "null";
+}
 
 JsonNode JsonNode::parse(std::string_view text, std::string* error) {
   if (error) error->clear();
@@ -89,10 +93,10 @@ std::string JsonNode::asText() const {
 
 bool JsonNode::asBool() const {
   if (isBool()) return value_->get<bool>();
-  const std::string text = asText();
-  if (equalsNoCase(text, "true")) return true;
-  if (equalsNoCase(text, "false")) return false;
-  return !text.empty();
+  const std::string value = asText();
+  if (text::equalsNoCase(value, "true")) return true;
+  if (text::equalsNoCase(value, "false")) return false;
+  return !value.empty();
 }
 
 std::optional<double> JsonNode::asNumber() const {

@@ -47,6 +47,8 @@ class JsonNode {
   bool isArray() const;
   bool isString() const;
   bool isNumber() const;
+  // "an object", "an array", "a string", "a number", "a boolean" or "null", for error texts.
+  const char* typeName() const;
   bool isBool() const;
 
   JsonNode operator[](std::string_view key) const;

@@ -1,5 +1,7 @@
 #include "platform/prefs/prefs.h"
 
+#include "platform/core/text.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -29,14 +31,6 @@ std::string sqliteMessage(sqlite3* db, int rc) {
     if (detail && text != detail) text += std::string(" (") + detail + ")";
   }
   return text;
-}
-
-bool equalsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 std::string columnText(sqlite3_stmt* s, int col) {
@@ -110,8 +104,8 @@ Check checkStore(sqlite3* db) {
     ++columns;
     std::string name = columnText(st.s, 1), type = columnText(st.s, 2);
     int pk = sqlite3_column_int(st.s, 5);
-    if (name == "key" && equalsNoCase(type, "TEXT") && pk == 1) keyOk = true;
-    if (name == "value" && equalsNoCase(type, "INTEGER") && pk == 0) valueOk = true;
+    if (name == "key" && text::equalsNoCase(type, "TEXT") && pk == 1) keyOk = true;
+    if (name == "value" && text::equalsNoCase(type, "INTEGER") && pk == 0) valueOk = true;
   }
   if (columns != 2 || !keyOk || !valueOk) return damaged("its prefs table has another layout");
   return {};

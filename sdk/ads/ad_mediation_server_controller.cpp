@@ -101,7 +101,7 @@ platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<Ori
       if (!parseError.empty())
         OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + parseError);
       else
-        OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + jsonTypeName(root) +
+        OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + root.typeName() +
                                                   ", expected a JSON object; nothing applied");
     }
   }
@@ -123,7 +123,7 @@ void AdMediationServerController::populateOrinAdsParamsFromFile(const std::strin
     return;
   }
   OrinLogsManager::DebugLogError(kSelf, parseError.empty()
-                                            ? std::string("packaged AdsData is ") + jsonTypeName(root) +
+                                            ? std::string("packaged AdsData is ") + root.typeName() +
                                                   ", expected a JSON object; ads disabled"
                                             : "packaged AdsData is no JSON text (" + parseError + "); ads disabled");
   populateOrinAdsParamsEmpty(m);

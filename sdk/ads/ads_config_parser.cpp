@@ -8,15 +8,6 @@
 using platform::JsonNode;
 using Who = AdsConfigLog::Who;
 
-const char* jsonTypeName(const JsonNode& node) {
-  if (node.isObject()) return "an object";
-  if (node.isArray()) return "an array";
-  if (node.isString()) return "a string";
-  if (node.isNumber()) return "a number";
-  if (node.isBool()) return "a boolean";
-  return "null";
-}
-
 namespace {
 
 class Reader {
@@ -31,7 +22,7 @@ class Reader {
   }
 
   void mistyped(const std::string& path, const JsonNode& value, const char* expected) const {
-    error(Who::Controller, "Error in json response format: \"" + path + "\" is " + jsonTypeName(value) +
+    error(Who::Controller, "Error in json response format: \"" + path + "\" is " + value.typeName() +
                                ", expected " + expected + "; treated as missing");
   }
 
@@ -139,7 +130,7 @@ AdsConfigOutcome applyAdsConfiguration(const JsonNode& root, const AdsConfigTarg
   using namespace OrinConstants;
   Reader r(log);
   if (!root.isObject()) {
-    r.error(Who::Controller, std::string("Error in json response format: the configuration is ") + jsonTypeName(root) +
+    r.error(Who::Controller, std::string("Error in json response format: the configuration is ") + root.typeName() +
                                  ", expected an object");
     return AdsConfigOutcome::NotAnObject;
   }

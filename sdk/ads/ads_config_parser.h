@@ -46,5 +46,3 @@ AdsConfigOutcome applyAdsConfiguration(const platform::JsonNode& root, const Ads
                                        const AdsConfigLog& log);
 // Ads off, logging on, test mode off, empty identifiers (VungleAppID absent), fresh records.
 void applyEmptyAdsConfiguration(const AdsConfigTarget& target);
-// "an object", "an array", "a string", "a number", "a boolean", "null".
-const char* jsonTypeName(const platform::JsonNode& node);

@@ -9,17 +9,8 @@ namespace {
 
 namespace K = OrinAnalyticConstants;
 
-const char* jsonTypeName(const platform::JsonNode& v) {
-  if (v.isObject()) return "an object";
-  if (v.isArray()) return "an array";
-  if (v.isString()) return "a string";
-  if (v.isNumber()) return "a number";
-  if (v.isBool()) return "a boolean";
-  return "null";
-}
-
 std::string mistyped(std::string_view path, const platform::JsonNode& v, std::string_view expected) {
-  return "Error in json response format: \"" + std::string(path) + "\" is " + jsonTypeName(v) + ", expected " +
+  return "Error in json response format: \"" + std::string(path) + "\" is " + v.typeName() + ", expected " +
          std::string(expected) + "; treated as missing. Fix the analytics configuration file.";
 }
 

@@ -14,15 +14,6 @@
 namespace {
 
 
-const char* jsonTypeName(const platform::JsonNode& v) {
-  if (v.isObject()) return "an object";
-  if (v.isArray()) return "an array";
-  if (v.isString()) return "a string";
-  if (v.isNumber()) return "a number";
-  if (v.isBool()) return "a boolean";
-  return "null";
-}
-
 const platform::Object* nodeOf(OrinAnalyticsManager& a) {
   return a.node() ? static_cast<const platform::Object*>(a.node()) : &a;
 }
@@ -81,7 +72,7 @@ void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, 
     OrinLogsManager::DebugLogError(
         nodeOf(a), root.isNull() ? std::string("Error in json response format")
                                  : std::string("Error in json response format: the analytics configuration is ") +
-                                       jsonTypeName(root) + ", expected a JSON object; nothing applied");
+                                       root.typeName() + ", expected a JSON object; nothing applied");
     return;
   }
   populateOrinAnalyticsParamsFromResponse(root, a);
@@ -93,7 +84,7 @@ void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromResponse(cons
   if (!r.isObject) {
     OrinLogsManager::DebugLogError(kClassName, std::string("Error in json response format: the analytics "
                                                            "configuration is ") +
-                                                   jsonTypeName(node) + ", expected a JSON object; nothing applied");
+                                                   node.typeName() + ", expected a JSON object; nothing applied");
     return;
   }
   for (const auto& problem : r.problems) OrinLogsManager::DebugLogError(kClassName, problem);
