@@ -1,0 +1,70 @@
+// The real "Gameplay" scene with the countdown running: frame cost and heap allocations per
+// frame once warm (target zero), headless, one core.
+#include <benchmark/benchmark.h>
+
+// The replacement operator new below pairs with these frees; g++ can't see that.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+
+#include "game/register_types.h"
+#include "game/state/gt_session_manager.h"
+#include "platform/core/engine.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+#include "sdk/register_types.h"
+
+namespace {
+std::atomic<long> g_allocations{0};
+}
+
+void* operator new(std::size_t size) {
+  ++g_allocations;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+void BM_GameplayCountdown(benchmark::State& state) {
+  const auto data = std::filesystem::temp_directory_path() / "busduty-bench-gameplay";
+  platform::Engine engine({.dataDir = data, .headless = true, .persistentPrefs = false});
+  game::registerTypes();
+  sdk::registerTypes();
+  GTSessionManager::_selectedLvl = 4;
+  if (!platform::SceneManager::loadSceneNow("Gameplay")) {
+    state.SkipWithError("the Gameplay scene did not load");
+    return;
+  }
+  engine.step();
+  std::vector<platform::Button*> buttons;
+  platform::SceneManager::findObjectsOfType(buttons);
+  for (auto* b : buttons)
+    if (auto* label = platform::buttonLabel(*b->node()); label && label->text == "OK") {
+      b->click();
+      break;
+    }
+  engine.stepFrames(120);  // warm: the countdown has ticked
+  constexpr int kFrames = 600;  // 10 s of play: ten countdown ticks
+  long allocations = 0;
+  for (auto _ : state) {
+    const long before = g_allocations.load();
+    engine.stepFrames(kFrames);
+    allocations += g_allocations.load() - before;
+  }
+  state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kFrames);
+}
+
+BENCHMARK(BM_GameplayCountdown)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
