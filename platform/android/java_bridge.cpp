@@ -7,7 +7,10 @@
 #include <functional>
 #include <map>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/ui/ui.h"
 
 namespace platform::android {
 
@@ -22,6 +25,49 @@ constexpr std::string_view kActivityClass = "android.app.Activity";
 constexpr std::string_view kContextClass = "android.content.Context";
 
 std::vector<std::string> g_alerts;
+std::vector<Ref<Node>> g_alertNodes;  // parallel to g_alerts; null where no engine ran
+
+void addUi(Node* n, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
+  auto* r = n->addComponent<RectTransform>();
+  r->anchorMin = anchorMin;
+  r->anchorMax = anchorMax;
+  r->anchoredPosition = position;
+  r->sizeDelta = size;
+}
+
+// The alert as UI nodes on top of every scene: the window draws it with the rest of the UI, the
+// dump shows it, and a person or an input script presses its OK ("click text=OK").
+Ref<Node> makeAlertNode(const std::string& message) {
+  if (!Engine::current()) return {};
+  Node* root = Node::create("NativeAlert");
+  dontDestroyOnLoad(root);
+  addUi(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  root->addComponent<Image>()->color = {0, 0, 0, 0.6f};
+  Node* box = Node::create("Box", root);
+  addUi(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 400});
+  box->addComponent<Image>()->color = {0.95f, 0.95f, 0.95f, 1};
+  Node* text = Node::create("Message", box);
+  addUi(text, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {820, 220});
+  auto* label = text->addComponent<Text>();
+  label->text = message;
+  label->color = {0.1f, 0.1f, 0.1f, 1};
+  Node* ok = Node::create("OK", box);
+  addUi(ok, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -130}, {240, 90});
+  ok->addComponent<Image>();
+  auto* button = ok->addComponent<Button>();
+  Node* okLabel = Node::create("Label", ok);
+  addUi(okLabel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  okLabel->addComponent<Text>()->text = "OK";
+  const Ref<Node> self(root);
+  button->addListener([self] {
+    for (size_t i = 0; i < g_alertNodes.size(); ++i)
+      if (g_alertNodes[i] == self) {
+        dismissAlert(i);
+        return;
+      }
+  });
+  return self;
+}
 
 void javaError(std::string_view exception, std::string_view detail) {
   log::error("AndroidJavaException: " + std::string(exception) + ": " + std::string(detail));
@@ -84,6 +130,7 @@ const std::map<std::string, ClassDef, std::less<>>& classes() {
       const auto* msg = std::get_if<std::string>(&args[1].storage());
       if (!msg) return std::nullopt;
       g_alerts.push_back(*msg);
+      g_alertNodes.push_back(makeAlertNode(*msg));
       log::info("Alert: " + oneLine(*msg));
       return JavaValue();
     };
@@ -244,11 +291,19 @@ bool dismissAlert(size_t index) {
   }
   log::info("Alert dismissed: " + oneLine(g_alerts[index]));
   g_alerts.erase(g_alerts.begin() + static_cast<std::ptrdiff_t>(index));
+  if (index < g_alertNodes.size()) {
+    destroy(g_alertNodes[index].get());
+    g_alertNodes.erase(g_alertNodes.begin() + static_cast<std::ptrdiff_t>(index));
+  }
   return true;
 }
 
 namespace internal {
-void resetAlerts() { g_alerts.clear(); }
+void resetAlerts() {
+  g_alerts.clear();
+  for (auto& n : g_alertNodes) destroy(n.get());
+  g_alertNodes.clear();
+}
 }  // namespace internal
 
 }  // namespace platform::android

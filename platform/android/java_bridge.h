@@ -146,7 +146,9 @@ R JavaObject::call(std::string_view method, A&&... args) const {
 
 // ---- Desktop alerts (the popup plugin's stand-in) ---------------------------------------
 
-// Messages of the alerts on screen, oldest first, each unchanged from showAlertBox.
+// Messages of the alerts on screen, oldest first, each unchanged from showAlertBox. While an
+// engine runs, each alert is also a "NativeAlert" node (kept across scene loads) with the
+// message and an OK button that dismisses it.
 const std::vector<std::string>& openAlerts();
 // The player pressed OK on alert `index`. Returns false (and logs why) for a bad index.
 bool dismissAlert(size_t index);

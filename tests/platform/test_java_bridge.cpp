@@ -5,7 +5,11 @@
 #include <string>
 
 #include "platform/android/java_bridge.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/ui/ui.h"
+#include "tests/support/temp_dir.h"
 
 namespace android = platform::android;
 
@@ -57,6 +61,27 @@ TEST_F(JavaBridgeTest, PopupShowsTheMessageUnchangedAsAnAlert) {
   EXPECT_EQ(android::openAlerts()[0], "two\nlines");
   EXPECT_FALSE(android::dismissAlert(5));
   EXPECT_EQ(android::openAlerts().size(), 1u);
+}
+
+TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
+  bdtest::TempDir data;
+  platform::Engine engine({.dataDir = data.path(), .headless = true});
+  showAlert("first");
+  showAlert("second");
+  std::vector<platform::Button*> buttons;
+  platform::SceneManager::findObjectsOfType(buttons);
+  ASSERT_EQ(buttons.size(), 2u);
+  EXPECT_EQ(buttons[1]->node()->parent()->find("Message")->getComponent<platform::Text>()->text, "second");
+  EXPECT_EQ(platform::buttonLabel(*buttons[1]->node())->text, "OK");
+
+  EXPECT_TRUE(buttons[1]->click());  // the player presses OK on the newer alert
+  ASSERT_EQ(android::openAlerts().size(), 1u);
+  EXPECT_EQ(android::openAlerts()[0], "first");
+  engine.step();
+  buttons.clear();
+  platform::SceneManager::findObjectsOfType(buttons);
+  ASSERT_EQ(buttons.size(), 1u) << "the dismissed alert's nodes are gone";
+  EXPECT_EQ(platform::SceneManager::findNode("/NativeAlert")->scene(), platform::SceneManager::persistentScene());
 }
 
 TEST_F(JavaBridgeTest, ActivityAndContextAreTheSameObjectsEachTime) {
