@@ -104,3 +104,19 @@ TEST(HeadlessRun, BadSceneDataExitsWithTheFileNodeAndField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HeadlessRun, ADamagedPrefsStoreIsKeptAsideAndPlayGoesOn) {
+  bdtest::TempDir dir;
+  bdtest::writeFile(dir / "data/prefs.db", std::string("this is not a database\n") + std::string(4096, 'x'));
+  auto result = bdtest::runBusduty({"--headless", "--level", "0", "--frames", "10", "--data-dir", (dir / "data").string()});
+  EXPECT_EQ(result.exitCode, 0) << result.output;
+  bool keptAside = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+    if (entry.path().filename().string().rfind("prefs.db.damaged-", 0) == 0) keptAside = true;
+  EXPECT_TRUE(keptAside) << "the damaged file is renamed, never deleted";
+  EXPECT_NE(result.output.find("prefs.db.damaged-"), std::string::npos) << result.output;
+}
+
+}  // namespace
