@@ -2,6 +2,8 @@
 
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
+#include "platform/ads/sandbox.h"
+#include "platform/core/time.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/register_types.h"
 
@@ -10,6 +12,9 @@ namespace app {
 bool setUpGame(const Options& options, std::string* error) {
   game::registerTypes();
   sdk::registerTypes();
+  // Sandbox ads take their latencies and auto-close times on the game's own unscaled clock:
+  // wall time in a window, the fixed 60 Hz clock headless, so scripted runs repeat exactly.
+  platform::ads::setSandboxClock([] { return platform::Time::unscaledTime(); });
   if (options.level) GTSessionManager::_selectedLvl = *options.level;  // as the level selection would
   if (!options.adsBaseUrl.empty()) {
     std::string why;

@@ -61,6 +61,18 @@ TEST(HeadlessRun, RunningOutOfTimeShowsTheFailedPanelAndWritesNothing) {
   EXPECT_NE((*node(run.dump, "/Canvas/Panel/Msg"))["text"].get<std::string>().find("TIME UP!"), std::string::npos);
 }
 
+TEST(HeadlessRun, AWatchedVideoOnTheFailedPanelPaysThroughTheSandboxAds) {
+  // Fail level 5, let the fail interstitial close, then watch a rewarded video to the end.
+  GameRun run("0.5 click text=OK\n303 click text=WATCH VIDEO\n", {"--level", "4", "--seconds", "308"});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  EXPECT_NE(run.result.output.find("ShowInterstitial(): PlaceholderName GamePlayFail Found"), std::string::npos);
+  EXPECT_NE(run.result.output.find("HandleRewardedAdRewarded event received"), std::string::npos) << run.result.output;
+  EXPECT_EQ(run.dump["prefs"]["kKEYTOTALCASH"], 1000);
+  EXPECT_EQ((*node(run.dump, "/Canvas/Panel/DoubleReward"))["text"], "1000");
+  EXPECT_EQ(run.dump["overlay"]["ad"], nullptr) << "the video closed";
+  EXPECT_EQ(run.dump["overlay"]["audioPaused"], false);
+}
+
 struct BadRun {
   const char* name;
   std::vector<std::string> args;
