@@ -1,6 +1,5 @@
 #include "app/runner.h"
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -19,9 +18,9 @@ namespace app {
 namespace {
 constexpr double kFrame = 1.0 / 60.0;
 
+// The log line reaches stderr and the log file; printing it again would show it twice.
 int failWith(int code, const std::string& message) {
   platform::log::error(message);
-  std::fprintf(stderr, "busduty: %s\n", message.c_str());
   return code;
 }
 
@@ -35,8 +34,7 @@ bool writeDump(const std::string& path) {
 }  // namespace
 
 int run(const Options& o) {
-  if (!o.logFile.empty() && !platform::log::setFile(o.logFile))
-    return failWith(kExitIoError, "cannot write the log file " + o.logFile);
+  if (!o.logFile.empty() && !platform::log::setFile(o.logFile)) return kExitIoError;  // setFile said why
   if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
     return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
 

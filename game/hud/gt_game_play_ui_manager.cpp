@@ -8,7 +8,6 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
-#include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -17,6 +16,7 @@
 #include "sdk/ads/cross_promo_banner.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/native/orin_native_alert.h"
 
 namespace {
 void playClick() {
@@ -35,7 +35,7 @@ int32_t storedCash() { return platform::PlayerPrefs::GetInt(GTConstants::kKEYTOT
 
 void logAnalytics(OrinAnalyticsEvent event) {
   if (auto* analytics = OrinAnalyticsManager::Instance())
-    analytics->LogEvent(OrinAnalyticsManager::getStringFromEventType(event, 0));
+    analytics->LogEvent(event);
 }
 
 // A whole decimal integer (optional sign), nothing else.
@@ -297,7 +297,7 @@ void GTGamePlayUIManager::GTRateUS_OnBtnClicked(platform::Node* button) {
     logAnalytics(OrinAnalyticsEvent::RateUsNo);
   } else if (tag == 1) {
     setActive(_RateUsScreen, false);
-    platform::Application::openURL("market://details?id=" + platform::Application::identifier());
+    OrinNativeRateUs::openNativeRateUs();
     logAnalytics(OrinAnalyticsEvent::RateUsYes);
     platform::PlayerPrefs::SetInt(GTConstants::kKEYRATEUS, 1);
   }

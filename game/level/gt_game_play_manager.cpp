@@ -154,6 +154,11 @@ platform::Routine GTGamePlayManager::timerCoroutine() {
 }
 
 VELevelParameters* GTGamePlayManager::arrivalNeedingCutScene() {
+  // A level ends once: arrivals in the same step (two destination volumes, or the vehicle and
+  // the player) would finish their waits in one frame and pay and unlock once each; a failed
+  // level can't win.
+  if (levelOver_) return nullptr;
+  levelOver_ = true;
   _timerFlag = false;
   VELevelParameters* lvl = level();
   if (!lvl || !lvl->_haveCutScene) {
@@ -209,6 +214,7 @@ platform::Routine GTGamePlayManager::IntermediateCutSceneEndCR(int32_t cutSceneT
   co_await platform::WaitForSeconds{static_cast<double>(cutSceneTime)};
   if (VELevelParameters* lvl = level()) setActive(lvl->_intermediateCutScene, false);
   if (auto* hud = hudNode(_gpUIManager)) hud->setActive(true);
+  if (levelOver_) co_return;  // the level was won meanwhile: the countdown stays stopped
   if (_timerCurrentValue <= 0) {
     // The last tick landed while the cut-scene held the countdown: restarting it would count
     // below 0 and never end the level, so the level fails now (the player stays on foot).
@@ -267,7 +273,7 @@ void GTGamePlayManager::ShowLevelComplete() {
   if (platform::PlayerPrefs::GetInt(GTConstants::kKEYRATEUS, 0) == 0) {
     if (hud) setActive(hud->_RateUsScreen, true);
     if (auto* analytics = OrinAnalyticsManager::Instance())
-      analytics->LogEvent(OrinAnalyticsManager::getStringFromEventType(OrinAnalyticsEvent::RateUsInGame, 0));
+      analytics->LogEvent(OrinAnalyticsEvent::RateUsInGame);
   }
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayComplete);
 
@@ -291,6 +297,7 @@ void GTGamePlayManager::ShowLevelComplete() {
 }
 
 void GTGamePlayManager::TimeOverGameOver() {
+  levelOver_ = true;
   platform::Time::setTimeScale(0);
   playSound(Sound::GameOverSFX);
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayFail);

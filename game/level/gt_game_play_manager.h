@@ -7,7 +7,8 @@
 // the next level, advances the session's level index and pays `winCash` (300). The countdown
 // reaching 0 shows the level-failed panel and writes nothing to the prefs store. Only a level
 // still being played can fail: a tick that lands after an arrival just updates the display,
-// and time that ran out during the intermediate cut-scene fails the level when it ends.
+// and time that ran out during the intermediate cut-scene fails the level when it ends. A level
+// ends once: arrivals after the first one (or after a failure) are ignored.
 //
 // One per Gameplay scene, no static instance: the HUD holds a Ref to it. Everything runs on
 // the main thread; the countdown, cut-scene waits and the vehicle change are routines of this
@@ -68,9 +69,11 @@ class GTGamePlayManager final : public platform::Behaviour {
  private:
   VELevelParameters* level() const;
   // The start both arrivals share: stops the countdown and, for a level without an end
-  // cut-scene, starts ShowLevelCmpltCR and returns null; otherwise returns the level.
+  // cut-scene, starts ShowLevelCmpltCR and returns null; otherwise returns the level. Once the
+  // level has ended (won or failed) it does nothing and returns null.
   VELevelParameters* arrivalNeedingCutScene();
   void playEndCutScene(VELevelParameters& lvl);
   void startTimer();
   platform::RoutineId timerRoutine_ = 0;
+  bool levelOver_ = false;  // set by the first arrival or by running out of time
 };

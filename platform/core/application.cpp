@@ -13,6 +13,7 @@ extern char** environ;
 namespace platform::Application {
 namespace {
 std::filesystem::path g_dataDir;
+bool g_dataDirMade = false;  // dataDir() resolved g_dataDir and created the folder
 std::filesystem::path g_assetsDir;
 bool g_headless = true;
 bool g_quit = false;
@@ -50,9 +51,13 @@ bool isEditor() { return false; }
 bool isHeadless() { return g_headless; }
 
 const std::filesystem::path& dataDir() {
-  if (g_dataDir.empty()) g_dataDir = defaultDataDir();
-  std::error_code ec;
-  std::filesystem::create_directories(g_dataDir, ec);
+  // Made once per configuration: every analytics event asks for this path.
+  if (!g_dataDirMade) {
+    if (g_dataDir.empty()) g_dataDir = defaultDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(g_dataDir, ec);
+    g_dataDirMade = true;
+  }
   return g_dataDir;
 }
 
@@ -103,6 +108,7 @@ bool quitRequested() { return g_quit; }
 namespace internal {
 void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless) {
   g_dataDir = std::move(dataDir);
+  g_dataDirMade = false;
   g_assetsDir = std::move(assetsDir);  // empty: worked out again on first use
   g_headless = headless;
   g_opened.clear();

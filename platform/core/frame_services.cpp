@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <mutex>
 #include <vector>
+
+#include "platform/core/log.h"
 
 namespace platform {
 namespace {
@@ -47,7 +50,17 @@ void beginFrame(uint64_t frame) {
     std::move(split, g_posted.end(), std::back_inserter(g_running));
     g_posted.erase(split, g_posted.end());
   }
-  for (auto& p : g_running) p.fn();
+  // A posted function may come from any layer; one that throws must neither escape the frame
+  // nor stay queued to run again next frame (a reward delivered twice).
+  for (auto& p : g_running) {
+    try {
+      p.fn();
+    } catch (const std::exception& e) {
+      log::error(std::string("Exception in a function posted to the main thread: ") + e.what());
+    } catch (...) {
+      log::error("Exception in a function posted to the main thread: unknown exception");
+    }
+  }
   g_running.clear();
 }
 

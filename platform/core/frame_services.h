@@ -7,7 +7,8 @@
 // - Real-time holds: while at least one hold is taken, the headless clock does not run ahead of
 //   real time, so a timeout of N seconds lasts N seconds of wall time in every mode.
 // - Main-thread dispatch: `postToMainThread` may be called from any thread; the function runs on
-//   the main thread at the start of a later frame, never inside the frame that posted it.
+//   the main thread at the start of a later frame, never inside the frame that posted it. A
+//   function that throws is logged and dropped; the frame goes on.
 #pragma once
 
 #include <cstdint>

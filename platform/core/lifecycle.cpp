@@ -19,6 +19,18 @@ void logHookError(Object* o, const char* hook, const char* what) {
   log::error(std::string("Exception in ") + hook + " of " + o->describe() + ": " + what);
 }
 
+// Runs one hook call; whatever it throws is logged with the object's name and goes no further.
+template <class F>
+void guarded(Object* o, const char* hookName, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    logHookError(o, hookName, e.what());
+  } catch (...) {
+    logHookError(o, hookName, "unknown exception");
+  }
+}
+
 void addLive(Behaviour* b, int32_t& slot) {
   EngineState& s = state();
   slot = static_cast<int32_t>(s.live.size());
@@ -36,13 +48,7 @@ void removeLive(int32_t& slot) {
 }  // namespace
 
 void Lifecycle::callHook(Behaviour* b, void (Behaviour::*hook)(), const char* hookName) {
-  try {
-    (b->*hook)();
-  } catch (const std::exception& e) {
-    logHookError(b, hookName, e.what());
-  } catch (...) {
-    logHookError(b, hookName, "unknown exception");
-  }
+  guarded(b, hookName, [&] { (b->*hook)(); });
 }
 
 Node* Lifecycle::newNode(std::string name, Scene* scene) {
@@ -186,9 +192,11 @@ void Lifecycle::destroyNodeNow(Node* node) {
   collectPostOrder(node, order);
   for (Node* n : order) {
     markDestroyPending(*n);
-    for (auto& c : n->components_) {
+    // Index loop: an onDestroy may add a component to its own node, which moves the list.
+    for (size_t i = 0; i < n->components_.size(); ++i) {
+      Component* c = n->components_[i].get();
       markDestroyPending(*c);
-      destroyComponentNow(c.get());
+      destroyComponentNow(c);
     }
   }
   std::unique_ptr<Node> owned = detach(node);
@@ -226,13 +234,7 @@ void Lifecycle::quitAll() {
 void Lifecycle::pauseAll(bool paused) {
   EngineState& s = state();
   for (size_t i = 0, n = s.live.size(); i < n; ++i) {
-    Behaviour* b = s.live[i];
-    if (!b) continue;
-    try {
-      b->onApplicationPause(paused);
-    } catch (const std::exception& e) {
-      logHookError(b, "onApplicationPause", e.what());
-    }
+    if (Behaviour* b = s.live[i]) guarded(b, "onApplicationPause", [&] { b->onApplicationPause(paused); });
   }
 }
 

@@ -1,8 +1,6 @@
 #include "sdk/ads/ad_mediation_server_controller.h"
 
-#include <charconv>
 #include <memory>
-#include <random>
 
 #include "platform/core/application.h"
 #include "platform/net/web_request.h"
@@ -41,15 +39,6 @@ AdsConfigLog gateFor(OrinAdsManager& m) {
   return {[write](AdsConfigLog::Who who, const std::string& t) { write(false, who, t); },
           [write](AdsConfigLog::Who who, const std::string& t) { write(true, who, t); }};
 }
-
-std::string randomNumberText() {
-  static std::mt19937_64 engine{std::random_device{}()};
-  std::uniform_real_distribution<double> dist(0.0, 100.0);
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, dist(engine), std::chars_format::fixed);
-  if (ec != std::errc{}) return "0";
-  return std::string(buf, end);
-}
 }  // namespace
 
 AdMediationServerController* AdMediationServerController::Instance() {
@@ -60,7 +49,7 @@ AdMediationServerController* AdMediationServerController::Instance() {
 std::string AdMediationServerController::requestAddress(const std::string& base) {
   baseURL = base + AdsMediationURL;
   packagesURL = platform::Application::identifier() + ".json";
-  return baseURL + packagesURL + "?random=" + randomNumberText();
+  return baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber();
 }
 
 platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<OrinAdsManager> m) {

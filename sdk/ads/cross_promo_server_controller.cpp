@@ -1,8 +1,5 @@
 #include "sdk/ads/cross_promo_server_controller.h"
 
-#include <charconv>
-#include <random>
-
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
@@ -14,12 +11,6 @@
 #include "sdk/ads/orin_utils.h"
 
 namespace {
-
-// A picture larger than this is refused before decoding; the pixel limit bounds what a small
-// but hostile file (a huge declared size) could make the decoder allocate.
-constexpr size_t kMaxPictureBytes = 8u * 1024u * 1024u;
-constexpr int kMaxPictureSide = 4096;
-constexpr size_t kMaxPicturePixels = 4096u * 4096u;
 
 // Outside text in a log line: control characters escaped (one entry stays one line) and cut
 // to a length that can't flood the log.
@@ -43,15 +34,6 @@ std::string printable(std::string_view text) {
   }
   if (text.size() > kMax) out += "...";
   return out;
-}
-
-bool requestFailed(const platform::WebRequest& request) {
-  return request.isError() || request.status() >= 400;
-}
-
-std::string requestErrorText(const platform::WebRequest& request) {
-  if (!request.error().empty()) return request.error();
-  return "HTTP status " + std::to_string(request.status());
 }
 
 }  // namespace
@@ -93,15 +75,6 @@ std::string CrossPromotionServerController::UrlEncode(std::string_view value) {
   return out;
 }
 
-std::string CrossPromotionServerController::randomSuffix() const {
-  // A new number per request keeps caches between the game and the server from answering.
-  static std::mt19937 engine{std::random_device{}()};
-  std::uniform_real_distribution<float> dist(0.0f, 100.0f);
-  char buffer[32];
-  auto result = std::to_chars(buffer, buffer + sizeof buffer, dist(engine));
-  return std::string(buffer, result.ptr);
-}
-
 void CrossPromotionServerController::awake() {
   storeBaseURL = googleStoreBaseURL;
   platform = "Android";
@@ -137,8 +110,8 @@ platform::Routine CrossPromotionServerController::GetGroup() {
   co_await platform::WaitFor{*groupRequest};
   auto switchRequest = platform::WebRequest::get(baseURL + controllerName2 + query, requestTimeout);
   co_await platform::WaitFor{*switchRequest};
-  if (requestFailed(*groupRequest)) {
-    cross_promo::debugLogError(this, requestErrorText(*groupRequest));
+  if (groupRequest->isError()) {  // an HTTP error status counts as one
+    cross_promo::debugLogError(this, groupRequest->error());
     co_return;
   }
 
@@ -157,10 +130,11 @@ platform::Routine CrossPromotionServerController::GetGroup() {
 }
 
 platform::Routine CrossPromotionServerController::GetJSON() {
-  auto request = platform::WebRequest::get(baseURL + packagesURL + "?random=" + randomSuffix(), requestTimeout);
+  auto request = platform::WebRequest::get(baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber(),
+                                           requestTimeout);
   co_await platform::WaitFor{*request};
-  if (requestFailed(*request)) {
-    platform::log::error(requestErrorText(*request));
+  if (request->isError()) {
+    platform::log::error(request->error());
     co_return;
   }
 
@@ -238,20 +212,16 @@ platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind,
   AppList apps;
   for (const std::string& package : packages) {
     cross_promo::debugLog(this, startMessage + package);
-    auto request = platform::WebRequest::get(baseURL + folder + package + extension + "?random=" + randomSuffix(),
-                                             requestTimeout);
+    auto request = platform::WebRequest::get(
+        baseURL + folder + package + extension + "?random=" + OrinUtils::RandomQueryNumber(), requestTimeout);
     co_await platform::WaitFor{*request};
-    if (requestFailed(*request)) {
-      cross_promo::debugLog(this, errorMessage + requestErrorText(*request));
+    if (request->isError()) {
+      cross_promo::debugLog(this, errorMessage + request->error());
       continue;
     }
+    // The decoder's default limits (8 MiB, 4096 x 4096) bound what a hostile picture costs.
     std::string decodeError;
-    platform::ImageLimits limits;
-    limits.maxBytes = kMaxPictureBytes;
-    limits.maxWidth = kMaxPictureSide;
-    limits.maxHeight = kMaxPictureSide;
-    limits.maxPixels = kMaxPicturePixels;
-    auto decoded = platform::decodeImage(request->bytes(), &decodeError, limits);
+    auto decoded = platform::decodeImage(request->bytes(), &decodeError);
     if (!decoded) {
       cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + decodeError);
       continue;

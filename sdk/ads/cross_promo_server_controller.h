@@ -86,5 +86,4 @@ class CrossPromotionServerController final : public platform::Behaviour {
   platform::Routine GetGroup();
   platform::Routine GetJSON();
   platform::Routine LoadPictures(PictureKind kind, std::vector<std::string> packages);
-  std::string randomSuffix() const;
 };

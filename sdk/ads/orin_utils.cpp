@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cctype>
+#include <charconv>
+#include <random>
 #include <utility>
 
 #include "platform/core/log.h"
@@ -186,6 +188,16 @@ std::string GetDomainStringFromEnum(DomainName domain) {
   }
   if (const auto& o = overrideSlot()) return *o;
   return *base;
+}
+
+std::string RandomQueryNumber() {
+  static std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_real_distribution<double> dist(0.0, 100.0);
+  char buf[64];
+  // Fixed notation, independent of the locale: never "1e-05".
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, dist(engine), std::chars_format::fixed);
+  if (ec != std::errc{}) return "0";
+  return std::string(buf, end);
 }
 
 }  // namespace OrinUtils

@@ -29,4 +29,8 @@ platform::ads::unityads::BannerPosition GetUnityBannerPosFromOrinBannerPos(Banne
 // The base address of the domain (with the --ads-base-url override applied), or "" for NONE and
 // any value outside the enumeration.
 std::string GetDomainStringFromEnum(DomainName domain);
+// A fresh number in [0, 100) as plain decimal text ("42.17..."), for the "?random=" query that
+// keeps caches between the game and the ads server from answering. Main thread only (one
+// shared generator).
+std::string RandomQueryNumber();
 }  // namespace OrinUtils

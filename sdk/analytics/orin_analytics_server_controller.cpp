@@ -1,8 +1,5 @@
 #include "sdk/analytics/orin_analytics_server_controller.h"
 
-#include <charconv>
-#include <random>
-
 #include "platform/core/application.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
@@ -25,16 +22,6 @@ OrinAnalyticsServerController& OrinAnalyticsServerController::Instance() {
   return *_instance;
 }
 
-std::string OrinAnalyticsServerController::randomQueryNumber() {
-  static std::mt19937 engine{std::random_device{}()};
-  std::uniform_real_distribution<double> dist(0.0, 100.0);
-  char buf[32];
-  // Fixed notation, independent of the locale: a plain decimal such as "42.1234".
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, dist(engine), std::chars_format::fixed, 4);
-  if (ec != std::errc{}) return "0";
-  return std::string(buf, end);
-}
-
 std::shared_ptr<platform::WebRequest> OrinAnalyticsServerController::DownloadAllJsonData(OrinAnalyticsManager& a) {
   auto* host = OrinAllPluginsDonotDestroy::instance();
   baseURL = OrinUtils::GetDomainStringFromEnum(host ? host->_domianNameURL : DomainName::NONE);
@@ -46,7 +33,7 @@ std::shared_ptr<platform::WebRequest> OrinAnalyticsServerController::DownloadAll
   }
   baseURL += OrinAnalyticsURL;
   packagesURL = platform::Application::identifier() + ".json";
-  return a.GetAdsJson(baseURL + packagesURL + "?random=" + randomQueryNumber());
+  return a.GetAdsJson(baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber());
 }
 
 void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, const platform::WebRequest& request) {

@@ -90,6 +90,5 @@ class OrinAnalyticsServerController {
 
  private:
   OrinAnalyticsServerController() = default;
-  static std::string randomQueryNumber();
   static inline std::unique_ptr<OrinAnalyticsServerController> _instance;
 };

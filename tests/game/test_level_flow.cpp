@@ -257,6 +257,25 @@ TEST_F(LevelFlowTest, ArrivalWithOneSecondLeftOnlyCompletes) {
   }
 }
 
+// A level ends once: arrivals reported in the same physics step (the vehicle touching two
+// destination volumes, or the vehicle and the player's own trigger) pay once and unlock one
+// level; their waits would otherwise end in the same frame and both complete the level.
+TEST_F(LevelFlowTest, ALevelEndsOnceWhateverArrivesAfterIt) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, 5);
+  openLevel(4);
+  AnalyticsRecorder analytics;
+  startPlay();
+  engine->stepSeconds(2.5);
+  VECarTriggerHandler::onCarReached.raise();
+  VECarTriggerHandler::onCarReached.raise();
+  VEPlayerTriggerHandler::onPlayerRached.raise();
+  EXPECT_EQ(panelTitlesOver(8), std::vector<std::string>{"LEVEL COMPLETE"});
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);
+  EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl, 1), 6);
+  EXPECT_EQ(GTSessionManager::_selectedLvl, 5);
+  EXPECT_EQ(analytics.sent("_complete"), std::vector<std::string>{"level_5_complete"});
+}
+
 // The intermediate cut-scene holds the countdown; time that runs out while it plays (or while
 // a short one overlaps the waiting tick) fails the level once the player is back, exactly once,
 // and the countdown never goes below 0.

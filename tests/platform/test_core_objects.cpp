@@ -184,6 +184,41 @@ TEST(Lifecycle, AChildLeavingDuringActivationDoesNotHideItsSiblings) {
   EXPECT_TRUE(SceneManager::activeScene()->findRoot("runaway")->activeInHierarchy());
 }
 
+// Adds components to its own node while that node is being destroyed.
+struct Grower : Behaviour {
+  BD_TYPE(Grower)
+  void onDestroy() override {
+    for (int i = 0; i < 16; ++i) node()->addComponent<Recorder>();
+  }
+};
+
+TEST(Lifecycle, AnOnDestroyThatAddsComponentsToItsNodeIsSafe) {
+  coretest::CoreEngine e;
+  Node* n = Node::create("grower");
+  n->addComponent<Grower>();
+  addRecorder(n, "last");
+  Ref<Node> ref(n);
+  destroy(n);
+  e.engine.step();
+  EXPECT_EQ(ref.get(), nullptr);
+  EXPECT_EQ(std::count(journal().begin(), journal().end(), "last:destroy"), 1)
+      << "the component after the grower still gets its onDestroy";
+}
+
+struct PauseThrower : Behaviour {
+  BD_TYPE(PauseThrower)
+  void onApplicationPause(bool) override { throw 42; }
+};
+
+TEST(Lifecycle, AnyExceptionFromOnApplicationPauseIsLoggedNotThrown) {
+  coretest::CoreEngine e;
+  log::Capture capture;
+  Node::create("p")->addComponent<PauseThrower>();
+  e.engine.step();
+  EXPECT_NO_THROW(e.engine.applicationPause(true));
+  EXPECT_TRUE(capture.contains("Exception in onApplicationPause of p (PauseThrower): unknown exception"));
+}
+
 struct Loader : Behaviour {
   BD_TYPE(Loader)
   bool result = true;

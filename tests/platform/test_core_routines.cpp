@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "platform/core/event.h"
 #include "platform/core/log.h"
@@ -292,6 +293,21 @@ TEST(Events, RemoveTakesThePairAndRaisingWithoutSubscribersIsANoOp) {
 }  // namespace
 
 namespace {
+
+TEST(MainThread, APostedFunctionThatThrowsIsLoggedAndRunsOnce) {
+  coretest::CoreEngine e;
+  log::Capture capture;
+  int throwing = 0, after = 0;
+  postToMainThread([&] {
+    ++throwing;
+    throw std::runtime_error("posted boom");
+  });
+  postToMainThread([&] { ++after; });
+  EXPECT_NO_THROW(e.engine.stepFrames(3));
+  EXPECT_EQ(throwing, 1) << "a failed call is dropped, not queued again";
+  EXPECT_EQ(after, 1) << "the calls after it still run";
+  EXPECT_TRUE(capture.contains("posted boom"));
+}
 
 TEST(Pacing, AHeadlessClockWithARealtimeHoldDoesNotRunAheadOfWallTime) {
   coretest::CoreEngine e;
