@@ -7,30 +7,14 @@
 // reported once the scene is warm; the target is zero.
 #include <benchmark/benchmark.h>
 
-// The replacement operator new below pairs with these frees; g++ can't see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -84,9 +68,9 @@ void runWorkload(benchmark::State& state) {
   engine.stepFrames(10);  // warm: starts run, lists settle
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load();
+    const long before = bench::allocations.load();
     engine.stepFrames(kFrames);
-    allocations += g_allocations.load() - before;
+    allocations += bench::allocations.load() - before;
   }
   const double perBehaviourFrame = static_cast<double>(state.iterations()) * kFrames * kNodes;
   state.counters["ns_per_behaviour_frame"] =

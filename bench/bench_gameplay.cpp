@@ -2,32 +2,15 @@
 // frame once warm (target zero), headless, one core.
 #include <benchmark/benchmark.h>
 
-// The replacement operator new below pairs with these frees; g++ can't see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
-#include <new>
 
+#include "bench/alloc_counter.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "sdk/register_types.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++g_allocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -53,9 +36,9 @@ void BM_GameplayCountdown(benchmark::State& state) {
   constexpr int kFrames = 600;  // 10 s of play: ten countdown ticks
   long allocations = 0;
   for (auto _ : state) {
-    const long before = g_allocations.load();
+    const long before = bench::allocations.load();
     engine.stepFrames(kFrames);
-    allocations += g_allocations.load() - before;
+    allocations += bench::allocations.load() - before;
   }
   state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
