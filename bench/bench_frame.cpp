@@ -3,10 +3,9 @@
 // Peer workload: 1,000 nodes, each with a behaviour whose update sets its node's local
 // position x to sin of its accumulated scaled time, run for 2,000 frames; reported as ns per
 // behaviour per frame. A second case adds an after-frame update and one running routine per
-// behaviour. Heap allocations per frame (counted by the global operator new below) are
+// behaviour. Heap allocations per frame (counted by bench/alloc_counter.h) are
 // reported once the scene is warm; the target is zero.
 #include <benchmark/benchmark.h>
-
 
 #include <cmath>
 #include <filesystem>
