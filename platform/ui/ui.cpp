@@ -39,6 +39,8 @@ bool Button::click() {
       method->second.call(*component, arg);
     } catch (const std::exception& e) {
       log::error("Exception in " + call.component + "." + call.method + " (button " + node()->path() + "): " + e.what());
+    } catch (...) {
+      log::error("Exception in " + call.component + "." + call.method + " (button " + node()->path() + ")");
     }
     if (!self) return true;  // the handler destroyed this button
   }
@@ -49,6 +51,8 @@ bool Button::click() {
       listener();
     } catch (const std::exception& e) {
       log::error("Exception in a click listener of button " + node()->path() + ": " + e.what());
+    } catch (...) {
+      log::error("Exception in a click listener of button " + node()->path());
     }
   }
   return true;
