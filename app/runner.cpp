@@ -55,7 +55,8 @@ int run(const Options& o) {
   // The game always boots through the splash: it carries the nodes that live for the whole run
   // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
   // as the level selection would after the menus.
-  if (!platform::SceneManager::loadSceneNow("Splash", &error)) return failWith(kExitBadSceneData, error);
+  // A scene that fails to load has already said why, naming file, node and field.
+  if (!platform::SceneManager::loadSceneNow("Splash", &error)) return kExitBadSceneData;
   if (o.level) platform::SceneManager::loadScene("Gameplay");
 
   int exitCode = kExitOk;
@@ -71,8 +72,8 @@ int run(const Options& o) {
     }
     engine.step(kFrame);
     ++frames;
-    if (std::string loadError = platform::SceneManager::takeLoadError(); !loadError.empty()) {
-      exitCode = failWith(kExitBadSceneData, loadError);
+    if (!platform::SceneManager::takeLoadError().empty()) {
+      exitCode = kExitBadSceneData;
       break;
     }
   }
