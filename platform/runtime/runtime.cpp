@@ -6,7 +6,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_module.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/canvas.h"
 
 namespace platform {
 

@@ -79,7 +79,7 @@ TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
   buttons.clear();
   platform::SceneManager::findObjectsOfType(buttons);
   ASSERT_EQ(buttons.size(), 1u) << "the dismissed alert's nodes are gone";
-  EXPECT_EQ(platform::SceneManager::findNode("/NativeAlert")->scene(), platform::SceneManager::persistentScene());
+  EXPECT_EQ(platform::SceneManager::findNode("/Overlay/NativeAlert")->scene(), platform::SceneManager::persistentScene());
 }
 
 TEST_F(JavaBridgeTest, ActivityAndContextAreTheSameObjectsEachTime) {
