@@ -73,6 +73,23 @@ TEST(HeadlessRun, AWatchedVideoOnTheFailedPanelPaysThroughTheSandboxAds) {
   EXPECT_EQ(run.dump["overlay"]["audioPaused"], false);
 }
 
+// Script clicks press at the centre of the button through the canvas's hit test. PAUSE is free
+// to press; it shows an interstitial, which stays on screen here, above the pause panel.
+TEST(HeadlessRun, AScriptedClickPressesTheUncoveredButtonAndTheAdShowsAsANode) {
+  GameRun run("0.5 click text=OK\n2 click text=PAUSE\n",
+              {"--level", "4", "--seconds", "4", "--ads-sandbox", "latencySeconds=0,autoCloseSeconds=never"});
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  ASSERT_NE(node(run.dump, "/Canvas/Panel"), nullptr);
+  EXPECT_EQ((*node(run.dump, "/Canvas/Panel"))["active"], true) << "PAUSE was clicked";
+  const json* ad = node(run.dump, "/Overlay/Ad");
+  ASSERT_NE(ad, nullptr) << "the shown ad is a node of the overlay canvas";
+  const json& about = (*ad)["components"]["SandboxAdScreen"];
+  EXPECT_EQ(about["network"], "AdMob");
+  EXPECT_EQ(about["kind"], "interstitial");
+  EXPECT_EQ(run.dump["overlay"]["ad"]["unit"], about["unit"]) << "the overlay section agrees with the node";
+  ASSERT_NE(node(run.dump, "/Overlay/Ad/Close"), nullptr);
+}
+
 struct BadRun {
   const char* name;
   std::vector<std::string> args;
@@ -98,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
                              {"--level", "1", "--seconds", "2"},
                              "0.5 click text=OK\n1 click text=NO SUCH BUTTON\n",
                              4,
-                             "in.txt:2: no active, interactable button matches \"text=NO SUCH BUTTON\""}),
+                             "in.txt:2: no active, interactable button matches \"text=NO SUCH BUTTON\""},
+                      BadRun{"ButtonCoveredByAnAd",
+                             {"--level", "4", "--seconds", "5", "--ads-sandbox", "latencySeconds=0,autoCloseSeconds=never"},
+                             "0.5 click text=OK\n2 click text=PAUSE\n3 click text=CONTINUE\n",
+                             4,
+                             "in.txt:3: click \"text=CONTINUE\" at 3.000000 s did not reach the button "
+                             "/Canvas/Panel/CommonBtn: covered at (960, 210) by /Overlay/Ad\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HeadlessRun, BadSceneDataExitsWithTheFileNodeAndField) {
