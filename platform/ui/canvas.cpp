@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
@@ -130,14 +131,15 @@ void UiModule::layoutNode(Node& n, const Rect& parent, bool canvasRoot) {
   RectTransform* rt = nullptr;
   Image* image = nullptr;
   Text* text = nullptr;
-  // One pass over the components by type name: cheaper than a dynamic_cast per kind.
+  // One pass over the components by type name: cheaper than a dynamic_cast per kind. The names
+  // are compared as text: the same literal need not have one address in every object file.
   for (const auto& c : n.components()) {
     const char* type = c->typeName();
-    if (type == RectTransform::kTypeName)
+    if (std::strcmp(type, RectTransform::kTypeName) == 0)
       rt = static_cast<RectTransform*>(c.get());
-    else if (type == Image::kTypeName)
+    else if (std::strcmp(type, Image::kTypeName) == 0)
       image = static_cast<Image*>(c.get());
-    else if (type == Text::kTypeName)
+    else if (std::strcmp(type, Text::kTypeName) == 0)
       text = static_cast<Text*>(c.get());
   }
   Rect r = parent;

@@ -33,7 +33,10 @@
 //   scene first: its nodes came from earlier loads; then the loaded scene), then root order;
 //   inside a canvas depth first in hierarchy order, a parent before its children. The overlay
 //   canvas comes last, above everything. `drawList()` is that order: every active node with an
-//   enabled Image or Text, with its rectangle; the renderer draws it front to back as listed.
+//   enabled Image or Text, with its rectangle; the renderer draws it in the order listed (last
+//   on top), reading the Image and Text through their Refs as they are at render time. The
+//   rectangles are those of the frame's start; a renderer that wants moves made during the
+//   frame calls layout() again in its render.
 //
 // POINTER PHASE (in UiModule::frame, right after the layout)
 //   Pointer events fed between frames (pointerDown / pointerUp, screen pixels) land here, in
