@@ -27,6 +27,7 @@
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
+#include "platform/runtime/runtime.h"
 #include "sdk/register_types.h"
 
 namespace {
@@ -103,7 +104,8 @@ bool loadAndStart(platform::Engine& engine) {
 
 void loadBench(benchmark::State& state, const fs::path& assetsDir) {
   const auto data = fs::temp_directory_path() / "busduty-bench-load";
-  platform::Engine engine({.dataDir = data, .assetsDir = assetsDir, .headless = true, .persistentPrefs = false});
+  platform::Engine engine({.dataDir = data, .assetsDir = assetsDir, .headless = true});
+  platform::addStandardModules(engine, {.persistentPrefs = false});
   game::registerTypes();
   sdk::registerTypes();
   const long readsBefore = platform::assets::fileReads();
@@ -140,7 +142,8 @@ void BM_LoadFullGame(benchmark::State& state) {
 
 void BM_InstantiateCopy(benchmark::State& state) {
   const auto data = fs::temp_directory_path() / "busduty-bench-load";
-  platform::Engine engine({.dataDir = data, .headless = true, .persistentPrefs = false});
+  platform::Engine engine({.dataDir = data, .headless = true});
+  platform::addStandardModules(engine, {.persistentPrefs = false});
   game::registerTypes();
   sdk::registerTypes();
   if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load");

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "platform/core/application.h"
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 
 namespace platform::assets {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene_data.h"
-#include "platform/core/scene_data_internal.h"
+#include "scene_data_internal.h"
 
 namespace platform {
 namespace {

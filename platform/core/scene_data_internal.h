@@ -14,7 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 

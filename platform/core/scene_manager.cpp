@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine_internal.h"
 #include "platform/core/application.h"
-#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_data.h"
 
@@ -10,11 +10,7 @@ namespace platform {
 
 Scene::~Scene() = default;
 
-namespace {
-std::string g_lastLoadError;
-}
-
-std::string SceneManager::takeLoadError() { return std::exchange(g_lastLoadError, {}); }
+std::string SceneManager::takeLoadError() { return hasState() ? std::exchange(state().lastLoadError, {}) : std::string(); }
 
 Node* Scene::findRoot(std::string_view name) const {
   for (const auto& r : roots_)
@@ -78,7 +74,7 @@ bool SceneManager::loadSceneNow(std::string_view name, std::string* error) {
   auto parsed = scene_data::parseFile(scene_data::scenePath(name), &why);
   if (!parsed || !switchTo(*parsed, std::string(name), &why)) {
     if (error) *error = why;
-    g_lastLoadError = why;
+    state().lastLoadError = why;
     log::error("Scene \"" + std::string(name) + "\" was not loaded: " + why);
     return false;
   }
@@ -124,7 +120,7 @@ void runPendingSceneLoads() {
     s.asyncLoad.reset();
     if (!parsed || !switchTo(*parsed, op->sceneName(), &error)) {
       log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
-      g_lastLoadError = error;
+      state().lastLoadError = error;
       op->failed_ = true;
     }
     op->progress_ = 1.0f;
