@@ -761,9 +761,9 @@ nlohmann::ordered_json writeSubtree(const Node& node, const Node& subtreeRoot) {
 
 nlohmann::ordered_json writeNode(const Node& node) { return writeSubtree(node, node); }
 
-// ---- reading on a worker -------------------------------------------------------------------
-
 }  // namespace scene_data
+
+// ---- reading on a worker ------------------------------------------------------------------
 
 namespace {
 

@@ -32,7 +32,8 @@
 // original and then the copy in the same order, with no text in between.
 //
 // Threading: everything here is for the main thread, except that `readInBackground` runs its
-// reading and parsing on a worker that works on its own copy of the definitions.
+// reading and parsing on a worker that works on its own copy of the definitions and only looks
+// up component types (registered at start-up, before scenes load: registry.h).
 #pragma once
 
 #include <memory>

@@ -91,6 +91,7 @@ std::shared_ptr<SceneLoadOperation> SceneManager::loadSceneAsync(std::string_vie
     // A newer request replaces an older one that hasn't switched yet.
     s.asyncLoad->failed_ = true;
     s.asyncLoad->done_ = true;
+    s.asyncLoad->progress_ = 1.0f;
   }
   s.asyncLoad = op;
   // The files are read and parsed on a worker from now on (a replaced read is joined here).
