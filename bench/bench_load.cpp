@@ -1,6 +1,6 @@
 // Content loading, headless, one core (`taskset -c 4 build/bench/bench_load`):
 //
-//   BM_LoadGameplay     "Gameplay" loaded and a level started (the first frame after the load);
+//   BM_LoadGameplay     "Gameplay" loaded and level 5 started (two frames: the objective, OK);
 //                       `reads_first` counts the files the run's first load read, `reads` those
 //                       of each later load.
 //   BM_LoadFullGame     the same over a generated stand-in for the full game, about 20,000
@@ -28,6 +28,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/runtime/runtime.h"
+#include "platform/ui/ui.h"
 #include "sdk/register_types.h"
 
 namespace {
@@ -94,12 +95,22 @@ void writeFullGame(const fs::path& dir) {
   writeJson(dir / "scenes" / "Gameplay.scene.json", scene);
 }
 
-// Loads "Gameplay" at level 5 and runs the first frame, which starts the level.
+// Loads "Gameplay" at level 5 and starts the level as a player does: the first frame shows the
+// objective, OK starts the level (its root becomes active) on the next.
 bool loadAndStart(platform::Engine& engine) {
   GTSessionManager::_selectedLvl = 4;
   if (!platform::SceneManager::loadSceneNow("Gameplay")) return false;
   engine.step();
-  return true;
+  std::vector<platform::Button*> buttons;
+  platform::SceneManager::findObjectsOfType(buttons);
+  for (auto* b : buttons)
+    if (auto* label = platform::buttonLabel(*b->node()); label && label->text == "OK") {
+      b->click();
+      break;
+    }
+  engine.step();
+  const platform::Node* level = platform::SceneManager::findNode("/Levels/Level5");
+  return level && level->activeInHierarchy();
 }
 
 void loadBench(benchmark::State& state, const fs::path& assetsDir) {
@@ -110,13 +121,13 @@ void loadBench(benchmark::State& state, const fs::path& assetsDir) {
   sdk::registerTypes();
   const long readsBefore = platform::assets::fileReads();
   const auto start = std::chrono::steady_clock::now();
-  if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load");
+  if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load or start its level");
   const double firstMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   const long firstReads = platform::assets::fileReads() - readsBefore;
   long reads = 0;
   for (auto _ : state) {
     const long before = platform::assets::fileReads();
-    if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load");
+    if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load or start its level");
     reads += platform::assets::fileReads() - before;
   }
   size_t nodes = 0;
@@ -146,7 +157,7 @@ void BM_InstantiateCopy(benchmark::State& state) {
   platform::addStandardModules(engine, {.persistentPrefs = false});
   game::registerTypes();
   sdk::registerTypes();
-  if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load");
+  if (!loadAndStart(engine)) return state.SkipWithError("the Gameplay scene did not load or start its level");
   const char* paths[] = {"/Canvas/Panel/HomeBtn", "/Canvas/Panel"};
   const platform::Node* original = platform::SceneManager::findNode(paths[state.range(0)]);
   state.SetLabel(paths[state.range(0)]);
