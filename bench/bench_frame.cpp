@@ -84,13 +84,18 @@ void runWorkload(benchmark::State& state) {
       static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kFrames);
 }
 
-// The bare loop's objects: a virtual update, a sine and a store, as Oscillator does.
+}  // namespace
+
+// The bare loop's objects. Two implementations, one picked at run time, so that the compiler
+// can't guess the target and inline the virtual call (speculative devirtualisation), which the
+// engine's frame loop can't do either.
+namespace bare {
 struct BareBase {
   virtual ~BareBase() = default;
   virtual void update(double dt) = 0;
 };
 
-struct BareOscillator final : BareBase {
+struct BareOscillator : BareBase {
   double elapsed = 0;
   glm::vec3 position{0.0f};
   void update(double dt) override {
@@ -99,9 +104,21 @@ struct BareOscillator final : BareBase {
   }
 };
 
+struct BareIdle : BareBase {
+  void update(double) override {}
+};
+
+}  // namespace bare
+
+namespace {
+
 void BM_BareVirtualLoop(benchmark::State& state) {
-  std::vector<std::unique_ptr<BareBase>> objects;
-  for (int i = 0; i < kNodes; ++i) objects.push_back(std::make_unique<BareOscillator>());
+  std::vector<std::unique_ptr<bare::BareBase>> objects;
+  bool idle = false;
+  benchmark::DoNotOptimize(idle);
+  for (int i = 0; i < kNodes; ++i)
+    objects.push_back(idle ? std::unique_ptr<bare::BareBase>(std::make_unique<bare::BareIdle>())
+                           : std::make_unique<bare::BareOscillator>());
   double dt = 1.0 / 60.0;
   benchmark::DoNotOptimize(dt);  // keep the step a run-time value, as Time::deltaTime() is
   for (auto _ : state) {
