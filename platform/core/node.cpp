@@ -174,14 +174,17 @@ void Node::refreshWorld() const {
   if (parent_) {
     const WorldCache& up = parent_->world();
     world_.matrix = up.matrix * local;
-    world_.position = glm::vec3(up.matrix * glm::vec4(localPosition_, 1.0f));
     world_.rotation = up.rotation * localRotation_;
   } else {
     world_.matrix = local;
-    world_.position = localPosition_;
     world_.rotation = localRotation_;
   }
   worldStale_ = false;
+}
+
+void Node::refreshPosition() const {
+  position_ = parent_ ? glm::vec3(parent_->world().matrix * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+  positionStale_ = false;
 }
 
 void Node::invalidateSubtree() {

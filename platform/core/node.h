@@ -182,7 +182,10 @@ class Node final : public Object {
   }
   // World values (see WORLD TRANSFORMS). Rotation composes the local rotations only; scale
   // reaches positions through the matrix.
-  glm::vec3 position() const { return world().position; }
+  glm::vec3 position() const {
+    if (positionStale_) refreshPosition();
+    return position_;
+  }
   void setPosition(const glm::vec3& p);
   glm::quat rotation() const { return world().rotation; }
   void setRotation(const glm::quat& q);
@@ -216,9 +219,11 @@ class Node final : public Object {
   friend struct SceneBuild;
   Node(std::string name, Scene* scene);
 
+  // The world matrix and rotation, refreshed together; the position separately, because it
+  // needs only the parent's matrix, so refreshing a chain for a leaf's position leaves the
+  // ancestors' own positions for when they are read.
   struct WorldCache {
     glm::mat4 matrix{1.0f};
-    glm::vec3 position{0.0f};
     glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   };
   const WorldCache& world() const {
@@ -226,8 +231,11 @@ class Node final : public Object {
     return world_;
   }
   void refreshWorld() const;
-  // Marks this node and its subtree stale; a stale node's subtree is stale already.
+  void refreshPosition() const;
+  // Marks this node and its subtree stale. A node whose matrix is stale has a stale subtree
+  // already (a child's world can only be refreshed after its parent's), so the walk stops there.
   void invalidateWorld() {
+    positionStale_ = true;
     if (!worldStale_) invalidateSubtree();
   }
   void invalidateSubtree();
@@ -245,6 +253,8 @@ class Node final : public Object {
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
   mutable bool worldStale_ = true;
+  mutable bool positionStale_ = true;
+  mutable glm::vec3 position_{0.0f};
   mutable WorldCache world_;
 };
 

@@ -114,6 +114,21 @@ INSTANTIATE_TEST_SUITE_P(
                         r.parent->setLocalPosition({0, 0, 20});
                       },
                       "leaf", {1, 6, 20}, {0, 0, 0}},
+        // A position read refreshes the ancestors' matrices, not the node's own matrix nor the
+        // ancestors' positions: both must still come out right afterwards.
+        TransformCase{"leaf_moved_after_only_its_position_was_read",
+                      [](Rig& r) {
+                        r.grand->setLocalPosition({0, 5, 0});
+                        (void)r.leaf->position();
+                        r.leaf->setLocalPosition({0, 2, 0});
+                      },
+                      "leaf", {1, 7, 10}, {0, 0, 0}},
+        TransformCase{"ancestor_read_after_a_leaf_position_read",
+                      [](Rig& r) {
+                        r.grand->setLocalPosition({0, 5, 0});
+                        (void)r.leaf->position();
+                      },
+                      "parent", {0, 5, 10}, {0, 0, 0}},
         TransformCase{"sibling_subtree_moved", [](Rig& r) { r.other->setLocalPosition({0, 0, 0}); }, "leaf",
                       {1, 1, 10}, {0, 0, 0}},
         TransformCase{"reparented_keeping_world_pose", [](Rig& r) { r.child->setParent(r.other, true); }, "leaf",
