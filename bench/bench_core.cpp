@@ -16,10 +16,9 @@
 
 namespace {
 
+// The bare core: nodes and events need no module.
 platform::EngineConfig benchEngine() {
-  return {.dataDir = std::filesystem::temp_directory_path() / "busduty-bench-core",
-          .headless = true,
-          .persistentPrefs = false};
+  return {.dataDir = std::filesystem::temp_directory_path() / "busduty-bench-core", .headless = true};
 }
 
 // A chain of `depth` nodes, each offset, turned and scaled a little from its parent; returns
