@@ -68,6 +68,7 @@ void Lifecycle::attachRoot(Scene* scene, std::unique_ptr<Node> node) {
     n->scene_ = scene;
     for (auto& c : n->children_) stack.push_back(c.get());
   }
+  if (node->parent_) node->invalidateWorld();  // a cached world pose assumed the old parent
   node->parent_ = nullptr;
   scene->roots_.push_back(std::move(node));
 }
