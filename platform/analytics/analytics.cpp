@@ -18,6 +18,8 @@ struct Session {
   bool logEnabled = false;
   LogLevel logLevel = LogLevel::Warn;
   std::function<std::chrono::system_clock::time_point()> clock;
+  // An unwritable data folder fails every event the same way: say it once, not once an event.
+  bool writeFailureReported = false;
 };
 
 Session& session() {
@@ -129,9 +131,17 @@ EventStatus logEvent(std::string_view eventName) {
   }
   if (!out) {
     const int err = errno;
-    log::error("AnalyticsSandbox: could not append event \"" + printable(eventName) + "\" to " + path.string() +
-               ": " + std::strerror(err) + "; check that the data folder is writable (later events are still tried)");
+    if (!s.writeFailureReported)
+      log::error("AnalyticsSandbox: could not append event \"" + printable(eventName) + "\" to " + path.string() +
+                 ": " + std::strerror(err) +
+                 "; check that the data folder is writable (later events are still tried; those that fail too "
+                 "are dropped without another message)");
+    s.writeFailureReported = true;
     return EventStatus::WriteFailed;
+  }
+  if (s.writeFailureReported) {
+    s.writeFailureReported = false;
+    log::info("AnalyticsSandbox: events are written to " + path.string() + " again");
   }
   if (s.logEnabled && s.logLevel <= LogLevel::Info)
     log::info("AnalyticsSandbox: event \"" + printable(eventName) + "\" sent");

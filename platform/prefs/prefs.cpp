@@ -36,6 +36,10 @@ std::string sqliteMessage(sqlite3* db, int rc) {
   if (db) {
     const char* detail = sqlite3_errmsg(db);
     if (detail && text != detail) text += std::string(" (") + detail + ")";
+    // Opening and I/O failures carry the system's reason (no permission, not a folder, disk full).
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_FULL) && sqlite3_system_errno(db) != 0)
+      text += std::string(": ") + std::strerror(sqlite3_system_errno(db));
   }
   return text;
 }
