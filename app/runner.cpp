@@ -15,6 +15,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -94,8 +95,6 @@ int run(const Options& o) {
   if (!o.dumpFile.empty())
     if (std::string why = whyNotWritable(o.dumpFile); !why.empty())
       return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
-  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
-    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -109,9 +108,12 @@ int run(const Options& o) {
     platform::log::info(
         "busduty: this build has no window yet; the game runs at real time without drawing. "
         "Use --headless for fast scripted runs.");
-  platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
+  platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
+  // The sandbox's settings belong to this run's ads module.
+  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
+    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
   // The game always boots through the splash: it carries the nodes that live for the whole run
   // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
   // as the level selection would after the menus.
@@ -146,7 +148,7 @@ int run(const Options& o) {
   // In this order: the game's quit hooks (they may still save), then what the prefs store kept
   // while another process held it, then the dump, which shows the saved state.
   engine.applicationQuit();
-  engine.prefs().flush();
+  if (platform::Prefs* prefs = platform::PlayerPrefs::bound()) prefs->flush();
   if (!o.dumpFile.empty())
     if (std::string why = writeDump(o.dumpFile); !why.empty())
       return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "platform/core/application.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace platform::analytics {
-namespace {
-struct Session {
+
+struct AnalyticsModule::Session {
   bool started = false;
   bool crashReporting = true;
   bool logEnabled = false;
@@ -22,9 +23,16 @@ struct Session {
   bool writeFailureReported = false;
 };
 
-Session& session() {
-  static Session s;
-  return s;
+AnalyticsModule::AnalyticsModule() : session_(std::make_unique<Session>()) {}
+AnalyticsModule::~AnalyticsModule() = default;
+
+namespace {
+using Session = AnalyticsModule::Session;
+
+// The session of the current engine; null without one (no session can start).
+Session* session() {
+  auto* m = Engine::currentModule<AnalyticsModule>();
+  return m ? &m->session() : nullptr;
 }
 
 std::string_view levelName(LogLevel level) {
@@ -80,7 +88,12 @@ SessionBuilder& SessionBuilder::withLogLevel(LogLevel level) {
 }
 
 bool SessionBuilder::build(std::string_view apiKey) {
-  auto& s = session();
+  Session* session = analytics::session();
+  if (!session) {
+    log::error("AnalyticsSandbox: build refused: no engine with the analytics module runs");
+    return false;
+  }
+  Session& s = *session;
   if (s.started) {
     log::info("AnalyticsSandbox: build ignored: a session already runs (it starts once per run)");
     return false;
@@ -99,12 +112,13 @@ bool SessionBuilder::build(std::string_view apiKey) {
   return true;
 }
 
-bool isStarted() { return session().started; }
+bool isStarted() { return session() && session()->started; }
 
 std::filesystem::path eventLogPath() { return Application::dataDir() / "analytics-events.jsonl"; }
 
 EventStatus logEvent(std::string_view eventName) {
-  auto& s = session();
+  static const Session kNotStarted;
+  const Session& s = session() ? *session() : kNotStarted;
   if (!s.started) {
     log::info("AnalyticsSandbox: event \"" + printable(eventName) +
               "\" dropped: no session was started (build the session with its key first)");
@@ -136,11 +150,11 @@ EventStatus logEvent(std::string_view eventName) {
                  ": " + std::strerror(err) +
                  "; check that the data folder is writable (later events are still tried; those that fail too "
                  "are dropped without another message)");
-    s.writeFailureReported = true;
+    session()->writeFailureReported = true;  // started, so the session exists
     return EventStatus::WriteFailed;
   }
   if (s.writeFailureReported) {
-    s.writeFailureReported = false;
+    session()->writeFailureReported = false;
     log::info("AnalyticsSandbox: events are written to " + path.string() + " again");
   }
   if (s.logEnabled && s.logLevel <= LogLevel::Info)
@@ -149,8 +163,12 @@ EventStatus logEvent(std::string_view eventName) {
 }
 
 namespace internal {
-void reset() { session() = Session{}; }
-void setClock(std::function<std::chrono::system_clock::time_point()> now) { session().clock = std::move(now); }
+void reset() {
+  if (Session* s = session()) *s = Session{};
+}
+void setClock(std::function<std::chrono::system_clock::time_point()> now) {
+  if (Session* s = session()) s->clock = std::move(now);
+}
 }  // namespace internal
 
 }  // namespace platform::analytics

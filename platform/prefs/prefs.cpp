@@ -15,7 +15,6 @@
 #include <limits>
 #include <system_error>
 
-#include "platform/core/frame_services.h"
 #include "platform/core/log.h"
 
 namespace fs = std::filesystem;
@@ -355,7 +354,7 @@ std::unique_ptr<Prefs> Prefs::open(fs::path file) {
 }
 
 Prefs::~Prefs() {
-  if (PlayerPrefs::bound() == this) PlayerPrefs::bind(nullptr);
+  PlayerPrefs::forget(this);
   flush();
   PrefsOpener::close(*this);
 }
@@ -571,54 +570,5 @@ std::vector<std::pair<std::string, int32_t>> Prefs::all() const {
 namespace internal {
 sqlite3* prefsHandle(Prefs& prefs) { return PrefsOpener::handle(prefs); }
 }  // namespace internal
-
-// ---- PlayerPrefs -------------------------------------------------------------------------
-
-namespace {
-Prefs* g_bound = nullptr;
-bool g_reportedUnbound = false;
-
-// FRAME HOOK: changes kept while the store was busy are retried at the start of every frame,
-// through the engine's frame pollers, for the store the engine binds. Meant to move into the
-// prefs module's per-frame call once engine services become modules.
-void retryBoundStore() {
-  if (g_bound) g_bound->retryPending();
-}
-
-Prefs* boundForWrite(std::string_view op) {
-  if (!g_bound && !g_reportedUnbound) {
-    g_reportedUnbound = true;
-    log::error("PlayerPrefs." + std::string(op) + " called with no prefs store bound; the change is lost");
-  }
-  return g_bound;
-}
-}  // namespace
-
-void PlayerPrefs::bind(Prefs* store) {
-  g_bound = store;
-  g_reportedUnbound = false;
-  if (store) addFramePoller(&retryBoundStore);
-  else removeFramePoller(&retryBoundStore);
-}
-
-Prefs* PlayerPrefs::bound() { return g_bound; }
-
-int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
-  return g_bound ? g_bound->getInt(key, defaultValue) : defaultValue;
-}
-
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
-  if (Prefs* p = boundForWrite("SetInt")) p->setInt(key, value);
-}
-
-bool PlayerPrefs::HasKey(std::string_view key) { return g_bound && g_bound->hasKey(key); }
-
-void PlayerPrefs::DeleteKey(std::string_view key) {
-  if (Prefs* p = boundForWrite("DeleteKey")) p->deleteKey(key);
-}
-
-void PlayerPrefs::DeleteAll() {
-  if (Prefs* p = boundForWrite("DeleteAll")) p->deleteAll();
-}
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 //     play goes on;
 //   * a file another process is writing to (it holds the write lock) is opened as usual.
 // - `PlayerPrefs`: the static façade game code calls (`PlayerPrefs::GetInt("kKEYTOTALCASH")`),
-//   forwarding to the store bound with `PlayerPrefs::bind`.
+//   forwarding to the store of the engine's PrefsModule (prefs_module.h).
 //
 // Durability: a change that finds the store free is its own committed transaction (WAL journal,
 // synchronous=FULL), so a crash right after `setInt` returns loses nothing. Keys are always
@@ -30,8 +30,8 @@
 // error, the change is lost and the store stays usable; a failed read returns the default value and logs.
 //
 // Ownership and threads: the caller owns the `Prefs`. Use a store from the main thread only.
-// `PlayerPrefs::bind` does not take ownership; a bound store unbinds itself when destroyed, so
-// the façade never reaches a dead store.
+// A store bound to the façade unbinds itself when destroyed, so the façade never reaches a dead
+// store.
 #pragma once
 
 #include <chrono>
@@ -121,23 +121,12 @@ class Prefs {
   friend struct PrefsOpener;
 };
 
-// The static façade over the store the engine binds. With nothing bound, reads return the
-// default and the first write logs an error (later ones stay quiet until the next bind).
-class PlayerPrefs {
- public:
-  static void bind(Prefs* store);  // nullptr unbinds
-  static Prefs* bound();
-
-  static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
-  static void SetInt(std::string_view key, int32_t value);
-  static bool HasKey(std::string_view key);
-  static void DeleteKey(std::string_view key);
-  static void DeleteAll();
-};
-
 namespace internal {
 // The store's SQLite connection, for tests that provoke write failures (page limits, locks).
 sqlite3* prefsHandle(Prefs& prefs);
 }  // namespace internal
 
 }  // namespace platform
+
+// The façade game code calls lives beside the module that owns the store.
+#include "platform/prefs/prefs_module.h"

@@ -125,7 +125,6 @@ class PrefsTest : public ::testing::Test {
     file_ = dir_ / "prefs.db";
   }
   void TearDown() override {
-    PlayerPrefs::bind(nullptr);
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
@@ -510,16 +509,18 @@ TEST_F(PrefsTest, FlushWaitsABoundedTimeForTheStoreAndSaysWhatWasLost) {
   EXPECT_TRUE(capture_.contains("1 change(s) made while another process held it could not be saved"));
 }
 
-TEST_F(PrefsTest, TheEngineRetriesKeptChangesEveryFrame) {
-  platform::Engine engine({.dataDir = dir_});
-  ASSERT_EQ(engine.prefs().file(), file_);
+TEST_F(PrefsTest, ThePrefsModuleRetriesKeptChangesEveryFrame) {
+  platform::Engine engine({.dataDir = dir_, .headless = true});
+  auto& module = engine.addModule<platform::PrefsModule>();
+  ASSERT_NE(module.store(), nullptr);
+  ASSERT_EQ(module.store()->file(), file_);
   OtherProcessLock lock(file_, "BEGIN IMMEDIATE");
   PlayerPrefs::SetInt("kKEYTOTALCASH", 300);
   engine.step();
-  EXPECT_EQ(engine.prefs().pendingCount(), 1u);
+  EXPECT_EQ(module.store()->pendingCount(), 1u);
   lock.release();
   engine.step();
-  EXPECT_EQ(engine.prefs().pendingCount(), 0u);
+  EXPECT_EQ(module.store()->pendingCount(), 0u);
   EXPECT_EQ(rowsInFile(file_)["kKEYTOTALCASH"], 300);
 }
 
@@ -637,6 +638,9 @@ TEST_F(PrefsTest, ValueThatIsNoInt32ReadsAsDefaultWithOneError) {
 }
 
 TEST_F(PrefsTest, PlayerPrefsForwardsToTheBoundStoreOnly) {
+  platform::Engine engine({.dataDir = dir_, .headless = true});
+  auto& module = engine.addModule<platform::PrefsModule>(false);
+  module.bind(nullptr);  // nothing bound: reads give the default, writes are lost
   EXPECT_EQ(PlayerPrefs::GetInt("kKEYTOTALCASH", 3), 3);
   EXPECT_FALSE(PlayerPrefs::HasKey("kKEYTOTALCASH"));
   PlayerPrefs::SetInt("kKEYTOTALCASH", 10);
