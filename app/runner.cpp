@@ -35,9 +35,9 @@ int failWith(int code, const std::string& message) {
 
 // Empty when `path` can be written, else the system's reason. An existing file is opened for
 // writing without being changed; a new one is created and removed again, so a run that stops
-// early leaves nothing behind.
+// early leaves nothing behind. Non-blocking, so a pipe nobody reads yet can't stall the start.
 std::string whyNotWritable(const std::string& path) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) ::unlink(path.c_str());
