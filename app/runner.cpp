@@ -8,6 +8,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -35,8 +36,6 @@ bool writeDump(const std::string& path) {
 
 int run(const Options& o) {
   if (!o.logFile.empty() && !platform::log::setFile(o.logFile)) return kExitIoError;  // setFile said why
-  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
-    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -49,9 +48,12 @@ int run(const Options& o) {
     platform::log::info(
         "busduty: this build has no window yet; the game runs at real time without drawing. "
         "Use --headless for fast scripted runs.");
-  platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
+  platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
+  // The sandbox's settings belong to this run's ads module.
+  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
+    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
   // The game always boots through the splash: it carries the nodes that live for the whole run
   // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
   // as the level selection would after the menus.

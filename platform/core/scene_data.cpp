@@ -4,10 +4,9 @@
 
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
-#include "platform/ui/ui.h"
 
 namespace platform {
 
@@ -350,14 +349,16 @@ class Reader final : public FieldVisitor {
     }
   }
 
+  // Appended piece by piece: `"." + name` temporaries trip GCC 12's -Wrestrict false positive
+  // at -O3.
   std::string fieldWhere(const char* name) const {
     std::string w = where_;
     for (size_t i = 1; i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
-      if (!f.name.empty()) w += "." + f.name;
-      if (f.value->is_array()) w += "[" + std::to_string(f.next ? f.next - 1 : 0) + "]";
+      if (!f.name.empty()) w.append(".").append(f.name);
+      if (f.value->is_array()) w.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
     }
-    if (name) w += "." + std::string(name);
+    if (name) w.append(".").append(name);
     return w;
   }
 
@@ -627,15 +628,22 @@ bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
     }
   }
   if (b.error.empty()) {
-    // Bindings are checked once every reference is in place.
+    // The modules' load checks (button bindings ...) run once every reference is in place.
+    const auto& checks = state().engine->loadChecks();
     std::vector<Node*> stack;
     for (auto& r : roots) stack.push_back(r.get());
-    while (!stack.empty() && b.error.empty()) {
+    while (!checks.empty() && !stack.empty() && b.error.empty()) {
       Node* n = stack.back();
       stack.pop_back();
-      if (auto* button = n->getComponent<Button>()) {
-        const std::string why = button->checkBindings();
-        if (!why.empty()) b.error = parsed.file + ": node \"" + n->path() + "\": Button.onClick: " + why;
+      for (const auto& c : n->components()) {
+        for (const auto& check : checks) {
+          const std::string why = check(*c);
+          if (!why.empty()) {
+            b.error = parsed.file + ": node \"" + n->path() + "\": " + c->typeName() + "." + why;
+            break;
+          }
+        }
+        if (!b.error.empty()) break;
       }
       for (auto& c : n->children()) stack.push_back(c.get());
     }

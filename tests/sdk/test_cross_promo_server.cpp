@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/runtime/runtime.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -144,7 +145,6 @@ class CrossPromoServerTest : public ::testing::TestWithParam<ServerCase> {
     fs::copy(kServerDir, dir_ / "root" / "CrossPromotion", fs::copy_options::recursive);
   }
   void TearDown() override {
-    sdk::clearAdsBaseUrlOverride();
     for (auto* e : {&CrossPromotionServerController::_onCrossPromoIconLoaded,
                     &CrossPromotionServerController::_onInterstitialLoaded,
                     &CrossPromotionServerController::_onCrossPromoBannerLoaded})
@@ -175,14 +175,14 @@ TEST_P(CrossPromoServerTest, Pass) {
   c.prepare(dir_ / "root" / "CrossPromotion");
   bdtest::PhpServer server(dir_ / "root", dir_ / "php.log");
   ASSERT_TRUE(server.running()) << "php -S did not start";
-  ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server.baseUrl()));
 
   CrossPromotionServerController::_onCrossPromoIconLoaded.add(this, [this](const auto& l) { icons_ = l, ++raises_; });
   CrossPromotionServerController::_onInterstitialLoaded.add(this, [this](const auto& l) { interstitials_ = l, ++raises_; });
   CrossPromotionServerController::_onCrossPromoBannerLoaded.add(this, [this](const auto& l) { banners_ = l, ++raises_; });
 
   platform::log::Capture log;
-  platform::Engine engine({.dataDir = dir_ / "data", .headless = true});
+  platform::StandardEngine engine({.dataDir = dir_ / "data", .headless = true});
+  ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server.baseUrl()));
   auto* sdkNode = platform::Node::create("SDK");
   sdkNode->addComponent<OrinAllPluginsDonotDestroy>()->_domianNameURL = c.domain;
   ASSERT_NE(platform::scene_data::instantiatePrefab("cross_promo/server"), nullptr);
