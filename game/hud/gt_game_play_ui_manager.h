@@ -14,9 +14,9 @@
 // button does nothing. It never writes the manager's fields, nor the manager its fields.
 //
 // Lifetime: one per Gameplay scene, on the node hidden during full-screen cut-scenes (which
-// unsubscribes and resubscribes its handlers of the dialogs' events). Work that arrives later (button
-// listeners, flow changes, the rewarded-video completion) holds a Ref to this HUD and does
-// nothing once it is gone.
+// unsubscribes and resubscribes its handlers of the dialogs' events). Work that arrives later
+// (button listeners, flow changes, the rewarded-video completion) holds a Ref to this HUD and
+// does nothing once it is gone.
 // The ads manager, the cross-promotion banner, the analytics manager and the sound manager are
 // reached through their static instances; each call is skipped while that instance is absent.
 // Main thread only.

@@ -23,7 +23,8 @@ struct BinaryRun {
   json dump;
 
   explicit BinaryRun(std::vector<std::string> args, const std::string& script = "") {
-    args.insert(args.end(), {"--headless", "--data-dir", (dir / "data").string(), "--dump", (dir / "dump.json").string()});
+    args.insert(args.end(),
+                {"--headless", "--data-dir", (dir / "data").string(), "--dump", (dir / "dump.json").string()});
     if (!script.empty()) {
       bdtest::writeFile(dir / "in.txt", script);
       args.insert(args.end(), {"--input", (dir / "in.txt").string()});
