@@ -7,12 +7,13 @@
 //   VELevelParameters.instance   the current level root, or null
 //   GTSoundManager.instance_     the live sound manager's node, or null
 //   SwitchState.instance         the live switchboard's node, or null
-// It has no scene fields and changes nothing. Main thread only.
+// It has no scene fields, changes nothing and runs no hooks (a plain component, so the frame
+// loop never visits it). Main thread only.
 #pragma once
 
 #include "platform/core/node.h"
 
-class GTSessionState final : public platform::Behaviour {
+class GTSessionState final : public platform::Component {
   BD_TYPE(GTSessionState)
  public:
   void inspect(platform::FieldVisitor& v) override;
