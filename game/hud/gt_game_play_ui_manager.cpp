@@ -88,32 +88,24 @@ void GTGamePlayUIManager::awake() {
   auto* manager = playManager.get();
   if (!manager) return;
   const platform::Ref<GTGamePlayUIManager> self(this);
-  manager->flowChanged().add(this, [self](LevelFlow::Change change) {
-    if (auto* hud = self.get()) hud->onLevelFlowChanged(change);
-  });
-  manager->onCountdownTick.add(this, [self](int32_t secondsLeft) {
-    if (auto* hud = self.get()) hud->updateTimeUI(secondsLeft);
-  });
+  flowLinks_ = {manager->flowChanged().connect(this, [self](LevelFlow::Change change) {
+                  if (auto* hud = self.get()) hud->onLevelFlowChanged(change);
+                }),
+                manager->onCountdownTick.connect(this, [self](int32_t secondsLeft) {
+                  if (auto* hud = self.get()) hud->updateTimeUI(secondsLeft);
+                })};
 }
 
-void GTGamePlayUIManager::onDestroy() {
-  if (auto* manager = playManager.get()) {
-    manager->flowChanged().remove(this);
-    manager->onCountdownTick.remove(this);
-  }
-}
+void GTGamePlayUIManager::onDestroy() { flowLinks_ = {}; }
 
 void GTGamePlayUIManager::onEnable() {
-  GTObjectiveControl::OnOKClicked.add(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
-  GTObjectiveControl::OnReviewClosed.add(this, &GTGamePlayUIManager::GTObjectiveControl_OnReviewClosed);
-  GTRateUS::OnBtnClicked.add(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
+  dialogLinks_ = {
+      GTObjectiveControl::OnOKClicked.connect(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked),
+      GTObjectiveControl::OnReviewClosed.connect(this, &GTGamePlayUIManager::GTObjectiveControl_OnReviewClosed),
+      GTRateUS::OnBtnClicked.connect(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked)};
 }
 
-void GTGamePlayUIManager::onDisable() {
-  GTObjectiveControl::OnOKClicked.remove(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
-  GTObjectiveControl::OnReviewClosed.remove(this, &GTGamePlayUIManager::GTObjectiveControl_OnReviewClosed);
-  GTRateUS::OnBtnClicked.remove(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
-}
+void GTGamePlayUIManager::onDisable() { dialogLinks_ = {}; }
 
 // ---- following the level flow --------------------------------------------------------------
 

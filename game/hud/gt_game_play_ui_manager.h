@@ -22,6 +22,8 @@
 // Main thread only.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -117,6 +119,8 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void update() override;
 
  private:
+  std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
+  std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
   bool panelShown() const;
   void onLevelFlowChanged(const LevelFlow::Change& change);
   void showResult(LevelPhase result);

@@ -58,20 +58,15 @@ void GTGamePlayManager::inspect(platform::FieldVisitor& v) {
 }
 
 void GTGamePlayManager::onEnable() {
-  GTGamePlayUIManager::OnStartGame.add(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame);
-  VEPlayerTriggerHandler::onPlayerRached.add(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached);
-  VECarTriggerHandler::onCarReached.add(this, &GTGamePlayManager::CarTriggerHandler_onCarReached);
-  VEPlayerTriggerHandler::onIntermediateCutScene.add(this,
-                                                     &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene);
+  subscriptions_ = {
+      GTGamePlayUIManager::OnStartGame.connect(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame),
+      VEPlayerTriggerHandler::onPlayerRached.connect(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached),
+      VECarTriggerHandler::onCarReached.connect(this, &GTGamePlayManager::CarTriggerHandler_onCarReached),
+      VEPlayerTriggerHandler::onIntermediateCutScene.connect(
+          this, &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene)};
 }
 
-void GTGamePlayManager::onDisable() {
-  GTGamePlayUIManager::OnStartGame.remove(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame);
-  VEPlayerTriggerHandler::onPlayerRached.remove(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached);
-  VECarTriggerHandler::onCarReached.remove(this, &GTGamePlayManager::CarTriggerHandler_onCarReached);
-  VEPlayerTriggerHandler::onIntermediateCutScene.remove(
-      this, &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene);
-}
+void GTGamePlayManager::onDisable() { subscriptions_ = {}; }
 
 void GTGamePlayManager::awake() { flow_.setOwner(describe()); }
 

@@ -21,6 +21,8 @@
 // stop with its node.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <vector>
 
@@ -90,6 +92,7 @@ class GTGamePlayManager final : public platform::Behaviour {
   void start() override;
 
  private:
+  std::array<platform::Connection, 4> subscriptions_;  // the arrival and start events, while enabled
   VELevelParameters* level() const;
   // Activates the level root and places the character or the vehicle; false (logged) when the
   // level data has no root or no VELevelParameters for the level index.
