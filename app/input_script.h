@@ -7,11 +7,15 @@
 //                           lands at the start of the next frame, and the actions after it wait
 //                           until it has. A button that something covers is not clicked: the
 //                           line fails, naming the topmost node at that point.
-//   T key NAME down|up|press
-//   T axis NAME VALUE
+//   T key NAME down|up|press   NAME: a-z, 0-9, escape, space, return, enter, tab, backspace,
+//                              delete, insert, home, end, up, down, left, right, f1-f12, in
+//                              any case ("Escape" is "escape")
+//   T axis NAME VALUE          NAME: Horizontal or Vertical (any case); VALUE from -1 to 1
 //
-// Blank lines and lines starting with '#' are skipped. A bad line, or a selector that matches
-// nothing when its time comes, is an error naming the line.
+// T is a finite number from 0 up. Lines may end in LF or CRLF; blank lines and lines starting
+// with '#' are skipped. A bad line (an unknown name, a value out of range, words left over after
+// the action), or a selector that matches nothing when its time comes, is an error naming the
+// line; quoted script text is capped and shows control characters as escapes.
 #pragma once
 
 #include <cstdint>
