@@ -22,6 +22,10 @@ Rect place(const RectTransform& rt, const Rect& p, float scale) {
   return {min, min + size};
 }
 
+// Type names compared as text: the same literal need not have one address in every object
+// file (it does in optimised builds, hence the pointer test first).
+bool sameType(const char* a, const char* b) { return a == b || (a[0] == b[0] && std::strcmp(a, b) == 0); }
+
 std::string pointText(glm::vec2 p) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "(%.0f, %.0f)", static_cast<double>(p.x), static_cast<double>(p.y));
@@ -131,15 +135,14 @@ void UiModule::layoutNode(Node& n, const Rect& parent, bool canvasRoot) {
   RectTransform* rt = nullptr;
   Image* image = nullptr;
   Text* text = nullptr;
-  // One pass over the components by type name: cheaper than a dynamic_cast per kind. The names
-  // are compared as text: the same literal need not have one address in every object file.
+  // One pass over the components by type name: cheaper than a dynamic_cast per kind.
   for (const auto& c : n.components()) {
     const char* type = c->typeName();
-    if (std::strcmp(type, RectTransform::kTypeName) == 0)
+    if (sameType(type, RectTransform::kTypeName))
       rt = static_cast<RectTransform*>(c.get());
-    else if (std::strcmp(type, Image::kTypeName) == 0)
+    else if (sameType(type, Image::kTypeName))
       image = static_cast<Image*>(c.get());
-    else if (std::strcmp(type, Text::kTypeName) == 0)
+    else if (sameType(type, Text::kTypeName))
       text = static_cast<Text*>(c.get());
   }
   Rect r = parent;
