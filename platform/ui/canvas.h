@@ -1,5 +1,5 @@
 // The canvas: where UI rectangles are on screen, in what order they are drawn, and what a
-// pointer press reaches. All of it belongs to the engine's UiModule.
+// pointer press reaches. All of it belongs to the engine's UiModule; main thread only.
 //
 // SCREEN
 //   Rectangles are in screen pixels, origin at the bottom-left corner, y up (a window turns its
@@ -22,7 +22,7 @@
 //     anchor box  A = [P.min + anchorMin * P.size, P.min + anchorMax * P.size]
 //     size          = A.size + sizeDelta * scale
 //     pivot point   = A.min + pivot * A.size + anchoredPosition * scale
-//     rectangle     = [pivot point - pivot * size, + size]
+//     rectangle     = from (pivot point - pivot * size) to that + size
 //   A node without a RectTransform takes its parent's rectangle. Inactive nodes (and their
 //   subtrees) are not laid out, drawn or hit. A RectTransform outside any canvas (under a root
 //   without one) is not laid out. The module tracks RectTransforms as they are made, so a frame
