@@ -8,6 +8,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/world_dump.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
@@ -49,7 +50,7 @@ int run(const Options& o) {
     platform::log::info(
         "busduty: this build has no window yet; the game runs at real time without drawing. "
         "Use --headless for fast scripted runs.");
-  platform::Engine engine({.dataDir = o.dataDir, .headless = o.headless});
+  platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
   // The game always boots through the splash: it carries the nodes that live for the whole run

@@ -12,6 +12,7 @@
 
 #include "bench/alloc_counter.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
 
@@ -60,9 +61,8 @@ constexpr int kFrames = 2000;
 
 template <class B>
 void runWorkload(benchmark::State& state) {
-  platform::Engine engine({.dataDir = std::filesystem::temp_directory_path() / "busduty-bench",
-                           .headless = true,
-                           .persistentPrefs = false});
+  platform::Engine engine({.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true});
+  platform::addStandardModules(engine, {.persistentPrefs = false});
   for (int i = 0; i < kNodes; ++i) platform::Node::create("n" + std::to_string(i))->addComponent<B>();
   engine.stepFrames(10);  // warm: starts run, lists settle
   long allocations = 0;

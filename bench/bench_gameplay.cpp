@@ -8,6 +8,7 @@
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/scene.h"
 #include "platform/ui/ui.h"
 #include "sdk/register_types.h"
@@ -16,7 +17,8 @@ namespace {
 
 void BM_GameplayCountdown(benchmark::State& state) {
   const auto data = std::filesystem::temp_directory_path() / "busduty-bench-gameplay";
-  platform::Engine engine({.dataDir = data, .headless = true, .persistentPrefs = false});
+  platform::Engine engine({.dataDir = data, .headless = true});
+  platform::addStandardModules(engine, {.persistentPrefs = false});
   game::registerTypes();
   sdk::registerTypes();
   GTSessionManager::_selectedLvl = 4;

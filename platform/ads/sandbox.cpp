@@ -83,7 +83,12 @@ struct UnityPlacement {
   bool ready = false;
 };
 
-struct State {
+}  // namespace
+}  // namespace platform::ads
+
+namespace platform::ads {
+
+struct AdsSandboxModule::State {
   SandboxSettings settings;
   std::mt19937_64 rng{1};
   std::function<double()> clock;
@@ -107,9 +112,20 @@ struct State {
   bool unityBannerVisible = false;
 };
 
+AdsSandboxModule::AdsSandboxModule() : state_(std::make_unique<State>()) {}
+AdsSandboxModule::~AdsSandboxModule() = default;
+void AdsSandboxModule::frame(double) { internal::pumpSandbox(); }
+void AdsSandboxModule::detach(Engine&) { internal::resetSandbox(); }
+
+namespace {
+using State = AdsSandboxModule::State;
+
+// The sandbox of the current engine. Using an ad network with no engine running is a
+// programmer error: every ad call happens inside a run.
 State& st() {
-  static State s;
-  return s;
+  auto* sandbox = Engine::currentModule<AdsSandboxModule>();
+  assert(sandbox && "the ads sandbox needs an engine with the AdsSandboxModule (platform/runtime)");
+  return sandbox->state();
 }
 
 double now() {
@@ -122,16 +138,12 @@ void info(const std::string& text) { log::info("AdsSandbox: " + text); }
 void error(const std::string& text) { log::error("AdsSandbox: " + text); }
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
-void ensurePump() { addFramePoller(&internal::pumpSandbox); }
-
 void schedule(double delaySeconds, std::function<void()> fire) {
-  ensurePump();
   st().timers.push_back({now() + std::max(0.0, delaySeconds), std::move(fire)});
 }
 
 // Posts `fn` to a later frame; dropped if the sandbox is reset before it runs.
 void post(std::function<void()> fn) {
-  ensurePump();
   const uint64_t epoch = st().epoch;
   postToMainThread([epoch, fn = std::move(fn)] {
     if (st().epoch == epoch) fn();
@@ -415,6 +427,7 @@ void setSandboxClock(std::function<double()> nowSeconds) { st().clock = std::mov
 
 namespace internal {
 void resetSandbox() {
+  if (!Engine::currentModule<AdsSandboxModule>()) return;  // no run: nothing to reset
   const uint64_t epoch = st().epoch + 1;
   // Ads made before the reset stay inert: they belong to a sandbox that no longer exists.
   for (auto& weak : st().banners)

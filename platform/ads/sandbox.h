@@ -11,8 +11,12 @@
 //   banners are visible, and the two ways of driving an on-screen ad like a person would.
 // - A replaceable clock, so tests decide when latencies and auto-close delays have passed.
 //
-// Timing and threads: everything is main-thread only. Due loads and auto-closes are found by a
-// frame poller (registered on first use); every callback to a caller is posted with
+// Ownership: the sandbox's state (settings, clock, ads, listeners) belongs to the engine's
+// AdsSandboxModule; the calls below act on the current engine's, which must exist. When the
+// engine goes away every ad object left becomes inert and pending callbacks are dropped.
+//
+// Timing and threads: everything is main-thread only. Due loads and auto-closes are found at
+// the start of each frame by the module; every callback to a caller is posted with
 // platform::postToMainThread, so it arrives in a later frame and never inside the call that
 // caused it. While a full-screen ad is on screen the global audio pause is on; it is turned
 // off when the ad leaves the screen.
@@ -39,7 +43,26 @@
 #include <string_view>
 #include <vector>
 
+#include <memory>
+
+#include "platform/core/engine.h"
+
 namespace platform::ads {
+
+class AdsSandboxModule final : public Module {
+ public:
+  AdsSandboxModule();
+  ~AdsSandboxModule() override;
+  const char* name() const override { return "ads"; }
+  void frame(double unscaledDelta) override;  // due loads and auto-closes
+  void detach(Engine&) override;              // retires every ad object, drops callbacks
+
+  struct State;  // sandbox.cpp
+  State& state() { return *state_; }
+
+ private:
+  std::unique_ptr<State> state_;
+};
 
 enum class AdOutcome { Completed, Skipped, Failed };
 std::string_view outcomeName(AdOutcome outcome);  // "completed", "skipped", "failed"
@@ -114,7 +137,7 @@ namespace internal {
 // every existing ad object inert (as if destroyed), restores default settings and clock and
 // turns the audio pause off. For tests and engine reset.
 void resetSandbox();
-// Runs the due loads and auto-closes now; the frame poller calls it at the start of each frame.
+// Runs the due loads and auto-closes now; the module calls it at the start of each frame.
 void pumpSandbox();
 }  // namespace internal
 

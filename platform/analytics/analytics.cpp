@@ -8,11 +8,12 @@
 #include <string>
 
 #include "platform/core/application.h"
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 
 namespace platform::analytics {
-namespace {
-struct Session {
+
+struct AnalyticsModule::Session {
   bool started = false;
   bool crashReporting = true;
   bool logEnabled = false;
@@ -20,9 +21,16 @@ struct Session {
   std::function<std::chrono::system_clock::time_point()> clock;
 };
 
-Session& session() {
-  static Session s;
-  return s;
+AnalyticsModule::AnalyticsModule() : session_(std::make_unique<Session>()) {}
+AnalyticsModule::~AnalyticsModule() = default;
+
+namespace {
+using Session = AnalyticsModule::Session;
+
+// The session of the current engine; null without one (no session can start).
+Session* session() {
+  auto* m = Engine::currentModule<AnalyticsModule>();
+  return m ? &m->session() : nullptr;
 }
 
 std::string_view levelName(LogLevel level) {
@@ -78,7 +86,12 @@ SessionBuilder& SessionBuilder::withLogLevel(LogLevel level) {
 }
 
 bool SessionBuilder::build(std::string_view apiKey) {
-  auto& s = session();
+  Session* session = analytics::session();
+  if (!session) {
+    log::error("AnalyticsSandbox: build refused: no engine with the analytics module runs");
+    return false;
+  }
+  Session& s = *session;
   if (s.started) {
     log::info("AnalyticsSandbox: build ignored: a session already runs (it starts once per run)");
     return false;
@@ -97,12 +110,13 @@ bool SessionBuilder::build(std::string_view apiKey) {
   return true;
 }
 
-bool isStarted() { return session().started; }
+bool isStarted() { return session() && session()->started; }
 
 std::filesystem::path eventLogPath() { return Application::dataDir() / "analytics-events.jsonl"; }
 
 EventStatus logEvent(std::string_view eventName) {
-  auto& s = session();
+  static const Session kNotStarted;
+  const Session& s = session() ? *session() : kNotStarted;
   if (!s.started) {
     log::info("AnalyticsSandbox: event \"" + printable(eventName) +
               "\" dropped: no session was started (build the session with its key first)");
@@ -139,8 +153,12 @@ EventStatus logEvent(std::string_view eventName) {
 }
 
 namespace internal {
-void reset() { session() = Session{}; }
-void setClock(std::function<std::chrono::system_clock::time_point()> now) { session().clock = std::move(now); }
+void reset() {
+  if (Session* s = session()) *s = Session{};
+}
+void setClock(std::function<std::chrono::system_clock::time_point()> now) {
+  if (Session* s = session()) s->clock = std::move(now);
+}
 }  // namespace internal
 
 }  // namespace platform::analytics

@@ -8,7 +8,8 @@
 // The application key is a secret and is never written or logged; "keyed" only records that the
 // session was started with one.
 //
-// Lifetime: one session per process, started by the first successful `build`; later builds are
+// Lifetime: one session per run (the engine's AnalyticsModule holds it), started by the first
+// successful `build`; later builds are
 // logged and ignored. Events before a session is started are dropped with an info line. A failed
 // write logs an error naming the file and the event; later events are still tried.
 // Main thread only.
@@ -17,9 +18,24 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 
+#include "platform/core/engine.h"
+
 namespace platform::analytics {
+
+class AnalyticsModule final : public Module {
+ public:
+  AnalyticsModule();
+  ~AnalyticsModule() override;
+  const char* name() const override { return "analytics"; }
+  struct Session;  // analytics.cpp
+  Session& session() { return *session_; }
+
+ private:
+  std::unique_ptr<Session> session_;
+};
 
 enum class LogLevel { Verbose, Debug, Info, Warn, Error, Assert };
 

@@ -24,8 +24,10 @@ namespace {
 constexpr std::string_view kActivityClass = "android.app.Activity";
 constexpr std::string_view kContextClass = "android.content.Context";
 
-std::vector<std::string> g_alerts;
-std::vector<Ref<Node>> g_alertNodes;  // parallel to g_alerts; null where no engine ran
+const std::vector<std::string> kNoAlerts;
+
+// The alerts of the current engine; null when none runs (an alert then only reaches the log).
+AlertsModule* alerts() { return Engine::currentModule<AlertsModule>(); }
 
 void addUi(Node* n, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
   auto* r = n->addComponent<RectTransform>();
@@ -60,8 +62,9 @@ Ref<Node> makeAlertNode(const std::string& message) {
   okLabel->addComponent<Text>()->text = "OK";
   const Ref<Node> self(root);
   button->addListener([self] {
-    for (size_t i = 0; i < g_alertNodes.size(); ++i)
-      if (g_alertNodes[i] == self) {
+    AlertsModule* a = alerts();
+    for (size_t i = 0; a && i < a->nodes.size(); ++i)
+      if (a->nodes[i] == self) {
         dismissAlert(i);
         return;
       }
@@ -129,8 +132,10 @@ const std::map<std::string, ClassDef, std::less<>>& classes() {
       if (args.size() != 2 || !isContext(args[0])) return std::nullopt;
       const auto* msg = std::get_if<std::string>(&args[1].storage());
       if (!msg) return std::nullopt;
-      g_alerts.push_back(*msg);
-      g_alertNodes.push_back(makeAlertNode(*msg));
+      if (AlertsModule* a = alerts()) {
+        a->messages.push_back(*msg);
+        a->nodes.push_back(makeAlertNode(*msg));
+      }
       log::info("Alert: " + oneLine(*msg));
       return JavaValue();
     };
@@ -281,28 +286,30 @@ double convert<double>(const JavaValue& value, std::string_view what) {
 
 // ---- Alerts ----
 
-const std::vector<std::string>& openAlerts() { return g_alerts; }
+const std::vector<std::string>& openAlerts() { return alerts() ? alerts()->messages : kNoAlerts; }
 
 bool dismissAlert(size_t index) {
-  if (index >= g_alerts.size()) {
-    log::error("Alert: dismissAlert(" + std::to_string(index) + ") ignored: only " + std::to_string(g_alerts.size()) +
+  AlertsModule* a = alerts();
+  const size_t open = a ? a->messages.size() : 0;
+  if (index >= open) {
+    log::error("Alert: dismissAlert(" + std::to_string(index) + ") ignored: only " + std::to_string(open) +
                " alert(s) are open");
     return false;
   }
-  log::info("Alert dismissed: " + oneLine(g_alerts[index]));
-  g_alerts.erase(g_alerts.begin() + static_cast<std::ptrdiff_t>(index));
-  if (index < g_alertNodes.size()) {
-    destroy(g_alertNodes[index].get());
-    g_alertNodes.erase(g_alertNodes.begin() + static_cast<std::ptrdiff_t>(index));
-  }
+  log::info("Alert dismissed: " + oneLine(a->messages[index]));
+  a->messages.erase(a->messages.begin() + static_cast<std::ptrdiff_t>(index));
+  destroy(a->nodes[index].get());
+  a->nodes.erase(a->nodes.begin() + static_cast<std::ptrdiff_t>(index));
   return true;
 }
 
 namespace internal {
 void resetAlerts() {
-  g_alerts.clear();
-  for (auto& n : g_alertNodes) destroy(n.get());
-  g_alertNodes.clear();
+  AlertsModule* a = alerts();
+  if (!a) return;
+  a->messages.clear();
+  for (auto& n : a->nodes) destroy(n.get());
+  a->nodes.clear();
 }
 }  // namespace internal
 

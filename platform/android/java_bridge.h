@@ -23,6 +23,9 @@
 // live while a handle does. Main thread only.
 #pragma once
 
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -146,9 +149,17 @@ R JavaObject::call(std::string_view method, A&&... args) const {
 
 // ---- Desktop alerts (the popup plugin's stand-in) ---------------------------------------
 
-// Messages of the alerts on screen, oldest first, each unchanged from showAlertBox. While an
-// engine runs, each alert is also a "NativeAlert" node (kept across scene loads) with the
-// message and an OK button that dismisses it.
+// The alerts on screen belong to the engine's AlertsModule: each message (unchanged from
+// showAlertBox) with its "NativeAlert" node (kept across scene loads: the message and an OK
+// button that dismisses it). Without the module an alert only reaches the log.
+class AlertsModule final : public Module {
+ public:
+  const char* name() const override { return "alerts"; }
+  std::vector<std::string> messages;  // oldest first
+  std::vector<Ref<Node>> nodes;       // parallel to messages
+};
+
+// Messages of the alerts on screen, oldest first.
 const std::vector<std::string>& openAlerts();
 // The player pressed OK on alert `index`. Returns false (and logs why) for a bad index.
 bool dismissAlert(size_t index);

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-namespace platform {
+#include "platform/core/registry.h"
 
-namespace {
-std::vector<Ref<AudioSource>> g_playing;
-}
+namespace platform {
 
 void AudioSource::awake() {
   if (playOnAwake) play();
@@ -20,8 +18,7 @@ void AudioSource::play() {
     playing_ = false;
     return;
   }
-  const Ref<AudioSource> self(this);
-  if (std::find(g_playing.begin(), g_playing.end(), self) == g_playing.end()) g_playing.push_back(self);
+  if (auto* audio = Engine::currentModule<AudioModule>()) audio->startPlaying(*this);
   playing_ = true;
 }
 
@@ -30,12 +27,20 @@ void AudioSource::stop() {
   position_ = 0;
 }
 
-void audioAdvance(double seconds) {
-  const bool paused = AudioListener::pause();
-  for (auto& ref : g_playing) {
+void AudioModule::attach(Engine&) {
+  registerType<AudioSource>().method("Play", &AudioSource::play).method("Stop", &AudioSource::stop);
+  playing_.reserve(16);
+}
+
+void AudioModule::startPlaying(AudioSource& source) {
+  const Ref<AudioSource> ref(&source);
+  if (std::find(playing_.begin(), playing_.end(), ref) == playing_.end()) playing_.push_back(ref);
+}
+
+void AudioModule::frame(double seconds) {
+  for (auto& ref : playing_) {
     AudioSource* s = ref.get();
-    if (!s || !s->playing_) continue;
-    if (paused) continue;
+    if (!s || !s->playing_ || paused) continue;
     s->position_ += seconds;
     if (s->clip && s->position_ >= s->clip->length) {
       if (s->loop && s->clip->length > 0)
@@ -44,15 +49,20 @@ void audioAdvance(double seconds) {
         s->playing_ = false;
     }
   }
-  std::erase_if(g_playing, [](const Ref<AudioSource>& r) {
+  std::erase_if(playing_, [](const Ref<AudioSource>& r) {
     const AudioSource* s = r.get();
     return !s || !s->isPlaying();
   });
 }
 
-namespace audio {
-void advance(double seconds) { audioAdvance(seconds); }
-const std::vector<Ref<AudioSource>>& playingSources() { return g_playing; }
-}  // namespace audio
+namespace AudioListener {
+void setPause(bool paused) {
+  if (auto* audio = Engine::currentModule<AudioModule>()) audio->paused = paused;
+}
+bool pause() {
+  auto* audio = Engine::currentModule<AudioModule>();
+  return audio && audio->paused;
+}
+}  // namespace AudioListener
 
 }  // namespace platform

@@ -4,14 +4,36 @@
 // length and the unscaled frame clock, so headless runs and tests see the same `isPlaying()` a
 // person would hear; a device backend (the window build) only mixes what is playing. While the
 // global audio pause (listener.h) is on, positions stand still.
+//
+// The engine's AudioModule keeps the playing sources and the pause, and moves every playing
+// source on at the start of each frame. Without it sources still keep their play flag but never
+// advance.
 #pragma once
 
+#include <vector>
+
 #include "platform/audio/listener.h"
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 
 namespace platform {
 
-void audioAdvance(double seconds);
+class AudioSource;
+
+class AudioModule final : public Module {
+ public:
+  const char* name() const override { return "audio"; }
+  void attach(Engine&) override;
+  void frame(double unscaledDelta) override;
+
+  void startPlaying(AudioSource& source);
+  // Sources playing right now, for a device backend to mix.
+  const std::vector<Ref<AudioSource>>& playingSources() const { return playing_; }
+  bool paused = false;  // the global audio pause (listener.h)
+
+ private:
+  std::vector<Ref<AudioSource>> playing_;
+};
 
 class AudioSource final : public Behaviour {
   BD_TYPE(AudioSource)
@@ -44,16 +66,10 @@ class AudioSource final : public Behaviour {
   void onDisable() override;
 
  private:
-  friend void audioAdvance(double);
+  friend class AudioModule;
   bool playing_ = false;
   double position_ = 0;
 };
 
-namespace audio {
-// Moves every playing source on by `seconds` (the engine calls it once per frame).
-void advance(double seconds);
-// Sources playing right now, for a device backend to mix.
-const std::vector<Ref<AudioSource>>& playingSources();
-}  // namespace audio
 
 }  // namespace platform

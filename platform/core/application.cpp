@@ -6,18 +6,15 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine_internal.h"
 #include "platform/core/log.h"
 
 extern char** environ;
 
 namespace platform::Application {
 namespace {
-std::filesystem::path g_dataDir;
-bool g_dataDirMade = false;  // dataDir() resolved g_dataDir and created the folder
-std::filesystem::path g_assetsDir;
-bool g_headless = true;
-bool g_quit = false;
-std::vector<std::string> g_opened;
+const std::filesystem::path kNoPath;
+const std::vector<std::string> kNone;
 
 std::filesystem::path defaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "busduty";
@@ -48,26 +45,30 @@ std::string_view platformName(PlatformKind kind) {
 }
 
 bool isEditor() { return false; }
-bool isHeadless() { return g_headless; }
+bool isHeadless() { return !hasState() || state().app.headless; }
 
 const std::filesystem::path& dataDir() {
-  // Made once per configuration: every analytics event asks for this path.
-  if (!g_dataDirMade) {
-    if (g_dataDir.empty()) g_dataDir = defaultDataDir();
+  if (!hasState()) return kNoPath;
+  AppState& app = state().app;
+  // Made once per run: every analytics event asks for this path.
+  if (!app.dataDirMade) {
+    if (app.dataDir.empty()) app.dataDir = defaultDataDir();
     std::error_code ec;
-    std::filesystem::create_directories(g_dataDir, ec);
-    g_dataDirMade = true;
+    std::filesystem::create_directories(app.dataDir, ec);
+    app.dataDirMade = true;
   }
-  return g_dataDir;
+  return app.dataDir;
 }
 
 const std::filesystem::path& assetsDir() {
-  if (g_assetsDir.empty()) {
+  if (!hasState()) return kNoPath;
+  AppState& app = state().app;
+  if (app.assetsDir.empty()) {
     // An installed or relocated game names its assets folder in the environment.
     const char* env = std::getenv("BUSDUTY_ASSETS_DIR");
-    g_assetsDir = env && *env ? std::filesystem::path(env) : std::filesystem::path(BUSDUTY_SOURCE_ASSETS);
+    app.assetsDir = env && *env ? std::filesystem::path(env) : std::filesystem::path(BUSDUTY_SOURCE_ASSETS);
   }
-  return g_assetsDir;
+  return app.assetsDir;
 }
 
 bool openURL(std::string_view url) {
@@ -82,9 +83,9 @@ bool openURL(std::string_view url) {
                "\": only http, https and market URLs are opened");
     return false;
   }
-  g_opened.emplace_back(url);
+  if (hasState()) state().app.openedURLs.emplace_back(url);
   log::info("Application: open URL " + std::string(url));
-  if (g_headless) return true;
+  if (isHeadless()) return true;
   // The desktop opener gets the URL as one argument; no shell ever sees it.
   std::string arg(url);
   char prog[] = "xdg-open";
@@ -100,20 +101,11 @@ bool openURL(std::string_view url) {
   return true;
 }
 
-const std::vector<std::string>& openedURLs() { return g_opened; }
+const std::vector<std::string>& openedURLs() { return hasState() ? state().app.openedURLs : kNone; }
 
-void quit() { g_quit = true; }
-bool quitRequested() { return g_quit; }
-
-namespace internal {
-void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless) {
-  g_dataDir = std::move(dataDir);
-  g_dataDirMade = false;
-  g_assetsDir = std::move(assetsDir);  // empty: worked out again on first use
-  g_headless = headless;
-  g_opened.clear();
-  g_quit = false;
+void quit() {
+  if (hasState()) state().app.quit = true;
 }
-}  // namespace internal
+bool quitRequested() { return hasState() && state().app.quit; }
 
 }  // namespace platform::Application

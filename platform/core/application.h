@@ -1,5 +1,8 @@
 // Application services: identity, platform kind, data and asset folders, opening URLs, quitting.
 //
+// The folders, the opened URLs and the quit request belong to the current engine (engine.h,
+// EngineConfig); without an engine the folders are empty and nothing is recorded.
+//
 // `openURL` accepts only http, https and market URLs and starts the desktop's opener with an
 // argument vector (never a shell). In headless runs nothing is started: the URL is logged and
 // kept in `openedURLs()` so tests and scripted runs can see it.
@@ -34,9 +37,5 @@ const std::vector<std::string>& openedURLs();
 // Ends the run at the end of the current frame.
 void quit();
 bool quitRequested();
-
-namespace internal {
-void configure(std::filesystem::path dataDir, std::filesystem::path assetsDir, bool headless);
-}  // namespace internal
 
 }  // namespace platform::Application

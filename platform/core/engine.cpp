@@ -4,18 +4,17 @@
 #include <cassert>
 #include <thread>
 
-#include "platform/audio/audio.h"
+#include "engine_internal.h"
 #include "platform/core/application.h"
-#include "platform/core/engine_internal.h"
+#include "platform/core/collider.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/time.h"
-#include "platform/input/input.h"
-#include "platform/prefs/prefs.h"
 
 namespace platform {
 
 namespace {
+// The newest live engine and its state: what free functions of the leaves act on.
 Engine* g_current = nullptr;
 EngineState* g_state = nullptr;
 }  // namespace
@@ -26,38 +25,73 @@ EngineState& state() {
 }
 bool hasState() { return g_state != nullptr; }
 
-Engine::Engine(EngineConfig config) : config_(std::move(config)) {
+Engine::Engine(EngineConfig config) : config_(std::move(config)), state_(std::make_unique<EngineState>()) {
   assert(!g_current && "only one Engine at a time");
   g_current = this;
-  g_state = new EngineState();
-  g_state->persistent = std::make_unique<Scene>("DontDestroyOnLoad");
-  internal::resetFrameServices();
-  Application::internal::configure(config_.dataDir, config_.assetsDir, config_.headless);
-  registerEngineTypes();
-  prefs_ = config_.persistentPrefs ? Prefs::open(Application::dataDir() / "prefs.db") : Prefs::openInMemory();
-  PlayerPrefs::bind(prefs_.get());
-  AudioListener::setPause(false);
-  Input::internal::reset();
+  g_state = state_.get();
+  state_->engine = this;
+  state_->persistent = std::make_unique<Scene>("DontDestroyOnLoad");
+  state_->app.dataDir = config_.dataDir;
+  state_->app.assetsDir = config_.assetsDir;
+  state_->app.headless = config_.headless;
+  state_->triggerReports.reserve(64);
 }
 
 Engine::~Engine() {
   unloadAllScenes(true);
   Lifecycle::flushDestroys();
   Lifecycle::destroyAllRoutines();
-  internal::resetFrameServices();
-  PlayerPrefs::bind(nullptr);
-  delete g_state;
+  // Modules go last, newest first: behaviours' onDestroy above may still have used them.
+  for (auto it = modules_.rbegin(); it != modules_.rend(); ++it) it->second->detach(*this);
+  while (!modules_.empty()) modules_.pop_back();
   g_state = nullptr;
   g_current = nullptr;
 }
 
 Engine* Engine::current() { return g_current; }
 
-Prefs& Engine::prefs() { return *prefs_; }
+std::string_view Engine::setting(std::string_view key) const {
+  auto it = config_.settings.find(key);
+  return it == config_.settings.end() ? std::string_view{} : std::string_view(it->second);
+}
+
+void Engine::setSetting(std::string key, std::string value) { config_.settings[std::move(key)] = std::move(value); }
+
+Module& Engine::attachModule(const void* key, std::unique_ptr<Module> module) {
+  Module& m = *module;
+  modules_.emplace_back(key, std::move(module));
+  m.attach(*this);
+  return m;
+}
+
+Module* Engine::findModule(const void* key) const {
+  for (const auto& [k, m] : modules_)
+    if (k == key) return m.get();
+  return nullptr;
+}
+
+void Engine::addDumpSection(std::string name, DumpSection write) {
+  for (auto& [n, w] : dumpSections_)
+    if (n == name) {
+      w = std::move(write);
+      return;
+    }
+  dumpSections_.emplace_back(std::move(name), std::move(write));
+}
+
+void Engine::reportTrigger(TriggerPhase phase, Collider& trigger, Collider& other) {
+  state_->triggerReports.push_back({phase, trigger.handle(), other.handle()});
+}
+
+void Engine::post(std::function<void()> fn) {
+  MainThreadQueue& q = state_->mainThread;
+  std::lock_guard lock(q.mutex);
+  q.posted.push_back({q.frame.load(), std::move(fn)});
+}
 
 void Engine::pace() {
   const bool paced = !config_.headless || realtimeHolds() > 0;
-  const double gameTime = state().clock.unscaledTime;
+  const double gameTime = state_->clock.unscaledTime;
   if (!paced) {
     paced_ = false;
     return;
@@ -73,20 +107,24 @@ void Engine::pace() {
   if (due > now) std::this_thread::sleep_until(due);
 }
 
+// The frame, in the order written in module.h.
 void Engine::step(double unscaledDelta) {
   pace();
-  EngineState& s = state();
+  EngineState& s = *state_;
   Clock& c = s.clock;
   s.inFrame = true;
   ++c.frameCount;
-  internal::beginFrame(c.frameCount);
+  s.mainThread.frame = c.frameCount;  // what modules post now runs next frame
+  // Modules and posted functions see the clock of the frame before: what lands now (input, web
+  // answers, ad callbacks) is part of this frame.
+  for (auto& [key, m] : modules_) m->frame(unscaledDelta);
+  runMainThreadQueue(s.mainThread, c.frameCount);
 
   c.unscaledDeltaTime = unscaledDelta;
   c.unscaledTime += unscaledDelta;
   c.deltaTime = unscaledDelta * c.timeScale;
   c.time += c.deltaTime;
   c.smoothDeltaTime = c.frameCount == 1 ? c.deltaTime : c.smoothDeltaTime * 0.8 + c.deltaTime * 0.2;
-  audio::advance(unscaledDelta);
 
   Lifecycle::runStarts();
   if (c.timeScale > 0) {
@@ -97,7 +135,9 @@ void Engine::step(double unscaledDelta) {
       c.fixedAccumulator -= Clock::fixedDeltaTime;
       c.fixedTime += Clock::fixedDeltaTime;
       Lifecycle::runPhase(&Behaviour::fixedUpdate, Behaviour::kSkipFixed, "fixedUpdate");
-      if (physicsStep) physicsStep();
+      for (auto& [key, m] : modules_) m->fixedStep(Clock::fixedDeltaTime);
+      Lifecycle::dispatchTriggerReports();
+      for (auto& [key, m] : modules_) m->afterFixedStep();
       ++steps;
     }
     if (steps == 8) c.fixedAccumulator = 0;
@@ -105,13 +145,11 @@ void Engine::step(double unscaledDelta) {
   Lifecycle::runPhase(&Behaviour::update, Behaviour::kSkipUpdate, "update");
   Lifecycle::runRoutines();
   Lifecycle::runPhase(&Behaviour::lateUpdate, Behaviour::kSkipLate, "lateUpdate");
-  if (beginGUI) beginGUI();
   Lifecycle::runPhase(&Behaviour::onGUI, Behaviour::kSkipGUI, "onGUI");
-  if (endGUI) endGUI();
-  if (render) render();
+  const double alpha = std::clamp(c.fixedAccumulator / Clock::fixedDeltaTime, 0.0, 1.0);
+  for (auto& [key, m] : modules_) m->render(alpha);
   Lifecycle::flushDestroys();
   Lifecycle::compactLive();
-  Input::internal::endFrame();
   s.inFrame = false;
   runPendingSceneLoads();
 }
@@ -121,8 +159,8 @@ void Engine::stepFrames(int frames, double unscaledDelta) {
 }
 
 void Engine::stepSeconds(double seconds) {
-  const double end = state().clock.unscaledTime + seconds;
-  while (state().clock.unscaledTime + 1e-9 < end) step(1.0 / 60.0);
+  const double end = state_->clock.unscaledTime + seconds;
+  while (state_->clock.unscaledTime + 1e-9 < end) step(1.0 / 60.0);
 }
 
 void Engine::applicationQuit() { Lifecycle::quitAll(); }

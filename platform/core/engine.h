@@ -1,36 +1,67 @@
-// The engine: one frame loop over the loaded scenes.
+// The engine: one frame loop over the loaded scenes, and the owner of everything that lives for
+// one run (the world).
 //
-// One Engine exists at a time; constructing it makes it current, destroying it unloads every
-// scene (running onDisable and onDestroy) and closes the prefs store. Tests create one per
-// test. `step(dt)` runs one frame in the order written in node.h:
+// WORLD AND OWNERSHIP
+//   An Engine owns its scenes and every node in them, its clock, the queue of functions posted
+//   to the main thread, its settings (the options of this run), the application services
+//   (data and assets folders, opened URLs, quit), and its modules (module.h): the leaves that
+//   hold the rest of the run's state (input, audio, prefs, web requests, ads sandbox, UI ...).
+//   Nothing of a run lives at namespace scope, so two engines in one process (one after the
+//   other, as tests make them) never see each other's state.
+//   Process-wide on purpose: the object table (object.h: a handle stays null-safe across
+//   engines), the component type registry (written once at start-up, idempotent), the log
+//   sink, and the game's static state that outlives scenes by design (static instances held as
+//   Refs, static events).
 //
-//   frame services (web pump, posted callbacks) -> clock -> start -> fixed steps -> update ->
-//   routines -> late update -> GUI -> render -> deferred destroys -> requested scene load
+// CURRENT ENGINE
+//   One engine is current at a time: the newest one alive. Free functions of the leaves
+//   (Input::getKey, Time::time, PlayerPrefs::GetInt) act on it and do nothing (or return the
+//   default) when there is none.
 //
-// Pacing: a windowed engine never runs ahead of wall time. A headless one runs as fast as the
-// CPU allows, except while a real-time hold is taken (a web request is outstanding): then
-// `step` waits so that game time does not run ahead of wall time, and a 10-second timeout
-// lasts 10 seconds of play in every mode.
+// FRAME ORDER
+//   `step(dt)` runs one frame in the order written in module.h, which places the modules'
+//   calls among the behaviour hooks of node.h. The order is written there once.
 //
-// Static state of game classes (static instances, events) lives for the process; a Ref held
-// there resolves to null once its object is gone, including across engines.
+// PACING
+//   A windowed engine never runs ahead of wall time. A headless one runs as fast as the CPU
+//   allows, except while a real-time hold is taken (a web request is outstanding): then `step`
+//   waits so that game time does not run ahead of wall time, and a 10-second timeout lasts 10
+//   seconds of play in every mode.
+//
+// THREADS
+//   Main thread only, except `post`, which any thread may call. Modules join their workers in
+//   detach.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/module.h"
 
 namespace platform {
 
-class Prefs;
+class Collider;
+class Component;
+struct EngineState;
 
 struct EngineConfig {
   std::filesystem::path dataDir;    // empty: the XDG data folder
-  std::filesystem::path assetsDir;  // empty: the source tree's assets
+  std::filesystem::path assetsDir;  // empty: $BUSDUTY_ASSETS_DIR, else the source tree's assets
   bool headless = true;
-  bool persistentPrefs = true;      // false: an in-memory prefs store (benchmarks)
+  // Options of this run for the layers above ("ads.baseUrl" ...); see Engine::setting.
+  std::map<std::string, std::string, std::less<>> settings;
 };
+
+enum class TriggerPhase { Enter, Stay, Exit };
 
 class Engine {
  public:
@@ -46,28 +77,75 @@ class Engine {
   // Steps 60 Hz frames until `seconds` of unscaled time have passed since this call.
   void stepSeconds(double seconds);
 
-  Prefs& prefs();
   bool headless() const { return config_.headless; }
+  const EngineConfig& config() const { return config_; }
+  // A setting of this run; empty when unset.
+  std::string_view setting(std::string_view key) const;
+  void setSetting(std::string key, std::string value);
+
+  // ---- Modules (module.h) ----------------------------------------------------------------
+  // Adds and attaches a module; one per type (adding a second returns the first).
+  template <class T, class... Args>
+  T& addModule(Args&&... args);
+  template <class T>
+  T* module() const;
+  // The module of type T of the current engine; null when there is none.
+  template <class T>
+  static T* currentModule() {
+    Engine* e = current();
+    return e ? e->module<T>() : nullptr;
+  }
+
+  // ---- What modules give the core ---------------------------------------------------------
+  // A section of the world dump ("prefs": {...}), written after the clock fields, in the order
+  // added. Adding a name twice replaces the first.
+  using DumpSection = std::function<nlohmann::ordered_json()>;
+  void addDumpSection(std::string name, DumpSection write);
+  const std::vector<std::pair<std::string, DumpSection>>& dumpSections() const { return dumpSections_; }
+  // A check run on every component of a scene that was built, before it is activated; a
+  // non-empty answer fails the load. The answer starts with the field it is about
+  // ("onClick: ..."); the error reads `file: node "/path": Type.answer`.
+  using LoadCheck = std::function<std::string(const Component&)>;
+  void addLoadCheck(LoadCheck check) { loadChecks_.push_back(std::move(check)); }
+  const std::vector<LoadCheck>& loadChecks() const { return loadChecks_; }
+
+  // Queues a trigger report during a fixed step (physics calls it). After the modules' fixed
+  // step the engine calls onTrigger<phase>(other) on the behaviours of both nodes, unless
+  // either collider died meanwhile.
+  void reportTrigger(TriggerPhase phase, Collider& trigger, Collider& other);
+
+  // Runs `fn` on the main thread at the start of a later frame (never the one that posted it).
+  // Any thread. A function that throws is logged and dropped.
+  void post(std::function<void()> fn);
 
   // Calls onApplicationQuit on every live behaviour (the runner calls it once at exit).
   void applicationQuit();
   void applicationPause(bool paused);
 
-  // Optional layers plug in here: physics steps after each fixed update, rendering and the
-  // GUI backend once per frame.
-  std::function<void()> physicsStep;
-  std::function<void()> beginGUI;
-  std::function<void()> endGUI;
-  std::function<void()> render;
-
  private:
   void pace();
+  Module& attachModule(const void* key, std::unique_ptr<Module> module);
+  Module* findModule(const void* key) const;
 
   EngineConfig config_;
-  std::unique_ptr<Prefs> prefs_;
+  std::unique_ptr<EngineState> state_;
+  std::vector<std::pair<const void*, std::unique_ptr<Module>>> modules_;
+  std::vector<std::pair<std::string, DumpSection>> dumpSections_;
+  std::vector<LoadCheck> loadChecks_;
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceWall_;
   double paceGame_ = 0;
 };
+
+template <class T, class... Args>
+T& Engine::addModule(Args&&... args) {
+  if (Module* m = findModule(&ModuleKey<T>::key)) return static_cast<T&>(*m);
+  return static_cast<T&>(attachModule(&ModuleKey<T>::key, std::make_unique<T>(std::forward<Args>(args)...)));
+}
+
+template <class T>
+T* Engine::module() const {
+  return static_cast<T*>(findModule(&ModuleKey<T>::key));
+}
 
 }  // namespace platform

@@ -1,10 +1,15 @@
 // Engine internals shared by the core's .cpp files. Not for use outside platform/core.
 #pragma once
 
+#include <atomic>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
@@ -26,8 +31,42 @@ struct Clock {
   uint64_t frameCount = 0;
 };
 
+// Application services of one run (application.h).
+struct AppState {
+  std::filesystem::path dataDir;
+  bool dataDirMade = false;  // dataDir resolved and the folder created
+  std::filesystem::path assetsDir;
+  bool headless = true;
+  bool quit = false;
+  std::vector<std::string> openedURLs;
+};
+
+// Functions posted to the main thread (frame_services.h). Any thread may post.
+struct MainThreadQueue {
+  struct Posted {
+    uint64_t frame;
+    std::function<void()> fn;
+  };
+  std::mutex mutex;
+  std::vector<Posted> posted;
+  std::vector<Posted> running;  // reused buffer: no allocation per frame once warm
+  std::vector<FramePoller> pollers;
+  std::atomic<int> holds{0};
+  std::atomic<uint64_t> frame{0};
+};
+
+struct TriggerReport {
+  TriggerPhase phase;
+  Handle trigger, other;  // colliders; a report whose either side died is dropped
+};
+
 struct EngineState {
+  Engine* engine = nullptr;
   Clock clock;
+  AppState app;
+  MainThreadQueue mainThread;
+  std::vector<TriggerReport> triggerReports;  // queued during a fixed step, reused
+  std::string lastLoadError;
   std::vector<Behaviour*> live;       // enabled behaviours on active nodes; null = removed
   bool liveHasHoles = false;
   std::vector<Handle> pendingStart;
@@ -44,6 +83,8 @@ struct EngineState {
 
 EngineState& state();
 bool hasState();
+// The frame-service part of the engine: runs pollers and the posted functions due this frame.
+void runMainThreadQueue(MainThreadQueue& q, uint64_t frame);
 
 // One propagate function per lifecycle phase.
 struct Lifecycle {
@@ -66,6 +107,8 @@ struct Lifecycle {
   static Node* newNode(std::string name, Scene* scene);
   static void setLive(Scene& scene, bool live) { scene.live_ = live; }
   static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
+  static void dispatchTriggerReports();
+  static void sendTrigger(TriggerPhase phase, Handle self, Handle other);
   static void quitAll();
   static void pauseAll(bool paused);
 };

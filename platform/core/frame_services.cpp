@@ -1,58 +1,49 @@
 #include "platform/core/frame_services.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
-#include <mutex>
-#include <vector>
 
+#include "engine_internal.h"
 #include "platform/core/log.h"
 
 namespace platform {
-namespace {
-struct Posted {
-  uint64_t frame;
-  std::function<void()> fn;
-};
-std::mutex g_mutex;
-std::vector<Posted> g_posted;
-std::vector<Posted> g_running;  // reused buffer: no allocation per frame once warm
-std::vector<FramePoller> g_pollers;
-std::atomic<int> g_holds{0};
-std::atomic<uint64_t> g_frame{0};
-}  // namespace
 
 void addFramePoller(FramePoller poller) {
-  if (std::find(g_pollers.begin(), g_pollers.end(), poller) == g_pollers.end()) g_pollers.push_back(poller);
+  if (!hasState()) return;
+  auto& pollers = state().mainThread.pollers;
+  if (std::find(pollers.begin(), pollers.end(), poller) == pollers.end()) pollers.push_back(poller);
 }
 
-void removeFramePoller(FramePoller poller) { std::erase(g_pollers, poller); }
+void removeFramePoller(FramePoller poller) {
+  if (hasState()) std::erase(state().mainThread.pollers, poller);
+}
 
-void holdRealtime() { ++g_holds; }
-void releaseRealtime() { --g_holds; }
-int realtimeHolds() { return g_holds.load(); }
+void holdRealtime() {
+  if (hasState()) ++state().mainThread.holds;
+}
+void releaseRealtime() {
+  if (hasState() && state().mainThread.holds > 0) --state().mainThread.holds;
+}
+int realtimeHolds() { return hasState() ? state().mainThread.holds.load() : 0; }
 
 void postToMainThread(std::function<void()> fn) {
-  std::lock_guard lock(g_mutex);
-  g_posted.push_back({g_frame.load(), std::move(fn)});
+  if (Engine* e = Engine::current()) e->post(std::move(fn));
 }
 
-uint64_t currentFrame() { return g_frame.load(); }
+uint64_t currentFrame() { return hasState() ? state().mainThread.frame.load() : 0; }
 
-namespace internal {
-void beginFrame(uint64_t frame) {
-  g_frame = frame;
-  for (size_t i = 0; i < g_pollers.size(); ++i) g_pollers[i]();
+void runMainThreadQueue(MainThreadQueue& q, uint64_t frame) {
+  for (size_t i = 0; i < q.pollers.size(); ++i) q.pollers[i]();
   {
-    std::lock_guard lock(g_mutex);
-    auto split = std::stable_partition(g_posted.begin(), g_posted.end(),
-                                       [frame](const Posted& p) { return p.frame >= frame; });
-    std::move(split, g_posted.end(), std::back_inserter(g_running));
-    g_posted.erase(split, g_posted.end());
+    std::lock_guard lock(q.mutex);
+    auto split = std::stable_partition(q.posted.begin(), q.posted.end(),
+                                       [frame](const MainThreadQueue::Posted& p) { return p.frame >= frame; });
+    std::move(split, q.posted.end(), std::back_inserter(q.running));
+    q.posted.erase(split, q.posted.end());
   }
   // A posted function may come from any layer; one that throws must neither escape the frame
   // nor stay queued to run again next frame (a reward delivered twice).
-  for (auto& p : g_running) {
+  for (auto& p : q.running) {
     try {
       p.fn();
     } catch (const std::exception& e) {
@@ -61,14 +52,7 @@ void beginFrame(uint64_t frame) {
       log::error("Exception in a function posted to the main thread: unknown exception");
     }
   }
-  g_running.clear();
+  q.running.clear();
 }
-
-void resetFrameServices() {
-  std::lock_guard lock(g_mutex);
-  g_frame = 0;
-  g_posted.clear();  // pollers stay: they are process-wide pumps (web requests, ad sandbox)
-}
-}  // namespace internal
 
 }  // namespace platform

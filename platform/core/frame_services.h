@@ -2,8 +2,11 @@
 //
 // - AsyncOperation: something a routine can wait for (`co_await WaitFor{op}`), such as a web
 //   request or an asynchronous scene load.
-// - Frame pollers: plain functions run once at the start of every frame, on the main thread
-//   (the web-request pump registers one).
+// - Frame pollers: plain functions run once at the start of every frame, on the main thread,
+//   after the modules' frame calls (the web-request pump registers one).
+//
+// All of it belongs to the current engine (engine.h): pollers, holds and posted functions go
+// away with it, and without an engine these calls do nothing.
 // - Real-time holds: while at least one hold is taken, the headless clock does not run ahead of
 //   real time, so a timeout of N seconds lasts N seconds of wall time in every mode.
 // - Main-thread dispatch: `postToMainThread` may be called from any thread; the function runs on
@@ -44,13 +47,5 @@ void postToMainThread(std::function<void()> fn);
 
 // Number of the frame being run (0 before the first one). Set by the engine.
 uint64_t currentFrame();
-
-namespace internal {
-// Called by the engine at the start of each frame: sets the frame number, runs the pollers and
-// then the posted functions of earlier frames.
-void beginFrame(uint64_t frame);
-// Drops every posted function (engine start and shutdown). Pollers stay registered.
-void resetFrameServices();
-}  // namespace internal
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 
 namespace platform {

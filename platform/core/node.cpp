@@ -4,7 +4,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 
 namespace platform {

@@ -60,6 +60,8 @@ class Component : public Object {
   virtual void fields(FieldVisitor&) {}
   // What `--dump` shows: the fields plus any run-time state worth seeing.
   virtual void inspect(FieldVisitor& v) { fields(v); }
+  // The text this component shows on screen (a UI label), for the dump's "text"; null if none.
+  virtual const std::string* shownText() const { return nullptr; }
   std::string describe() const override;
 
   template <class T>

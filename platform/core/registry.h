@@ -93,7 +93,4 @@ TypeRegistration registerType() {
   return TypeRegistration(registry::add(T::kTypeName, [] { return std::make_unique<T>(); }));
 }
 
-// Registers the engine's own components (UI, audio). Called by the Engine constructor.
-void registerEngineTypes();
-
 }  // namespace platform

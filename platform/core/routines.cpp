@@ -1,7 +1,7 @@
 // The routine scheduler.
 #include <algorithm>
 
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 
 namespace platform {

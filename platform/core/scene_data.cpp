@@ -4,10 +4,9 @@
 
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
-#include "platform/ui/ui.h"
 
 namespace platform {
 
@@ -627,15 +626,22 @@ bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
     }
   }
   if (b.error.empty()) {
-    // Bindings are checked once every reference is in place.
+    // The modules' load checks (button bindings ...) run once every reference is in place.
+    const auto& checks = state().engine->loadChecks();
     std::vector<Node*> stack;
     for (auto& r : roots) stack.push_back(r.get());
-    while (!stack.empty() && b.error.empty()) {
+    while (!checks.empty() && !stack.empty() && b.error.empty()) {
       Node* n = stack.back();
       stack.pop_back();
-      if (auto* button = n->getComponent<Button>()) {
-        const std::string why = button->checkBindings();
-        if (!why.empty()) b.error = parsed.file + ": node \"" + n->path() + "\": Button.onClick: " + why;
+      for (const auto& c : n->components()) {
+        for (const auto& check : checks) {
+          const std::string why = check(*c);
+          if (!why.empty()) {
+            b.error = parsed.file + ": node \"" + n->path() + "\": " + c->typeName() + "." + why;
+            break;
+          }
+        }
+        if (!b.error.empty()) break;
       }
       for (auto& c : n->children()) stack.push_back(c.get());
     }

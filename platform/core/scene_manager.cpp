@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/core/engine_internal.h"
+#include "engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_data.h"
 
@@ -9,11 +9,7 @@ namespace platform {
 
 Scene::~Scene() = default;
 
-namespace {
-std::string g_lastLoadError;
-}
-
-std::string SceneManager::takeLoadError() { return std::exchange(g_lastLoadError, {}); }
+std::string SceneManager::takeLoadError() { return hasState() ? std::exchange(state().lastLoadError, {}) : std::string(); }
 
 Node* Scene::findRoot(std::string_view name) const {
   for (const auto& r : roots_)
@@ -77,7 +73,7 @@ bool SceneManager::loadSceneNow(std::string_view name, std::string* error) {
   auto parsed = scene_data::parseFile(scene_data::scenePath(name), &why);
   if (!parsed || !switchTo(*parsed, std::string(name), &why)) {
     if (error) *error = why;
-    g_lastLoadError = why;
+    state().lastLoadError = why;
     log::error("Scene \"" + std::string(name) + "\" was not loaded: " + why);
     return false;
   }
@@ -114,7 +110,7 @@ void runPendingSceneLoads() {
       op->progress_ = 0.9f;
       if (!s.asyncParsed) {
         log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
-        g_lastLoadError = error;
+        state().lastLoadError = error;
         op->failed_ = op->done_ = true;
         s.asyncLoad.reset();
       }
@@ -123,7 +119,7 @@ void runPendingSceneLoads() {
       s.asyncLoad.reset();
       if (!switchTo(*parsed, op->sceneName(), &error)) {
         log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
-        g_lastLoadError = error;
+        state().lastLoadError = error;
         op->failed_ = true;
       }
       op->progress_ = 1.0f;

@@ -1,14 +1,9 @@
 #include "platform/core/world_dump.h"
 
-#include "platform/ads/sandbox.h"
-#include "platform/android/java_bridge.h"
-#include "platform/audio/listener.h"
 #include "platform/core/engine.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/time.h"
-#include "platform/prefs/prefs.h"
-#include "platform/ui/ui.h"
 
 namespace platform {
 
@@ -21,7 +16,11 @@ void inspectNode(const Node& n, nlohmann::ordered_json& out) {
   const glm::vec3 p = n.position(), r = n.eulerAngles();
   e["position"] = {p.x, p.y, p.z};
   e["rotation"] = {r.x, r.y, r.z};
-  if (auto* t = n.getComponent<Text>()) e["text"] = t->text;
+  for (const auto& c : n.components())
+    if (const std::string* text = c->shownText()) {
+      e["text"] = *text;
+      break;
+    }
   nlohmann::ordered_json comps = nlohmann::ordered_json::object();
   for (const auto& c : n.components()) {
     auto fields = scene_data::writeFields(*c, true);
@@ -44,23 +43,8 @@ nlohmann::ordered_json dumpWorld() {
   d["frame"] = Time::frameCount();
   d["time"] = Time::unscaledTime();
   d["timeScale"] = Time::timeScale();
-  nlohmann::ordered_json prefs = nlohmann::ordered_json::object();
   if (Engine* e = Engine::current())
-    for (const auto& [key, value] : e->prefs().all()) prefs[key] = value;
-  d["prefs"] = std::move(prefs);
-  // What a person would see on top of the scene: sandbox ads and native alerts.
-  nlohmann::ordered_json overlay;
-  if (auto ad = ads::shownAd())
-    overlay["ad"] = {{"network", ads::networkName(ad->network)}, {"kind", ads::kindName(ad->kind)}, {"unit", ad->unit}};
-  else
-    overlay["ad"] = nullptr;
-  overlay["banners"] = nlohmann::ordered_json::array();
-  for (const auto& b : ads::visibleBanners())
-    overlay["banners"].push_back({{"network", ads::networkName(b.network)}, {"unit", b.unit}, {"width", b.width},
-                                  {"height", b.height}, {"position", ads::positionName(b.position)}});
-  overlay["alerts"] = android::openAlerts();
-  overlay["audioPaused"] = AudioListener::pause();
-  d["overlay"] = std::move(overlay);
+    for (const auto& [name, write] : e->dumpSections()) d[name] = write();
   nlohmann::ordered_json nodes = nlohmann::ordered_json::array();
   for (Scene* s : scenes)
     for (const auto& root : s->roots()) inspectNode(*root, nodes);

@@ -1,76 +1,92 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
-#include <map>
 
-namespace platform::Input {
+#include "platform/core/time.h"
+
+namespace platform {
+
 namespace {
-struct KeyState {
-  bool down = false, pressedThisFrame = false, releasedThisFrame = false;
-};
-std::map<std::string, KeyState, std::less<>> g_keys;
-std::map<std::string, float, std::less<>> g_axes;
-bool g_locked = false, g_visible = true;
-
-float keyAxis(std::string_view neg1, std::string_view neg2, std::string_view pos1, std::string_view pos2) {
-  float v = 0;
-  if (getKey(pos1) || getKey(pos2)) v += 1;
-  if (getKey(neg1) || getKey(neg2)) v -= 1;
-  return v;
-}
+// A key's edge is seen during one frame: the frame after the one in which it was set (between
+// frames, that is the next frame to run), so scripted input fed before a step is seen by it.
+uint64_t edgeFrame() { return Time::frameCount() + 1; }
 }  // namespace
 
-bool getKey(std::string_view name) {
-  auto it = g_keys.find(name);
-  return it != g_keys.end() && it->second.down;
+bool InputModule::key(std::string_view name) const {
+  auto it = keys_.find(name);
+  return it != keys_.end() && it->second.down;
 }
-bool getKeyDown(std::string_view name) {
-  auto it = g_keys.find(name);
-  return it != g_keys.end() && it->second.pressedThisFrame;
+bool InputModule::keyDown(std::string_view name) const {
+  auto it = keys_.find(name);
+  return it != keys_.end() && it->second.pressedFrame == Time::frameCount();
 }
-bool getKeyUp(std::string_view name) {
-  auto it = g_keys.find(name);
-  return it != g_keys.end() && it->second.releasedThisFrame;
+bool InputModule::keyUp(std::string_view name) const {
+  auto it = keys_.find(name);
+  return it != keys_.end() && it->second.releasedFrame == Time::frameCount();
 }
 
-float getAxis(std::string_view name) {
-  if (auto it = g_axes.find(name); it != g_axes.end()) return it->second;
+float InputModule::axis(std::string_view name) const {
+  if (auto it = axes_.find(name); it != axes_.end()) return it->second;
+  auto keyAxis = [this](std::string_view neg1, std::string_view neg2, std::string_view pos1, std::string_view pos2) {
+    float v = 0;
+    if (key(pos1) || key(pos2)) v += 1;
+    if (key(neg1) || key(neg2)) v -= 1;
+    return v;
+  };
   if (name == "Horizontal") return keyAxis("left", "a", "right", "d");
   if (name == "Vertical") return keyAxis("down", "s", "up", "w");
   return 0;
 }
 
-void setCursorLocked(bool locked) { g_locked = locked; }
-bool cursorLocked() { return g_locked; }
-void setCursorVisible(bool visible) { g_visible = visible; }
-bool cursorVisible() { return g_visible; }
+void InputModule::setKey(std::string_view name, bool down) {
+  auto it = keys_.find(name);
+  if (it == keys_.end()) it = keys_.emplace(std::string(name), KeyState{}).first;
+  KeyState& k = it->second;
+  if (down && !k.down) k.pressedFrame = edgeFrame();
+  if (!down && k.down) k.releasedFrame = edgeFrame();
+  k.down = down;
+}
+
+void InputModule::setAxis(std::string_view name, float value) {
+  auto it = axes_.find(name);
+  if (it == axes_.end()) it = axes_.emplace(std::string(name), 0.0f).first;
+  it->second = std::clamp(value, -1.0f, 1.0f);
+}
+
+void InputModule::clearAxis(std::string_view name) {
+  if (auto it = axes_.find(name); it != axes_.end()) axes_.erase(it);
+}
+
+namespace Input {
+namespace {
+InputModule* input() { return Engine::currentModule<InputModule>(); }
+}  // namespace
+
+bool getKey(std::string_view name) { return input() && input()->key(name); }
+bool getKeyDown(std::string_view name) { return input() && input()->keyDown(name); }
+bool getKeyUp(std::string_view name) { return input() && input()->keyUp(name); }
+float getAxis(std::string_view name) { return input() ? input()->axis(name) : 0.0f; }
+
+void setCursorLocked(bool locked) {
+  if (input()) input()->cursorLocked = locked;
+}
+bool cursorLocked() { return input() && input()->cursorLocked; }
+void setCursorVisible(bool visible) {
+  if (input()) input()->cursorVisible = visible;
+}
+bool cursorVisible() { return !input() || input()->cursorVisible; }
 
 namespace internal {
 void setKey(std::string_view name, bool down) {
-  auto it = g_keys.find(name);
-  if (it == g_keys.end()) it = g_keys.emplace(std::string(name), KeyState{}).first;
-  KeyState& k = it->second;
-  if (down && !k.down) k.pressedThisFrame = true;
-  if (!down && k.down) k.releasedThisFrame = true;
-  k.down = down;
+  if (input()) input()->setKey(name, down);
 }
 void setAxis(std::string_view name, float value) {
-  auto it = g_axes.find(name);
-  if (it == g_axes.end()) it = g_axes.emplace(std::string(name), 0.0f).first;
-  it->second = std::clamp(value, -1.0f, 1.0f);
+  if (input()) input()->setAxis(name, value);
 }
 void clearAxis(std::string_view name) {
-  if (auto it = g_axes.find(name); it != g_axes.end()) g_axes.erase(it);
-}
-void endFrame() {
-  for (auto& [name, k] : g_keys) k.pressedThisFrame = k.releasedThisFrame = false;
-}
-void reset() {
-  g_keys.clear();
-  g_axes.clear();
-  g_locked = false;
-  g_visible = true;
+  if (input()) input()->clearAxis(name);
 }
 }  // namespace internal
+}  // namespace Input
 
-}  // namespace platform::Input
+}  // namespace platform

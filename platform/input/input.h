@@ -2,16 +2,49 @@
 // scripted input), the cursor.
 //
 // Key names are lower case: "escape", "space", "w", "left", "return". `getKeyDown`/`getKeyUp`
-// are true during the one frame in which the key went down/up. Axis values are -1..1; "Horizontal"
-// and "Vertical" also follow the arrow and WASD keys when nothing set them directly.
-// The window backend and the scripted-input runner feed this state between frames; the engine
-// ends each frame's edges with `internal::endFrame()`.
+// are true during the one frame in which the key went down/up: a change fed between frames (the
+// window's device events, the scripted-input runner) is seen by the next frame; one fed during a
+// frame by the frame after it. Axis values are -1..1; "Horizontal" and "Vertical" also follow
+// the arrow and WASD keys when nothing set them directly.
+//
+// The state belongs to the engine's InputModule; without one (an engine that did not add it, or
+// no engine) every key is up and every axis 0.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
-namespace platform::Input {
+#include "platform/core/engine.h"
+
+namespace platform {
+
+class InputModule final : public Module {
+ public:
+  const char* name() const override { return "input"; }
+
+  bool key(std::string_view name) const;
+  bool keyDown(std::string_view name) const;
+  bool keyUp(std::string_view name) const;
+  float axis(std::string_view name) const;
+  void setKey(std::string_view name, bool down);
+  void setAxis(std::string_view name, float value);
+  void clearAxis(std::string_view name);
+
+  bool cursorLocked = false;
+  bool cursorVisible = true;
+
+ private:
+  struct KeyState {
+    bool down = false;
+    uint64_t pressedFrame = 0, releasedFrame = 0;  // the frame that sees the edge
+  };
+  std::map<std::string, KeyState, std::less<>> keys_;
+  std::map<std::string, float, std::less<>> axes_;
+};
+
+namespace Input {
 
 bool getKey(std::string_view name);
 bool getKeyDown(std::string_view name);
@@ -23,12 +56,12 @@ bool cursorLocked();
 void setCursorVisible(bool visible);
 bool cursorVisible();
 
+// Feeding input (the window backend, the scripted-input runner, tests).
 namespace internal {
 void setKey(std::string_view name, bool down);
 void setAxis(std::string_view name, float value);
 void clearAxis(std::string_view name);
-void endFrame();  // clears the one-frame edges
-void reset();
 }  // namespace internal
 
-}  // namespace platform::Input
+}  // namespace Input
+}  // namespace platform

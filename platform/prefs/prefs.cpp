@@ -322,7 +322,7 @@ std::unique_ptr<Prefs> Prefs::open(fs::path file) {
 }
 
 Prefs::~Prefs() {
-  if (PlayerPrefs::bound() == this) PlayerPrefs::bind(nullptr);
+  PlayerPrefs::forget(this);
   PrefsOpener::close(*this);
 }
 
@@ -438,45 +438,5 @@ std::vector<std::pair<std::string, int32_t>> Prefs::all() const {
 namespace internal {
 sqlite3* prefsHandle(Prefs& prefs) { return PrefsOpener::handle(prefs); }
 }  // namespace internal
-
-// ---- PlayerPrefs -------------------------------------------------------------------------
-
-namespace {
-Prefs* g_bound = nullptr;
-bool g_reportedUnbound = false;
-
-Prefs* boundForWrite(std::string_view op) {
-  if (!g_bound && !g_reportedUnbound) {
-    g_reportedUnbound = true;
-    log::error("PlayerPrefs." + std::string(op) + " called with no prefs store bound; the change is lost");
-  }
-  return g_bound;
-}
-}  // namespace
-
-void PlayerPrefs::bind(Prefs* store) {
-  g_bound = store;
-  g_reportedUnbound = false;
-}
-
-Prefs* PlayerPrefs::bound() { return g_bound; }
-
-int32_t PlayerPrefs::GetInt(std::string_view key, int32_t defaultValue) {
-  return g_bound ? g_bound->getInt(key, defaultValue) : defaultValue;
-}
-
-void PlayerPrefs::SetInt(std::string_view key, int32_t value) {
-  if (Prefs* p = boundForWrite("SetInt")) p->setInt(key, value);
-}
-
-bool PlayerPrefs::HasKey(std::string_view key) { return g_bound && g_bound->hasKey(key); }
-
-void PlayerPrefs::DeleteKey(std::string_view key) {
-  if (Prefs* p = boundForWrite("DeleteKey")) p->deleteKey(key);
-}
-
-void PlayerPrefs::DeleteAll() {
-  if (Prefs* p = boundForWrite("DeleteAll")) p->deleteAll();
-}
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 //   * when no file store can be had at all (read-only folder, store locked by another
 //     process), the store lives in memory for this run and one error says so; play goes on.
 // - `PlayerPrefs`: the static façade game code calls (`PlayerPrefs::GetInt("kKEYTOTALCASH")`),
-//   forwarding to the store bound with `PlayerPrefs::bind`.
+//   forwarding to the store of the engine's PrefsModule (prefs_module.h).
 //
 // Durability: every change is its own committed transaction (WAL journal, synchronous=FULL),
 // so a crash right after `setInt` returns loses nothing. Keys are always bound as statement
@@ -20,8 +20,8 @@
 // error and leaves the store usable; a failed read returns the default value and logs.
 //
 // Ownership and threads: the caller owns the `Prefs`. Use a store from the main thread only.
-// `PlayerPrefs::bind` does not take ownership; a bound store unbinds itself when destroyed, so
-// the façade never reaches a dead store.
+// A store bound to the façade unbinds itself when destroyed, so the façade never reaches a dead
+// store.
 #pragma once
 
 #include <cstdint>
@@ -83,23 +83,12 @@ class Prefs {
   friend struct PrefsOpener;
 };
 
-// The static façade over the store the engine binds. With nothing bound, reads return the
-// default and the first write logs an error (later ones stay quiet until the next bind).
-class PlayerPrefs {
- public:
-  static void bind(Prefs* store);  // nullptr unbinds
-  static Prefs* bound();
-
-  static int32_t GetInt(std::string_view key, int32_t defaultValue = 0);
-  static void SetInt(std::string_view key, int32_t value);
-  static bool HasKey(std::string_view key);
-  static void DeleteKey(std::string_view key);
-  static void DeleteAll();
-};
-
 namespace internal {
 // The store's SQLite connection, for tests that provoke write failures (page limits, locks).
 sqlite3* prefsHandle(Prefs& prefs);
 }  // namespace internal
 
 }  // namespace platform
+
+// The façade game code calls lives beside the module that owns the store.
+#include "platform/prefs/prefs_module.h"

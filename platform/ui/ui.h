@@ -16,6 +16,7 @@
 
 #include <glm/vec2.hpp>
 
+#include "platform/core/engine.h"
 #include "platform/core/node.h"
 
 namespace platform {
@@ -46,6 +47,7 @@ class Text final : public Behaviour {
   int32_t fontSize = 32;
   Color color{1, 1, 1, 1};
   int32_t alignment = MiddleCenter;
+  const std::string* shownText() const override { return &text; }
   void fields(FieldVisitor& v) override {
     v("text", text);
     v("fontSize", fontSize);
@@ -114,5 +116,13 @@ class Button final : public Behaviour {
 
 // The first label a button shows: its own Text or the first in its children.
 Text* buttonLabel(const Node& buttonNode);
+
+// The UI module: registers the UI components and checks every button's bound calls when a
+// scene loads, so a scene whose button names a missing operation fails to load.
+class UiModule : public Module {
+ public:
+  const char* name() const override { return "ui"; }
+  void attach(Engine& engine) override;
+};
 
 }  // namespace platform

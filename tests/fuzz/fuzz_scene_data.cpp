@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/runtime/runtime.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   static const auto dir = std::filesystem::temp_directory_path() / "busduty-fuzz-scene";
-  platform::Engine engine({.dataDir = dir, .headless = true, .persistentPrefs = false});
+  platform::StandardEngine engine({.dataDir = dir, .headless = true}, {.persistentPrefs = false});
   std::string error;
   auto parsed = platform::scene_data::parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &error);
   if (!parsed) return 0;

@@ -19,6 +19,7 @@
 #include "game/state/gt_session_manager.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
@@ -101,7 +102,7 @@ class EngineTest : public ::testing::Test {
   void startEngine() {
     engine.reset();
     dataDir = std::make_unique<bdtest::TempDir>("busduty-game-test");
-    engine = std::make_unique<platform::Engine>(platform::EngineConfig{.dataDir = dataDir->path(), .headless = true});
+    engine = platform::makeEngine(platform::EngineConfig{.dataDir = dataDir->path(), .headless = true});
     game::registerTypes();
   }
 

@@ -62,7 +62,7 @@ TEST_F(LevelFlowTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNothing
   EXPECT_EQ(platform::Time::timeScale(), 0.0);
   EXPECT_TRUE(activeAt("/Canvas/HUD")) << "a failed level keeps the HUD under the panel";
   EXPECT_EQ(GTSessionManager::_selectedLvl, 4);
-  EXPECT_TRUE(engine->prefs().all().empty());
+  EXPECT_TRUE(platform::PlayerPrefs::bound()->all().empty());
   // Time stands still afterwards: the countdown has ended.
   engine->stepSeconds(5);
   EXPECT_EQ(manager->_timerCurrentValue, 0);

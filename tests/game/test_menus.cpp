@@ -8,6 +8,7 @@
 #include "game/menus/loading_tip_script.h"
 #include "game/state/gt_constants.h"
 #include "game_fixture.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/assets.h"
 
 using namespace gametest;
@@ -152,7 +153,7 @@ TEST_F(SoundTest, SettingsTogglesFlipTheFlagsAndPictures) {
 
 TEST(SoundFlags, AnyNonZeroValueMeansMuted) {
   bdtest::TempDir dir;
-  platform::Engine engine({.dataDir = dir.path(), .headless = true});
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true});
   EXPECT_TRUE(GTConstants::IsSoundOn());
   EXPECT_TRUE(GTConstants::IsMusicOn());
   for (int32_t v : {0, 1, -1, 2, INT32_MIN, INT32_MAX}) {
@@ -170,7 +171,7 @@ TEST(SoundFlags, AnyNonZeroValueMeansMuted) {
 class SplashTest : public EngineTest {
  protected:
   void SetUp() override {
-    engine = std::make_unique<platform::Engine>(platform::EngineConfig{
+    engine = platform::makeEngine(platform::EngineConfig{
         .dataDir = dataDir_.path(), .assetsDir = BUSDUTY_TEST_FIXTURES "/game/fixtures/splash", .headless = true});
     game::registerTypes();
   }

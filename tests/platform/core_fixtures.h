@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/node.h"
 #include "platform/core/registry.h"
 #include "platform/ui/ui.h"
@@ -63,6 +64,7 @@ struct CoreEngine {
   bdtest::TempDir data;
   platform::Engine engine;
   CoreEngine() : engine({.dataDir = data.path(), .assetsDir = fixtureAssets(), .headless = true}) {
+    platform::addStandardModules(engine);
     platform::registerType<Recorder>();
     platform::registerType<ClickCounter>().method("Add", &ClickCounter::Add).method("Tapped", &ClickCounter::Tapped);
     journal().clear();

@@ -14,6 +14,7 @@
 #include "platform/audio/listener.h"
 #include "platform/core/application.h"
 #include "platform/core/frame_services.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/log.h"
 
 namespace ads = platform::ads;
@@ -26,10 +27,7 @@ class AdsSandboxTest : public ::testing::Test {
  public:
   void SetUp() override {
     platform::log::setStderrEnabled(false);
-    platform::internal::resetFrameServices();
-    ads::internal::resetSandbox();
     configureHeadless(true);
-    frame_ = platform::currentFrame();
     ads::setSandboxClock([this] { return clock_; });
     ads::SandboxSettings s;
     s.autoCloseSeconds = -1.0;  // tests close ads themselves unless a case says otherwise
@@ -42,18 +40,18 @@ class AdsSandboxTest : public ::testing::Test {
     settings("autoCloseSeconds=never");
   }
   void TearDown() override {
-    ads::internal::resetSandbox();
-    platform::internal::resetFrameServices();
+    engine_.reset();
     platform::log::setStderrEnabled(true);
   }
 
-  static void configureHeadless(bool headless) {
-    platform::Application::internal::configure(std::filesystem::temp_directory_path() / "ads-sandbox-test", "",
-                                               headless);
+  // A new run with a fresh sandbox, windowed or headless.
+  void configureHeadless(bool headless) {
+    engine_.reset();
+    engine_ = platform::makeEngine({.dataDir = std::filesystem::temp_directory_path() / "ads-sandbox-test",
+                                    .headless = headless},
+                                   {.persistentPrefs = false});
   }
-  void step(int frames = 1) {
-    for (int i = 0; i < frames; ++i) platform::internal::beginFrame(++frame_);
-  }
+  void step(int frames = 1) { engine_->stepFrames(frames); }
   // Lets `seconds` of sandbox time pass, then runs two frames: one for the pump to see the due
   // event, one for the posted callback.
   void pass(double seconds) {
@@ -96,7 +94,7 @@ class AdsSandboxTest : public ::testing::Test {
   }
 
   double clock_ = 1000.0;
-  uint64_t frame_ = 0;
+  std::unique_ptr<platform::Engine> engine_;
   std::vector<std::string> events_;
   std::vector<std::shared_ptr<void>> keep_;  // ads a table row must keep alive
   platform::log::Capture capture_;
@@ -332,23 +330,32 @@ TEST_F(AdsSandboxTest, RewardedOutcomesMapToEachNetworksEvents) {
 }
 
 TEST_F(AdsSandboxTest, PersonDrivesTheAdInAWindowAndAutoCloseFollowsTheMode) {
+  // A window: the ad waits for the person, who skips it.
+  configureHeadless(false);
+  ads::setSandboxClock([this] { return clock_; });
   settings("latencySeconds=0,autoCloseSeconds=auto");
   admob::initialize("app");
+  {
+    admob::RewardedAd ad("r");
+    watch(ad);
+    ad.load({});
+    pass(0);
+    ad.show();
+    pass(30);
+    ASSERT_TRUE(ads::shownAd());
+    EXPECT_TRUE(ads::finishShownAd(ads::AdOutcome::Skipped));
+    step(2);
+    EXPECT_EQ(events_, (Events{"loaded", "opening", "closed"}));
+  }
+
+  // Headless: closed after one second, with the configured outcome.
+  configureHeadless(true);
+  ads::setSandboxClock([this] { return clock_; });
+  settings("latencySeconds=0,autoCloseSeconds=auto");
+  admob::initialize("app");
+  events_.clear();
   admob::RewardedAd ad("r");
   watch(ad);
-
-  configureHeadless(false);  // a window: the ad waits for the person
-  ad.load({});
-  pass(0);
-  ad.show();
-  pass(30);
-  ASSERT_TRUE(ads::shownAd());
-  EXPECT_TRUE(ads::finishShownAd(ads::AdOutcome::Skipped));
-  step(2);
-  EXPECT_EQ(events_, (Events{"loaded", "opening", "closed"}));
-
-  configureHeadless(true);  // headless: closed after one second, with the configured outcome
-  events_.clear();
   ad.load({});
   pass(0);
   ad.show();

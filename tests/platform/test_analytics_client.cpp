@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/analytics/analytics.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 
@@ -26,15 +27,14 @@ class AnalyticsClientTest : public ::testing::Test {
     char tmpl[] = "/tmp/analytics-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
-    platform::Application::internal::configure(dir_, "", true);
-    analytics::internal::reset();
+    engine_ = platform::makeEngine({.dataDir = dir_, .headless = true}, {.persistentPrefs = false});
     // 2024-05-01T12:00:00.250Z
     analytics::internal::setClock([] {
       return std::chrono::system_clock::time_point(std::chrono::milliseconds(1714564800250LL));
     });
   }
   void TearDown() override {
-    analytics::internal::reset();
+    engine_.reset();
     fs::remove_all(dir_);
     platform::log::setStderrEnabled(true);
   }
@@ -50,6 +50,7 @@ class AnalyticsClientTest : public ::testing::Test {
   }
 
   fs::path dir_;
+  std::unique_ptr<platform::Engine> engine_;
   platform::log::Capture capture_;
 };
 

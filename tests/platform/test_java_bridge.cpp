@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/runtime/runtime.h"
 #include "platform/android/java_bridge.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -17,12 +18,9 @@ namespace {
 
 class JavaBridgeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::log::setStderrEnabled(false);
-    android::internal::resetAlerts();
-  }
+  void SetUp() override { platform::log::setStderrEnabled(false); }
   void TearDown() override {
-    android::internal::resetAlerts();
+    engine_.reset();
     platform::log::setStderrEnabled(true);
   }
   size_t errors() const {
@@ -40,6 +38,8 @@ class JavaBridgeTest : public ::testing::Test {
     return popup;
   }
 
+  bdtest::TempDir data_;
+  std::unique_ptr<platform::Engine> engine_ = platform::makeEngine({.dataDir = data_.path(), .headless = true});
   platform::log::Capture capture_;
 };
 
@@ -64,8 +64,6 @@ TEST_F(JavaBridgeTest, PopupShowsTheMessageUnchangedAsAnAlert) {
 }
 
 TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
-  bdtest::TempDir data;
-  platform::Engine engine({.dataDir = data.path(), .headless = true});
   showAlert("first");
   showAlert("second");
   std::vector<platform::Button*> buttons;
@@ -77,7 +75,7 @@ TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
   EXPECT_TRUE(buttons[1]->click());  // the player presses OK on the newer alert
   ASSERT_EQ(android::openAlerts().size(), 1u);
   EXPECT_EQ(android::openAlerts()[0], "first");
-  engine.step();
+  engine_->step();
   buttons.clear();
   platform::SceneManager::findObjectsOfType(buttons);
   ASSERT_EQ(buttons.size(), 1u) << "the dismissed alert's nodes are gone";

@@ -10,6 +10,7 @@
 #include "platform/core/frame_services.h"
 #include "platform/core/log.h"
 #include "platform/net/web_request.h"
+#include "platform/runtime/runtime.h"
 #include "tests/support/http_server.h"
 
 using platform::WebRequest;
@@ -39,6 +40,7 @@ class WebRequestTest : public ::testing::Test {
     return r;
   }
 
+  platform::StandardEngine engine_{{.headless = true}, {.persistentPrefs = false}};
   HttpServer server_;
   int holdsBefore_ = 0;
 };
@@ -209,13 +211,12 @@ TEST_F(WebRequestTest, OutstandingRequestHoldsRealTimeUntilAbortedOrDestroyed) {
   EXPECT_EQ(fetch(server_.url("after"))->text(), "still works");
 }
 
-TEST_F(WebRequestTest, TheFramePumpDrivesRequestsAfterPollersWereReset) {
+TEST_F(WebRequestTest, EngineFramesDriveRequests) {
   server_.setRoute("/frame", 200, "via frames");
-  platform::internal::resetFrameServices();  // as the engine does between runs
   auto r = WebRequest::get(server_.url("frame"), 5);
   const auto deadline = Clock::now() + std::chrono::seconds(10);
-  for (uint64_t frame = 1; !r->isDone() && Clock::now() < deadline; ++frame) {
-    platform::internal::beginFrame(frame);
+  while (!r->isDone() && Clock::now() < deadline) {
+    engine_.step();
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   EXPECT_TRUE(r->isDone());

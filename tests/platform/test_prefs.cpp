@@ -61,7 +61,6 @@ class PrefsTest : public ::testing::Test {
     file_ = dir_ / "prefs.db";
   }
   void TearDown() override {
-    PlayerPrefs::bind(nullptr);
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
@@ -312,6 +311,9 @@ TEST_F(PrefsTest, ValueThatIsNoInt32ReadsAsDefaultWithOneError) {
 }
 
 TEST_F(PrefsTest, PlayerPrefsForwardsToTheBoundStoreOnly) {
+  platform::Engine engine({.dataDir = dir_, .headless = true});
+  auto& module = engine.addModule<platform::PrefsModule>(false);
+  module.bind(nullptr);  // nothing bound: reads give the default, writes are lost
   EXPECT_EQ(PlayerPrefs::GetInt("kKEYTOTALCASH", 3), 3);
   EXPECT_FALSE(PlayerPrefs::HasKey("kKEYTOTALCASH"));
   PlayerPrefs::SetInt("kKEYTOTALCASH", 10);

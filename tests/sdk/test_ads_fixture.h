@@ -15,6 +15,7 @@
 
 #include "platform/ads/sandbox.h"
 #include "platform/core/engine.h"
+#include "platform/runtime/runtime.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/time.h"
@@ -29,7 +30,7 @@ class AdsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::setStderrEnabled(false);
-    engine = std::make_unique<platform::Engine>(
+    engine = platform::makeEngine(
         platform::EngineConfig{.dataDir = dir.path(), .assetsDir = assetsDir(), .headless = true});
     resetSandbox();
     sdk::clearAdsBaseUrlOverride();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/core/world_dump.h"
@@ -103,7 +104,7 @@ class AnalyticsStart {
 
  private:
   bdtest::TempDir data_{"analytics-config"};
-  platform::Engine engine_;
+  platform::StandardEngine engine_;
   platform::Ref<OrinAnalyticsManager> manager_;
   int raised_ = 0;
   bool eventsDuringWait_ = false;

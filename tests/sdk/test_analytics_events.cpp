@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
@@ -53,7 +54,7 @@ class AnalyticsEventsTest : public ::testing::Test {
   }
 
   bdtest::TempDir data_{"analytics-events"};
-  platform::Engine engine_{{.dataDir = data_.path(), .headless = true}};
+  platform::StandardEngine engine_{{.dataDir = data_.path(), .headless = true}};
   platform::log::Capture log_;
 };
 

@@ -10,6 +10,7 @@
 #include <set>
 #include <thread>
 
+#include "platform/runtime/runtime.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -182,7 +183,7 @@ TEST_P(CrossPromoServerTest, Pass) {
   CrossPromotionServerController::_onCrossPromoBannerLoaded.add(this, [this](const auto& l) { banners_ = l, ++raises_; });
 
   platform::log::Capture log;
-  platform::Engine engine({.dataDir = dir_ / "data", .headless = true});
+  platform::StandardEngine engine({.dataDir = dir_ / "data", .headless = true});
   auto* sdkNode = platform::Node::create("SDK");
   sdkNode->addComponent<OrinAllPluginsDonotDestroy>()->_domianNameURL = c.domain;
   ASSERT_NE(platform::scene_data::instantiatePrefab("cross_promo/server"), nullptr);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 
+#include "platform/runtime/runtime.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -62,7 +63,7 @@ class CrossPromoWidgetTest : public ::testing::Test {
   }
 
   bdtest::TempDir dir_{"busduty-xpromo-widgets"};
-  platform::Engine engine_{{.dataDir = dir_.path(), .headless = true}};
+  platform::StandardEngine engine_{{.dataDir = dir_.path(), .headless = true}};
   platform::log::Capture log_;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/runtime.h"
 #include "platform/android/java_bridge.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -34,7 +35,7 @@ class NativeAlertTest : public ::testing::Test {
     platform::log::setStderrEnabled(true);
   }
   bdtest::TempDir data_{"native-alert"};
-  platform::Engine engine_{{.dataDir = data_.path(), .headless = true}};
+  platform::StandardEngine engine_{{.dataDir = data_.path(), .headless = true}};
   platform::log::Capture log_;
 };
 

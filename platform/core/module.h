@@ -1,0 +1,60 @@
+// Engine modules: the seam through which the engine's leaves (input devices, the web pump, the
+// ad sandbox, audio, UI and its canvas, physics, navigation, rendering, the GUI) join the frame.
+//
+// A module is a plain object owned by one Engine (Engine::addModule). The engine calls it at
+// fixed points of every frame, always in the order the modules were added (detach: reverse):
+//
+//   Engine::step(dt)
+//     1. module.frame(dt)            input devices and scripted input land, web requests and ads
+//                                    are pumped, the canvas is laid out and the pointer phase
+//                                    clicks what it hits, the GUI backend begins its frame
+//     2. frame pollers, then the functions posted to the main thread in earlier frames
+//     3. the clock advances by dt
+//     4. start()                     of behaviours enabled since the last frame
+//     5. 0..8 fixed steps, each:
+//          behaviours' fixedUpdate()
+//          module.fixedStep(0.02)    physics steps its world and queues trigger reports
+//          trigger reports dispatched to behaviours (onTriggerEnter/Stay/Exit); a report whose
+//          either side died during the step is dropped
+//          module.afterFixedStep()
+//     6. update(), routines, lateUpdate(), onGUI()
+//     7. module.render(alpha)        alpha = how far game time is past the last fixed step,
+//                                    0..1, for drawing poses between the last two steps
+//     8. deferred destroys, then a requested scene load
+//
+// Threads: every call is on the main thread. A module that starts worker threads joins them in
+// `detach` (or its destructor); workers reach the main thread through Engine::post.
+//
+// Lookup: `engine.module<T>()` finds a module by its exact type, null when it was not added.
+// Leaves use it to reach their state through the current engine (for example Input::getKey
+// finds the engine's InputModule), so no leaf keeps mutable state at namespace scope.
+#pragma once
+
+namespace platform {
+
+class Engine;
+
+class Module {
+ public:
+  virtual ~Module() = default;
+  // A short name for logs and the dump ("input", "web", "ui").
+  virtual const char* name() const = 0;
+
+  // Once, when added to `engine`. Register component types, dump sections and load checks here.
+  virtual void attach(Engine&) {}
+  virtual void frame(double /*unscaledDelta*/) {}
+  virtual void fixedStep(double /*fixedDelta*/) {}
+  virtual void afterFixedStep() {}
+  virtual void render(double /*alpha*/) {}
+  // Once, when the engine goes away: after every scene was unloaded (their onDestroy ran), in
+  // reverse order of attach.
+  virtual void detach(Engine&) {}
+};
+
+// Identifies a module type without RTTI: the address of a per-type constant.
+template <class T>
+struct ModuleKey {
+  static constexpr char key = 0;
+};
+
+}  // namespace platform

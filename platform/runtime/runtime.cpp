@@ -1,0 +1,41 @@
+#include "platform/runtime/runtime.h"
+
+#include "platform/ads/sandbox.h"
+#include "platform/analytics/analytics.h"
+#include "platform/android/java_bridge.h"
+#include "platform/audio/audio.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs_module.h"
+#include "platform/ui/ui.h"
+
+namespace platform {
+
+namespace {
+nlohmann::ordered_json overlaySection() {
+  nlohmann::ordered_json overlay;
+  if (auto ad = ads::shownAd())
+    overlay["ad"] = {{"network", ads::networkName(ad->network)}, {"kind", ads::kindName(ad->kind)}, {"unit", ad->unit}};
+  else
+    overlay["ad"] = nullptr;
+  overlay["banners"] = nlohmann::ordered_json::array();
+  for (const auto& b : ads::visibleBanners())
+    overlay["banners"].push_back({{"network", ads::networkName(b.network)}, {"unit", b.unit}, {"width", b.width},
+                                  {"height", b.height}, {"position", ads::positionName(b.position)}});
+  overlay["alerts"] = android::openAlerts();
+  overlay["audioPaused"] = AudioListener::pause();
+  return overlay;
+}
+}  // namespace
+
+void addStandardModules(Engine& engine, const RuntimeOptions& options) {
+  engine.addModule<PrefsModule>(options.persistentPrefs);
+  engine.addModule<InputModule>();
+  engine.addModule<ads::AdsSandboxModule>();
+  engine.addModule<analytics::AnalyticsModule>();
+  engine.addModule<android::AlertsModule>();
+  engine.addModule<AudioModule>();
+  engine.addModule<UiModule>();
+  engine.addDumpSection("overlay", overlaySection);
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// The standard set of engine modules every run of the game has, in one place.
+//
+// `addStandardModules` attaches, in this order (the order of their frame calls, module.h):
+//   prefs    the prefs store and the PlayerPrefs façade ("prefs" dump section)
+//   input    keys, axes, cursor
+//   web      the web-request pump
+//   ads      the ad-network sandbox
+//   analytics  the analytics client stand-in
+//   android  the Java-bridge stand-in and its desktop alerts
+//   audio    audio sources and the global pause
+//   ui       UI components, button checks at load
+// and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
+// the same modules; the window build adds its device and renderer modules after these.
+#pragma once
+
+#include <memory>
+
+#include "platform/core/engine.h"
+
+namespace platform {
+
+struct RuntimeOptions {
+  bool persistentPrefs = true;  // false: the prefs store lives in memory (benchmarks)
+};
+
+void addStandardModules(Engine& engine, const RuntimeOptions& options = {});
+
+// An engine with the standard modules, attached as it is constructed.
+class StandardEngine : public Engine {
+ public:
+  explicit StandardEngine(EngineConfig config = {}, const RuntimeOptions& options = {}) : Engine(std::move(config)) {
+    addStandardModules(*this, options);
+  }
+};
+
+inline std::unique_ptr<Engine> makeEngine(EngineConfig config = {}, const RuntimeOptions& options = {}) {
+  return std::make_unique<StandardEngine>(std::move(config), options);
+}
+
+}  // namespace platform
