@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/core/application.h"
+#include "platform/core/frame_services.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/json/json.h"
@@ -93,9 +94,12 @@ void CrossPromotionServerController::onDisable() {
 
 void CrossPromotionServerController::onDestroy() { reportStoppedPass(); }
 
+void CrossPromotionServerController::onApplicationQuit() { quitting_ = true; }
+
 void CrossPromotionServerController::reportStoppedPass() {
   if (!passRunning_) return;
   passRunning_ = false;
+  if (quitting_) return;  // the whole game ends; nothing is missing from a screen
   cross_promo::debugLogError(this, "Cross-promotion pass stopped before it finished: the CrossPromotionServer "
                                    "node was deactivated or destroyed; promoted games that had not arrived "
                                    "are not shown");
@@ -284,9 +288,14 @@ platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind,
           return outcome;
         });
     request.reset();
-    co_await platform::WaitUntil{
-        [&decoding] { return decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }};
-    DecodeOutcome outcome = decoding.get();
+    DecodeOutcome outcome;
+    {
+      // Like a web request, a decode in flight keeps a headless clock from running ahead of it.
+      platform::RealtimeHold hold;
+      co_await platform::WaitUntil{
+          [&decoding] { return decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }};
+      outcome = decoding.get();
+    }
     if (!outcome.image) {
       decodedBytes_ -= size->decodedBytes();
       cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + outcome.error);

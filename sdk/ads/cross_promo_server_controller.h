@@ -3,7 +3,7 @@
 // Lifetime: the first controller keeps its node across scene loads (a pass takes several
 // requests, far longer than a splash on a slow network, and must finish wherever the player
 // is); a later copy removes its node. Deactivating or destroying the node stops the pass, and
-// the log says so ("Cross-promotion pass stopped ...").
+// the log says so ("Cross-promotion pass stopped ..."), unless the application is quitting.
 //
 // Each time its node is enabled it runs one pass against the ads server chosen by the SDK host
 // (OrinAllPluginsDonotDestroy::_domianNameURL), under B = base + "CrossPromotion/":
@@ -24,7 +24,8 @@
 // log line before anything is decoded, and so is one that would take the decoded pictures of the
 // pass past `maxDecodedBytes`. Decoding runs on a worker thread: the routine hands the worker a
 // copy of the bytes, polls the result once per frame and builds the sprite on the main thread,
-// so no frame waits on a decode and the worker touches no widget or node. A routine stopped
+// so no frame waits on a decode and the worker touches no widget or node; meanwhile it keeps a
+// real-time hold, as a web request does, so a headless run's clock does not race past it. A routine stopped
 // mid-decode (its node destroyed, the engine shutting down) waits for that one decode to end
 // before its frame goes. A picture that does not decode counts as a failed picture.
 //
@@ -108,6 +109,7 @@ class CrossPromotionServerController final : public platform::Behaviour {
   void onEnable() override;
   void onDisable() override;
   void onDestroy() override;
+  void onApplicationQuit() override;
 
  private:
   enum class PictureKind { Icon, Interstitial, Banner };
@@ -120,6 +122,7 @@ class CrossPromotionServerController final : public platform::Behaviour {
   static inline platform::Ref<CrossPromotionServerController> _instance;
   bool duplicate_ = false;
   bool passRunning_ = false;
+  bool quitting_ = false;
   int loadersRunning_ = 0;
   uint64_t decodedBytes_ = 0;  // reserved by the pictures of the current pass
 };
