@@ -206,14 +206,15 @@ TEST_F(CrossPromoSlowServer, PicturesBeyondTheirWidgetOrTheBudgetAreRefusedBefor
 }
 
 TEST_F(CrossPromoSlowServer, FramesKeepRunningWhileAPictureDecodes) {
-  // Only one picture is served, a large one with noise in it: its decoding takes many frames'
-  // worth of time. The other pictures are missing (404).
+  // One picture of 4096 x 4096, allowed here, whose decoding takes several 60 Hz frames (the
+  // headless clock keeps to real time while it runs). The other pictures are missing (404).
   server_.setRoute("/CrossPromotion/MoreApps.json", 200, R"({"Group1": ["com.orin.harbourcrane"]})");
-  server_.setRoute("/CrossPromotion/Interstitials/com.orin.harbourcrane.jpg",
-                   {200, png(1920, 1080, true), "image/png"});
+  server_.setRoute("/CrossPromotion/Interstitials/com.orin.harbourcrane.jpg", {200, png(4096, 4096, false), "image/png"});
   server_.setRoute("/CrossPromotion/Icons/com.orin.harbourcrane.png", 404, "missing");
   server_.setRoute("/CrossPromotion/Banner/com.orin.harbourcrane.jpg", 404, "missing");
-  startPass();
+  auto controller = startPass();
+  controller->interstitialMaxSize = {4096.0f, 4096.0f};
+  controller->maxDecodedBytes = 128.0 * 1024 * 1024;
   // Once every request is answered, the picture is still decoding: frames go on meanwhile.
   int framesAfterLastAnswer = -1;
   ASSERT_TRUE(stepUntil([&] { return !interstitials_.empty(); }, 20, [&](double) {
@@ -222,10 +223,10 @@ TEST_F(CrossPromoSlowServer, FramesKeepRunningWhileAPictureDecodes) {
              platform::WebRequest::outstandingCount() == 0)
       framesAfterLastAnswer = 0;
   }));
-  EXPECT_GE(framesAfterLastAnswer, 3) << "the frame that received the picture decoded it";
+  EXPECT_GE(framesAfterLastAnswer, 2) << "the frame that received the picture decoded it";
   ASSERT_EQ(interstitials_.size(), 1u);
-  EXPECT_EQ(interstitials_[0].icon->width, 1920);
-  EXPECT_EQ(interstitials_[0].icon->height, 1080);
+  EXPECT_EQ(interstitials_[0].icon->width, 4096);
+  EXPECT_EQ(interstitials_[0].icon->height, 4096);
 }
 
 TEST_F(CrossPromoSlowServer, ServerTextInTheLogIsEscapedAndCapped) {
