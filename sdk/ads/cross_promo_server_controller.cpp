@@ -8,6 +8,7 @@
 #include "platform/core/frame_services.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/json/json.h"
 #include "platform/net/image.h"
 #include "platform/net/web_request.h"
@@ -73,13 +74,16 @@ std::string CrossPromotionServerController::UrlEncode(std::string_view value) {
 }
 
 void CrossPromotionServerController::awake() {
-  if (auto* live = _instance.get(); live && live != this && !live->destroyPending()) {
-    // The first scene loaded again: the live controller has already run its pass.
-    duplicate_ = true;
-    platform::destroy(node());
-    return;
-  }
-  _instance = this;
+  // The first scene loaded again: the live controller (kept from the first load) has run its
+  // pass already, so this copy removes itself instead of starting a second one.
+  std::vector<CrossPromotionServerController*> all;
+  platform::SceneManager::findObjectsOfType(all);
+  for (auto* other : all)
+    if (other != this && !other->duplicate_ && !other->destroyPending()) {
+      duplicate_ = true;
+      platform::destroy(node());
+      return;
+    }
   // The pass outlives the scene that started it: on a slow network it ends long after the splash.
   if (node()) platform::dontDestroyOnLoad(node());
   storeBaseURL = googleStoreBaseURL;

@@ -89,7 +89,6 @@ class CrossPromotionServerController final : public platform::Behaviour {
   // Decoded bytes (4 per pixel) all pictures of one pass may take together.
   double maxDecodedBytes = 48.0 * 1024.0 * 1024.0;
 
-  static CrossPromotionServerController* Instance() { return _instance.get(); }
   bool passRunning() const { return passRunning_; }
   uint64_t decodedBytes() const { return decodedBytes_; }
 
@@ -119,7 +118,6 @@ class CrossPromotionServerController final : public platform::Behaviour {
   void endPass();
   void reportStoppedPass();
 
-  static inline platform::Ref<CrossPromotionServerController> _instance;
   bool duplicate_ = false;
   bool passRunning_ = false;
   bool quitting_ = false;

@@ -137,6 +137,15 @@ TEST_F(CrossPromoSlowServer, PassFinishesThroughSceneLoadsWhenEveryAnswerTakesOn
   EXPECT_NE(controller.get(), nullptr);
   EXPECT_FALSE(controller->passRunning());
   EXPECT_FALSE(log_.contains("Cross-promotion pass stopped"));
+
+  // The first scene loaded again brings a second controller: it removes itself, no second pass.
+  const size_t groupRequests = server_.requestCount("/CrossPromotion/GroupsController.php");
+  platform::Ref<CrossPromotionServerController> second =
+      platform::Node::create("CrossPromotionServer")->addComponent<CrossPromotionServerController>();
+  engine_.stepFrames(2);
+  EXPECT_EQ(second.get(), nullptr);
+  EXPECT_NE(controller.get(), nullptr);
+  EXPECT_EQ(server_.requestCount("/CrossPromotion/GroupsController.php"), groupRequests);
 }
 
 TEST_F(CrossPromoSlowServer, StoppedPassSaysSoOnce) {
