@@ -36,8 +36,6 @@ bool writeDump(const std::string& path) {
 
 int run(const Options& o) {
   if (!o.logFile.empty() && !platform::log::setFile(o.logFile)) return kExitIoError;  // setFile said why
-  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
-    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -53,6 +51,9 @@ int run(const Options& o) {
   platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
+  // The sandbox's settings belong to this run's ads module.
+  if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
+    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
   // The game always boots through the splash: it carries the nodes that live for the whole run
   // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
   // as the level selection would after the menus.

@@ -12,6 +12,10 @@ echo "== release build and tests"
 scripts/build.sh release
 ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
 
+echo "== optimised build (Release, -O3) and tests"
+scripts/build.sh optimised
+ctest --test-dir build-optimised -j "$jobs" --output-on-failure --timeout 300
+
 echo "== sanitizer build (ASan + UBSan) and tests"
 scripts/build.sh asan
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -1,7 +1,8 @@
-// The ads sandbox behind admob.h and unityads.h. One process-wide state, main thread only.
+// The ads sandbox behind admob.h and unityads.h. One state per run, held by the engine's
+// AdsSandboxModule; main thread only.
 //
 // How time works: a load or an auto-close is a Timer with a due time on the sandbox clock. The
-// frame poller runs due timers at the start of a frame; a timer changes the ad's state there and
+// module runs due timers at the start of a frame; a timer changes the ad's state there and
 // posts the caller's callback, which therefore arrives one frame later still. Callbacks never run
 // inside the caller's own call.
 //

@@ -79,7 +79,7 @@ void Engine::addDumpSection(std::string name, DumpSection write) {
   dumpSections_.emplace_back(std::move(name), std::move(write));
 }
 
-void Engine::reportTrigger(TriggerPhase phase, Collider& trigger, Collider& other) {
+void Engine::reportTrigger(TriggerPhase phase, Ref<Collider> trigger, Ref<Collider> other) {
   state_->triggerReports.push_back({phase, trigger.handle(), other.handle()});
 }
 

@@ -14,9 +14,9 @@
 //   Refs, static events).
 //
 // CURRENT ENGINE
-//   One engine is current at a time: the newest one alive. Free functions of the leaves
-//   (Input::getKey, Time::time, PlayerPrefs::GetInt) act on it and do nothing (or return the
-//   default) when there is none.
+//   One engine exists at a time (a second one asserts), and it is the current one. Free
+//   functions of the leaves (Input::getKey, Time::time, PlayerPrefs::GetInt) act on it and do
+//   nothing (or return the default) when there is none.
 //
 // FRAME ORDER
 //   `step(dt)` runs one frame in the order written in module.h, which places the modules'
@@ -46,6 +46,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/module.h"
+#include "platform/core/object.h"
 
 namespace platform {
 
@@ -109,10 +110,10 @@ class Engine {
   void addLoadCheck(LoadCheck check) { loadChecks_.push_back(std::move(check)); }
   const std::vector<LoadCheck>& loadChecks() const { return loadChecks_; }
 
-  // Queues a trigger report during a fixed step (physics calls it). After the modules' fixed
-  // step the engine calls onTrigger<phase>(other) on the behaviours of both nodes, unless
-  // either collider died meanwhile.
-  void reportTrigger(TriggerPhase phase, Collider& trigger, Collider& other);
+  // Queues a trigger report during a fixed step (physics calls it with the handles it keeps for
+  // each touching pair). After the modules' fixed step the engine calls onTrigger<phase>(other)
+  // on the live behaviours of both nodes; a report where either side is gone is dropped.
+  void reportTrigger(TriggerPhase phase, Ref<Collider> trigger, Ref<Collider> other);
 
   // Runs `fn` on the main thread at the start of a later frame (never the one that posted it).
   // Any thread. A function that throws is logged and dropped.

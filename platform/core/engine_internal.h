@@ -50,7 +50,6 @@ struct MainThreadQueue {
   std::mutex mutex;
   std::vector<Posted> posted;
   std::vector<Posted> running;  // reused buffer: no allocation per frame once warm
-  std::vector<FramePoller> pollers;
   std::atomic<int> holds{0};
   std::atomic<uint64_t> frame{0};
 };
@@ -83,7 +82,7 @@ struct EngineState {
 
 EngineState& state();
 bool hasState();
-// The frame-service part of the engine: runs pollers and the posted functions due this frame.
+// Runs the functions posted in frames before `frame`.
 void runMainThreadQueue(MainThreadQueue& q, uint64_t frame);
 
 // One propagate function per lifecycle phase.

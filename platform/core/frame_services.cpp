@@ -8,16 +8,6 @@
 
 namespace platform {
 
-void addFramePoller(FramePoller poller) {
-  if (!hasState()) return;
-  auto& pollers = state().mainThread.pollers;
-  if (std::find(pollers.begin(), pollers.end(), poller) == pollers.end()) pollers.push_back(poller);
-}
-
-void removeFramePoller(FramePoller poller) {
-  if (hasState()) std::erase(state().mainThread.pollers, poller);
-}
-
 void holdRealtime() {
   if (hasState()) ++state().mainThread.holds;
 }
@@ -33,7 +23,6 @@ void postToMainThread(std::function<void()> fn) {
 uint64_t currentFrame() { return hasState() ? state().mainThread.frame.load() : 0; }
 
 void runMainThreadQueue(MainThreadQueue& q, uint64_t frame) {
-  for (size_t i = 0; i < q.pollers.size(); ++i) q.pollers[i]();
   {
     std::lock_guard lock(q.mutex);
     auto split = std::stable_partition(q.posted.begin(), q.posted.end(),

@@ -2,11 +2,10 @@
 //
 // - AsyncOperation: something a routine can wait for (`co_await WaitFor{op}`), such as a web
 //   request or an asynchronous scene load.
-// - Frame pollers: plain functions run once at the start of every frame, on the main thread,
-//   after the modules' frame calls (the web-request pump registers one).
+// - Work that must run every frame is a module (module.h), not a hook here.
 //
-// All of it belongs to the current engine (engine.h): pollers, holds and posted functions go
-// away with it, and without an engine these calls do nothing.
+// All of it belongs to the current engine (engine.h): holds and posted functions go away with
+// it, and without an engine these calls do nothing.
 // - Real-time holds: while at least one hold is taken, the headless clock does not run ahead of
 //   real time, so a timeout of N seconds lasts N seconds of wall time in every mode.
 // - Main-thread dispatch: `postToMainThread` may be called from any thread; the function runs on
@@ -26,9 +25,6 @@ class AsyncOperation {
   virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
 
-using FramePoller = void (*)();
-void addFramePoller(FramePoller poller);  // adding the same poller twice keeps one
-void removeFramePoller(FramePoller poller);
 
 void holdRealtime();
 void releaseRealtime();

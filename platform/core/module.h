@@ -8,7 +8,7 @@
 //     1. module.frame(dt)            input devices and scripted input land, web requests and ads
 //                                    are pumped, the canvas is laid out and the pointer phase
 //                                    clicks what it hits, the GUI backend begins its frame
-//     2. frame pollers, then the functions posted to the main thread in earlier frames
+//     2. the functions posted to the main thread in earlier frames
 //     3. the clock advances by dt
 //     4. start()                     of behaviours enabled since the last frame
 //     5. 0..8 fixed steps, each:

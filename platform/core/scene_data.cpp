@@ -349,14 +349,16 @@ class Reader final : public FieldVisitor {
     }
   }
 
+  // Appended piece by piece: `"." + name` temporaries trip GCC 12's -Wrestrict false positive
+  // at -O3.
   std::string fieldWhere(const char* name) const {
     std::string w = where_;
     for (size_t i = 1; i < stack_.size(); ++i) {
       const Frame& f = stack_[i];
-      if (!f.name.empty()) w += "." + f.name;
-      if (f.value->is_array()) w += "[" + std::to_string(f.next ? f.next - 1 : 0) + "]";
+      if (!f.name.empty()) w.append(".").append(f.name);
+      if (f.value->is_array()) w.append("[").append(std::to_string(f.next ? f.next - 1 : 0)).append("]");
     }
-    if (name) w += "." + std::string(name);
+    if (name) w.append(".").append(name);
     return w;
   }
 

@@ -14,6 +14,7 @@
 namespace platform {
 
 struct WebRequest::Transfer {
+  WebModule* module = nullptr;  // the run that carries it; null once released
   CURL* easy = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::vector<uint8_t> body;
@@ -26,20 +27,16 @@ namespace {
 constexpr int kMaxRedirects = 5;
 constexpr size_t kDefaultMaxBody = 16u * 1024u * 1024u;
 
-size_t g_maxBody = kDefaultMaxBody;
-CURLM* g_multi = nullptr;
-std::vector<WebRequest*> g_outstanding;
-
-CURLM* multi() {
+// libcurl's own start-up is once per process (its documented rule), before any transfer set.
+void startCurl() {
   static std::once_flag once;
   std::call_once(once, [] {
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) log::error(std::string("Web requests: libcurl could not start: ") + curl_easy_strerror(rc));
-    g_multi = curl_multi_init();
-    if (!g_multi) log::error("Web requests: libcurl could not create its transfer set; every request will fail");
   });
-  return g_multi;
 }
+
+WebModule* web() { return Engine::currentModule<WebModule>(); }
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<WebRequest::Transfer*>(user);
@@ -84,13 +81,12 @@ std::string checkUrl(const std::string& url) {
 }  // namespace
 
 struct WebRequestPump {
-  static void removeOutstanding(WebRequest* r) { std::erase(g_outstanding, r); }
-
-  // Detaches the transfer from libcurl and gives back the real-time hold.
+  // Detaches the transfer from libcurl and its run and gives back the real-time hold.
   static void release(WebRequest& r) {
-    if (!r.transfer_) return;
+    if (!r.transfer_ || !r.transfer_->module) return;
+    WebModule& m = *r.transfer_->module;
     if (r.transfer_->easy) {
-      if (g_multi) curl_multi_remove_handle(g_multi, r.transfer_->easy);
+      if (m.multi_) curl_multi_remove_handle(m.multi_, r.transfer_->easy);
       curl_easy_cleanup(r.transfer_->easy);
       r.transfer_->easy = nullptr;
     }
@@ -98,9 +94,28 @@ struct WebRequestPump {
       releaseRealtime();
       r.transfer_->holding = false;
     }
-    removeOutstanding(&r);
+    std::erase(m.outstanding_, &r);
+    r.transfer_->module = nullptr;
   }
 };
+
+WebModule::WebModule() = default;
+WebModule::~WebModule() = default;
+
+void WebModule::attach(Engine&) {
+  startCurl();
+  multi_ = curl_multi_init();
+  if (!multi_) log::error("Web requests: libcurl could not create its transfer set; every request will fail");
+}
+
+void WebModule::frame(double) { WebRequest::pollAll(); }
+
+void WebModule::detach(Engine&) {
+  // A request that outlives its run ends here, aborted: nothing of it points into the next run.
+  while (!outstanding_.empty()) outstanding_.back()->abort();
+  if (multi_) curl_multi_cleanup(multi_);
+  multi_ = nullptr;
+}
 
 WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(url)) {
   timeoutSeconds_ = (std::isfinite(timeoutSeconds) && timeoutSeconds > 0) ? timeoutSeconds : kDefaultTimeoutSeconds;
@@ -108,14 +123,16 @@ WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(
 
 std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSeconds) {
   std::shared_ptr<WebRequest> r(new WebRequest(std::move(url), timeoutSeconds));
-  // The engine may drop every poller between runs, so every new request re-registers.
-  addFramePoller(&WebRequest::pollAll);
-
   if (std::string problem = checkUrl(r->url_); !problem.empty()) {
     r->finish(std::move(problem));
     return r;
   }
-  CURLM* m = multi();
+  WebModule* module = web();
+  if (!module) {
+    r->finish("No engine with the web module runs; requests belong to a run");
+    return r;
+  }
+  CURLM* m = module->multi_;
   CURL* easy = m ? curl_easy_init() : nullptr;
   if (!easy) {
     r->finish("libcurl is not available");
@@ -124,7 +141,7 @@ std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSecon
   r->transfer_ = std::make_unique<Transfer>();
   Transfer& t = *r->transfer_;
   t.easy = easy;
-  t.maxBody = g_maxBody;
+  t.maxBody = module->maxBodyBytes;
 
   const long timeoutMs = static_cast<long>(std::ceil(r->timeoutSeconds_ * 1000.0));
   curl_easy_setopt(easy, CURLOPT_URL, r->url_.c_str());
@@ -153,7 +170,8 @@ std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSecon
   }
   holdRealtime();
   t.holding = true;
-  g_outstanding.push_back(r.get());
+  t.module = module;
+  module->outstanding_.push_back(r.get());
   return r;
 }
 
@@ -198,12 +216,13 @@ void WebRequest::abort() {
 }
 
 void WebRequest::pollAll() {
-  if (!g_multi || g_outstanding.empty()) return;
+  WebModule* m = web();
+  if (!m || !m->multi_ || m->outstanding_.empty()) return;
   int running = 0;
-  if (CURLMcode rc = curl_multi_perform(g_multi, &running); rc != CURLM_OK)
+  if (CURLMcode rc = curl_multi_perform(m->multi_, &running); rc != CURLM_OK)
     log::error(std::string("Web requests: libcurl failed to advance transfers: ") + curl_multi_strerror(rc));
   int left = 0;
-  while (CURLMsg* msg = curl_multi_info_read(g_multi, &left)) {
+  while (CURLMsg* msg = curl_multi_info_read(m->multi_, &left)) {
     if (msg->msg != CURLMSG_DONE) continue;
     // Copy out before the handle is removed: the message dies with it.
     CURL* easy = msg->easy_handle;
@@ -220,13 +239,16 @@ void WebRequest::pumpUntilDone(const WebRequest& request, double maxSeconds) {
                                            std::chrono::duration<double>(std::max(0.0, maxSeconds)));
   while (!request.isDone()) {
     pollAll();
-    if (request.isDone() || Clock::now() >= deadline || !g_multi) break;
-    curl_multi_poll(g_multi, nullptr, 0, 10, nullptr);
+    WebModule* m = web();
+    if (request.isDone() || Clock::now() >= deadline || !m || !m->multi_) break;
+    curl_multi_poll(m->multi_, nullptr, 0, 10, nullptr);
   }
 }
 
-void WebRequest::setMaxBodyBytes(size_t bytes) { g_maxBody = bytes; }
-size_t WebRequest::maxBodyBytes() { return g_maxBody; }
-size_t WebRequest::outstandingCount() { return g_outstanding.size(); }
+void WebRequest::setMaxBodyBytes(size_t bytes) {
+  if (WebModule* m = web()) m->maxBodyBytes = bytes;
+}
+size_t WebRequest::maxBodyBytes() { return web() ? web()->maxBodyBytes : kDefaultMaxBody; }
+size_t WebRequest::outstandingCount() { return web() ? web()->outstanding_.size() : 0; }
 
 }  // namespace platform

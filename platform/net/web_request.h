@@ -11,15 +11,17 @@
 //   verified. The body is capped (`setMaxBodyBytes`, 16 MiB by default). `timeoutSeconds`
 //   bounds the whole request, connecting included; a value that is not positive and finite
 //   means the default 10 s, so no request can hang for ever.
-// - Pumping: `pollAll()` advances every outstanding request; it registers itself as a frame
-//   poller whenever a request starts, so game code never calls it. `pumpUntilDone()` drives
-//   one request to its end without a frame loop (tests, start-up waits on the main thread).
+// - Pumping: the engine's WebModule owns the run's transfer set and advances every
+//   outstanding request at the start of each frame, so game code never calls `pollAll()`.
+//   `pumpUntilDone()` drives one request to its end without stepping frames (tests, start-up
+//   waits on the main thread). Without an engine carrying the module a request fails at once.
 // - While any request is outstanding the request keeps a real-time hold, so a headless run
 //   does not race past a timeout.
 //
 // Ownership and lifetime: callers own requests through the shared_ptr. Destroying (or
 // aborting) an outstanding request cancels its transfer cleanly. The pump never keeps a request
-// alive. All calls belong to the main thread.
+// alive; a request still outstanding when its engine goes away is aborted then. All calls
+// belong to the main thread.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/frame_services.h"
 
 namespace platform {
+
+class WebRequest;
+
+// The run's web requests: the libcurl transfer set, what is outstanding, the body cap.
+class WebModule final : public Module {
+ public:
+  WebModule();
+  ~WebModule() override;
+  const char* name() const override { return "web"; }
+  void attach(Engine&) override;
+  void frame(double unscaledDelta) override;
+  void detach(Engine&) override;
+
+  size_t maxBodyBytes = 16u * 1024u * 1024u;  // for requests started afterwards
+
+ private:
+  friend class WebRequest;
+  friend struct WebRequestPump;
+  void* multi_ = nullptr;  // libcurl's CURLM
+  std::vector<WebRequest*> outstanding_;
+};
 
 class WebRequest : public AsyncOperation {
  public:
@@ -62,7 +86,7 @@ class WebRequest : public AsyncOperation {
   // Polls (waiting on the sockets in between) until `request` is done or `maxSeconds` passed.
   static void pumpUntilDone(const WebRequest& request, double maxSeconds);
 
-  // Largest accepted body; affects requests started afterwards.
+  // Largest accepted body of this run's requests; affects requests started afterwards.
   static void setMaxBodyBytes(size_t bytes);
   static size_t maxBodyBytes();
   // Requests started and not yet done.

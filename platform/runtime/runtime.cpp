@@ -5,6 +5,7 @@
 #include "platform/android/java_bridge.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/ui/ui.h"
 
@@ -30,6 +31,7 @@ nlohmann::ordered_json overlaySection() {
 void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<PrefsModule>(options.persistentPrefs);
   engine.addModule<InputModule>();
+  engine.addModule<WebModule>();
   engine.addModule<ads::AdsSandboxModule>();
   engine.addModule<analytics::AnalyticsModule>();
   engine.addModule<android::AlertsModule>();

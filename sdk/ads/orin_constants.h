@@ -6,7 +6,8 @@
 //
 // The four base addresses are settings, not constants: absolute secure addresses ending in a
 // slash, read through OrinUtils::GetDomainStringFromEnum. A local server or a test replaces the
-// one behind the chosen domain with sdk::setAdsBaseUrlOverride (the app's --ads-base-url).
+// one behind the chosen domain with sdk::setAdsBaseUrlOverride (the app's --ads-base-url), an
+// option of the current run kept with the engine's settings ("ads.baseUrl").
 //
 // Main thread only for the settings; the keys are immutable.
 #pragma once
@@ -113,7 +114,7 @@ namespace sdk {
 // naming the value, and the previous state is kept. Returns whether the address was taken.
 bool setAdsBaseUrlOverride(std::string url);
 void clearAdsBaseUrlOverride();
-const std::optional<std::string>& adsBaseUrlOverride();
+std::optional<std::string> adsBaseUrlOverride();
 // The checked form of `url` (trailing slash added), or nullopt with *error set.
 std::optional<std::string> normaliseAdsBaseUrl(const std::string& url, std::string* error);
 }  // namespace sdk

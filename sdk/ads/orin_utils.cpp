@@ -6,6 +6,7 @@
 #include <random>
 #include <utility>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "sdk/ads/orin_constants.h"
 
@@ -81,10 +82,8 @@ constexpr std::array<std::pair<DomainName, const char*>, 5> kDomainNames{{
     {DomainName::KESTROW_DOT_COM, "KESTROW_DOT_COM"},
 }};
 
-std::optional<std::string>& overrideSlot() {
-  static std::optional<std::string> value;
-  return value;
-}
+// The override is an option of the run, kept with the engine's settings.
+constexpr const char* kBaseUrlSetting = "ads.baseUrl";
 }  // namespace
 
 const char* enumName(AdNetworkName value) { return nameIn(kNetworkNames, value); }
@@ -186,7 +185,7 @@ std::string GetDomainStringFromEnum(DomainName domain) {
     case DomainName::KESTROW_DOT_COM: base = &OrinConstants::KEY_KESTROW_DOT_COM; break;
     default: return {};
   }
-  if (const auto& o = overrideSlot()) return *o;
+  if (auto o = sdk::adsBaseUrlOverride()) return *o;
   return *base;
 }
 
@@ -235,12 +234,24 @@ bool setAdsBaseUrlOverride(std::string url) {
     platform::log::error(error);
     return false;
   }
-  overrideSlot() = std::move(*checked);
+  platform::Engine* engine = platform::Engine::current();
+  if (!engine) {
+    platform::log::error("Dear Developer, the ads server override needs a running engine; set it after the engine starts");
+    return false;
+  }
+  engine->setSetting(kBaseUrlSetting, std::move(*checked));
   return true;
 }
 
-void clearAdsBaseUrlOverride() { overrideSlot().reset(); }
+void clearAdsBaseUrlOverride() {
+  if (platform::Engine* engine = platform::Engine::current()) engine->setSetting(kBaseUrlSetting, "");
+}
 
-const std::optional<std::string>& adsBaseUrlOverride() { return overrideSlot(); }
+std::optional<std::string> adsBaseUrlOverride() {
+  platform::Engine* engine = platform::Engine::current();
+  const std::string_view value = engine ? engine->setting(kBaseUrlSetting) : std::string_view{};
+  if (value.empty()) return std::nullopt;
+  return std::string(value);
+}
 
 }  // namespace sdk

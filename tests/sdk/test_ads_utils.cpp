@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/engine.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_utils.h"
 
@@ -117,6 +118,7 @@ TEST(OrinUtils, DomainsAreSecureBaseAddressesAndNoneIsEmpty) {
 }
 
 TEST(AdsBaseUrlOverride, ReplacesTheChosenDomainButNeverNone) {
+  platform::Engine engine;  // the override is an option of one run
   ASSERT_TRUE(sdk::setAdsBaseUrlOverride("http://127.0.0.1:8080"));
   EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::KESTROW_DOT_COM), "http://127.0.0.1:8080/");
   EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::NONE), "");
@@ -151,9 +153,19 @@ TEST(AdsBaseUrlOverride, ChecksTheAddress) {
     }
   }
   // A refused address keeps the previous state.
+  platform::Engine engine;
   sdk::clearAdsBaseUrlOverride();
   ASSERT_TRUE(sdk::setAdsBaseUrlOverride("http://127.0.0.1:1/"));
   EXPECT_FALSE(sdk::setAdsBaseUrlOverride("file:///etc/passwd"));
   EXPECT_EQ(sdk::adsBaseUrlOverride(), std::optional<std::string>("http://127.0.0.1:1/"));
-  sdk::clearAdsBaseUrlOverride();
+}
+
+TEST(AdsBaseUrlOverride, EndsWithItsRun) {
+  {
+    platform::Engine first;
+    ASSERT_TRUE(sdk::setAdsBaseUrlOverride("http://127.0.0.1:1/"));
+  }
+  platform::Engine second;
+  EXPECT_EQ(sdk::adsBaseUrlOverride(), std::nullopt);
+  EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::KESTROW_DOT_COM), OrinConstants::KEY_KESTROW_DOT_COM);
 }

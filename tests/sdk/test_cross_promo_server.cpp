@@ -145,7 +145,6 @@ class CrossPromoServerTest : public ::testing::TestWithParam<ServerCase> {
     fs::copy(kServerDir, dir_ / "root" / "CrossPromotion", fs::copy_options::recursive);
   }
   void TearDown() override {
-    sdk::clearAdsBaseUrlOverride();
     for (auto* e : {&CrossPromotionServerController::_onCrossPromoIconLoaded,
                     &CrossPromotionServerController::_onInterstitialLoaded,
                     &CrossPromotionServerController::_onCrossPromoBannerLoaded})
@@ -176,7 +175,6 @@ TEST_P(CrossPromoServerTest, Pass) {
   c.prepare(dir_ / "root" / "CrossPromotion");
   bdtest::PhpServer server(dir_ / "root", dir_ / "php.log");
   ASSERT_TRUE(server.running()) << "php -S did not start";
-  ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server.baseUrl()));
 
   CrossPromotionServerController::_onCrossPromoIconLoaded.add(this, [this](const auto& l) { icons_ = l, ++raises_; });
   CrossPromotionServerController::_onInterstitialLoaded.add(this, [this](const auto& l) { interstitials_ = l, ++raises_; });
@@ -184,6 +182,7 @@ TEST_P(CrossPromoServerTest, Pass) {
 
   platform::log::Capture log;
   platform::StandardEngine engine({.dataDir = dir_ / "data", .headless = true});
+  ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server.baseUrl()));
   auto* sdkNode = platform::Node::create("SDK");
   sdkNode->addComponent<OrinAllPluginsDonotDestroy>()->_domianNameURL = c.domain;
   ASSERT_NE(platform::scene_data::instantiatePrefab("cross_promo/server"), nullptr);
