@@ -24,6 +24,7 @@ extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 #include "platform/net/web_request.h"
+#include "platform/runtime/runtime.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_constants.h"
@@ -111,7 +112,7 @@ class CrossPromoSlowServer : public ::testing::Test {
 
   HttpServer server_;
   bdtest::TempDir dir_{"busduty-xpromo-slow"};
-  platform::Engine engine_{{.dataDir = dir_.path(), .assetsDir = BUSDUTY_TEST_FIXTURES "/sdk/fixtures/ads_assets",
+  platform::StandardEngine engine_{{.dataDir = dir_.path(), .assetsDir = BUSDUTY_TEST_FIXTURES "/sdk/fixtures/ads_assets",
                             .headless = true}};
   platform::log::Capture log_;
   std::vector<AppDetails> icons_, interstitials_, banners_;
