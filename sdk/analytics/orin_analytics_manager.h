@@ -40,6 +40,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -154,6 +155,7 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   static std::string eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n);
   bool configurationDone_ = false;  // the start routine finished (for tests and the dump)
   bool duplicate_ = false;          // a second copy, destroying itself
+  platform::Connection populateParams_;  // held while enabled
   bool awaitingConfiguration_ = false;  // the start routine runs and has not settled yet
   std::deque<std::string> pending_;  // events logged before the configuration settled
   bool pendingDropLogged_ = false;
