@@ -207,7 +207,7 @@ void Animator::onEnable() {
 void Animator::enter(int32_t state) {
   current_ = state;
   time_ = 0;
-  playing_ = true;
+  playing_ = state < static_cast<int32_t>(bound_.size()) && bound_[state].clip != nullptr;
   ended_ = false;
 }
 

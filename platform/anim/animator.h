@@ -12,7 +12,7 @@
 //   door. A condition holds exactly one test: "greater" or "less" (strictly) for a float, "is"
 //   for a bool. A transition with "atEnd": true also waits for its one-shot state to end; with
 //   no conditions it is taken as soon as it is looked at (at the end, with atEnd).
-//   "defaultState" empty: the first state.
+//   "defaultState" empty: the first state. A state without a clip holds the pose and never plays.
 //
 // LOAD CHECK  A track whose path names no node below the animator's node, a clip file that is
 //   missing or malformed (keys out of time order ...), a transition to an unknown state, a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include <nlohmann/json.hpp>
 
@@ -12,6 +13,12 @@ namespace platform {
 namespace {
 
 using json = nlohmann::json;
+
+std::string number(float v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+  return text;
+}
 
 struct ClipParser {
   std::string error;
@@ -35,10 +42,9 @@ struct ClipParser {
     if (time == key.end() || !time->is_number()) return fail(where + ".time", "expected a number of seconds");
     const float t = time->get<float>();
     if (!std::isfinite(t) || t < 0 || t > length)
-      return fail(where + ".time", std::to_string(t) + " is outside the clip's 0.." + std::to_string(length));
+      return fail(where + ".time", number(t) + " is outside the clip's 0.." + number(length));
     if (!track.times.empty() && t < track.times.back())
-      return fail(where + ".time", std::to_string(t) + " comes before the previous key's " +
-                                       std::to_string(track.times.back()) + ": keys must be in time order");
+      return fail(where + ".time", number(t) + " comes before the previous key's " + number(track.times.back()) + ": keys must be in time order");
     auto value = key.find("value");
     if (value == key.end()) return fail(where + ".value", "missing");
     if (track.property == TrackProperty::Active) {
