@@ -68,6 +68,7 @@ struct EngineState {
   std::string lastLoadError;
   std::vector<Behaviour*> live;       // enabled behaviours on active nodes; null = removed
   bool liveHasHoles = false;
+  uint8_t liveSkipAll = 0;            // phases no behaviour in `live` overrides (Lifecycle::runPhase)
   std::vector<Handle> pendingStart;
   std::vector<Handle> destroyQueue;
   std::vector<RoutineSlot> routines;

@@ -87,14 +87,11 @@ void OrinAdsManager::awake() {
 }
 
 void OrinAdsManager::onEnable() {
-  AdMediationServerController::onPopulateOrinAdsParmsCallback.add(
+  populateParams_ = AdMediationServerController::onPopulateOrinAdsParmsCallback.connect(
       this, &OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback);
 }
 
-void OrinAdsManager::onDisable() {
-  AdMediationServerController::onPopulateOrinAdsParmsCallback.remove(
-      this, &OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback);
-}
+void OrinAdsManager::onDisable() { populateParams_.disconnect(); }
 
 void OrinAdsManager::start() {
   if (destroyPending()) return;
@@ -329,19 +326,17 @@ void OrinAdsManager::RequestUnityRewardedAds() {
 }
 
 void OrinAdsManager::intializeOrinVrossPromotion() {
-  if (!ShouldProceedForAds() || crossPromoSubscribed_) return;
-  CrossPromoInterstitial::_onAdLoaded.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
-  CrossPromoInterstitial::_onAdOpening.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
-  CrossPromoInterstitial::_onAdClosed.add(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
-  crossPromoSubscribed_ = true;
+  if (!ShouldProceedForAds() || crossPromoLoaded_.connected()) return;
+  crossPromoLoaded_ = CrossPromoInterstitial::_onAdLoaded.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
+  crossPromoOpening_ =
+      CrossPromoInterstitial::_onAdOpening.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
+  crossPromoClosed_ = CrossPromoInterstitial::_onAdClosed.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
 }
 
 void OrinAdsManager::unsubscribeCrossPromo() {
-  if (!crossPromoSubscribed_) return;
-  CrossPromoInterstitial::_onAdLoaded.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
-  CrossPromoInterstitial::_onAdOpening.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
-  CrossPromoInterstitial::_onAdClosed.remove(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
-  crossPromoSubscribed_ = false;
+  crossPromoLoaded_.disconnect();
+  crossPromoOpening_.disconnect();
+  crossPromoClosed_.disconnect();
 }
 
 // ---- interstitial -----------------------------------------------------------------------------

@@ -43,6 +43,7 @@
 
 #include "platform/ads/admob.h"
 #include "platform/ads/unityads.h"
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
 #include "sdk/ads/orin_ad_types.h"
@@ -178,7 +179,8 @@ class OrinAdsManager final : public platform::Behaviour {
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
   uint64_t unityListenerId_ = 0;
-  bool crossPromoSubscribed_ = false;
+  platform::Connection populateParams_;  // held while enabled
+  platform::Connection crossPromoLoaded_, crossPromoOpening_, crossPromoClosed_;  // once cross-promotion starts
   platform::RoutineId bannerPoll_ = 0;
   uint64_t interstitialLoadedId_ = 0;
   uint64_t interstitialFailedId_ = 0;

@@ -57,14 +57,11 @@ void OrinAnalyticsManager::awake() {
 
 void OrinAnalyticsManager::onEnable() {
   if (duplicate_) return;
-  OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.add(
+  populateParams_ = OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.connect(
       this, &OrinAnalyticsManager::OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback);
 }
 
-void OrinAnalyticsManager::onDisable() {
-  OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.remove(
-      this, &OrinAnalyticsManager::OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback);
-}
+void OrinAnalyticsManager::onDisable() { populateParams_.disconnect(); }
 
 void OrinAnalyticsManager::start() {
   if (duplicate_) return;

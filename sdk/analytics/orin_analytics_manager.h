@@ -33,6 +33,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
@@ -142,6 +143,7 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   static std::string eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n);
   bool configurationDone_ = false;  // the start routine finished (for tests and the dump)
   bool duplicate_ = false;          // a second copy, destroying itself
+  platform::Connection populateParams_;  // held while enabled
 
  public:
   bool configurationDone() const { return configurationDone_; }

@@ -88,7 +88,7 @@ TEST(Animator, PlayByNamePosesAtOnceTogglesChildrenAndReportsTheEnd) {
   Node* lamp = e.node("/Gate/Left/Lamp");
   ASSERT_TRUE(gate && left && lamp);
   std::vector<std::string> ended;
-  gate->ended.add(&ended, [&](const std::string& state) { ended.push_back(state); });
+  const platform::Connection onEnded = gate->ended.connect(&ended, [&](const std::string& state) { ended.push_back(state); });
 
   e.engine.stepFrames(10);
   EXPECT_EQ(gate->currentState(), "shut") << "playOnEnable false: waits for Play";
