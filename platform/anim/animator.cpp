@@ -27,6 +27,14 @@ bool safeAssetName(std::string_view name) {
   return true;
 }
 
+// The parameter of `list` called `name`; null when there is none.
+template <class List>
+auto* findParameter(List& list, std::string_view name) {
+  for (auto& p : list)
+    if (p.name == name) return &p;
+  return static_cast<decltype(&list[0])>(nullptr);
+}
+
 }  // namespace
 
 // ---- binding -------------------------------------------------------------------------------
@@ -136,24 +144,20 @@ void Animator::warnOnce(char kind, std::string_view name, const char* what) cons
 }
 
 void Animator::SetFloat(std::string_view name, float value) {
-  const int32_t i = floatIndex(name);
-  if (i < 0) return warnOnce('f', name, "no float parameter");
-  floats[i].value = value;
+  if (auto* p = findParameter(floats, name)) p->value = value;
+  else warnOnce('f', name, "no float parameter");
 }
 float Animator::GetFloat(std::string_view name) const {
-  const int32_t i = floatIndex(name);
-  if (i < 0) return warnOnce('f', name, "no float parameter"), 0.0f;
-  return floats[i].value;
+  if (const auto* p = findParameter(floats, name)) return p->value;
+  return warnOnce('f', name, "no float parameter"), 0.0f;
 }
 void Animator::SetBool(std::string_view name, bool value) {
-  const int32_t i = boolIndex(name);
-  if (i < 0) return warnOnce('b', name, "no bool parameter");
-  bools[i].value = value;
+  if (auto* p = findParameter(bools, name)) p->value = value;
+  else warnOnce('b', name, "no bool parameter");
 }
 bool Animator::GetBool(std::string_view name) const {
-  const int32_t i = boolIndex(name);
-  if (i < 0) return warnOnce('b', name, "no bool parameter"), false;
-  return bools[i].value;
+  if (const auto* p = findParameter(bools, name)) return p->value;
+  return warnOnce('b', name, "no bool parameter"), false;
 }
 
 void Animator::Play(const std::string& state) {
