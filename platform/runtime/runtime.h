@@ -8,12 +8,13 @@
 //   analytics  the analytics client stand-in
 //   android  the Java-bridge stand-in and its desktop alerts
 //   audio    audio sources and the global pause
+//   audio-device  the sound device, on runs that are not headless (platform/audio/audio_device.h)
 //   ui       UI components, button checks at load, and the canvas (platform/ui/canvas.h):
 //            layout, draw list, pointer phase, the overlay canvas for ads and alerts
 //   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
 //   materials  mesh and sprite renderers' data, the run's shared materials
 // and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
-// the same modules; the window build adds its device and renderer modules after these.
+// the same modules but the sound device; the window build adds its renderer modules after these.
 #pragma once
 
 #include <memory>
@@ -24,6 +25,7 @@ namespace platform {
 
 struct RuntimeOptions {
   bool persistentPrefs = true;  // false: the prefs store lives in memory (benchmarks)
+  bool audioDevice = true;      // false: no sound device even when not headless
 };
 
 void addStandardModules(Engine& engine, const RuntimeOptions& options = {});
