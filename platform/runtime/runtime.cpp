@@ -6,6 +6,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/ui/ui.h"
 
@@ -37,6 +38,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<android::AlertsModule>();
   engine.addModule<AudioModule>();
   engine.addModule<UiModule>();
+  engine.addModule<PhysicsModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 
