@@ -79,6 +79,7 @@ class PhysicsModule final : public Module {
   // What the world holds now.
   struct Counts {
     int32_t bodies = 0;     // rigid bodies in the world
+    int32_t awake = 0;      // of those, dynamic ones not asleep
     int32_t colliders = 0;  // colliders in the world, triggers and body shapes included
     int32_t triggers = 0;
     int32_t touching = 0;   // trigger pairs touching after the last step

@@ -37,6 +37,7 @@ void PhysicsWorld::removeBody(int32_t index) {
   if (!b.body) return;
   removeJointsOf(index);
   if (Rigidbody* rb = b.rigidbody.get()) rb->velocity_ = toGlm(b.body->getLinearVelocity());
+  wakeTouching(b.body.get());
   world.removeRigidBody(b.body.get());
   b.body.reset();
   b.compound.reset();
@@ -45,8 +46,27 @@ void PhysicsWorld::removeBody(int32_t index) {
 
 void PhysicsWorld::removeObject(ColliderRecord& c) {
   if (!c.object) return;
+  wakeTouching(c.object.get());
   world.removeCollisionObject(c.object.get());
   c.object.reset();
+}
+
+void PhysicsWorld::wakeTouching(const btCollisionObject* object) {
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
+    if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
+  }
+}
+
+void PhysicsWorld::sleepWoken() {
+  for (int32_t i : woken) {
+    ColliderRecord& c = colliders[static_cast<size_t>(i)];
+    if (c.object && !c.character) c.object->forceActivationState(ISLAND_SLEEPING);
+  }
+  woken.clear();
 }
 
 PhysicsModule::PhysicsModule() : world_(std::make_unique<PhysicsWorld>()) { layerMatrix_.fill(kAllLayers); }
@@ -64,7 +84,7 @@ void PhysicsModule::attach(Engine& engine) {
   engine.addDumpSection("physics", [this] {
     const Counts c = counts();
     return nlohmann::ordered_json{
-        {"bodies", c.bodies}, {"colliders", c.colliders}, {"triggers", c.triggers}, {"touching", c.touching}};
+        {"bodies", c.bodies}, {"awake", c.awake}, {"colliders", c.colliders}, {"triggers", c.triggers}, {"touching", c.touching}};
   });
   engine.addLoadCheck([](const Component& component) -> std::string {
     if (auto* collider = dynamic_cast<const PhysicsCollider*>(&component)) return collider->checkShape();
@@ -144,6 +164,7 @@ void PhysicsModule::fixedStep(double fixedDelta) {
   syncIn();
   const double dt = stepLength_ > 0 ? stepLength_ : fixedDelta;
   world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  world_->sleepWoken();
   syncOut();
   reportTriggers();
 }
@@ -184,6 +205,7 @@ PhysicsModule::Counts PhysicsModule::counts() const {
   for (const auto& b : world_->bodies)
     if (b.body) {
       ++out.bodies;
+      if (!b.settings.kinematic && b.body->isActive()) ++out.awake;
       out.colliders += static_cast<int32_t>(b.children.size());
     }
   for (const auto& c : world_->colliders)

@@ -37,6 +37,15 @@ glm::quat nodeRotation(const ColliderRecord& c, const Node& node) {
 
 void PhysicsModule::syncIn() {
   PhysicsWorld& w = *world_;
+  // A collider without a body sleeps, as Bullet keeps its static bodies: a pair of two
+  // sleepers is not looked at, and what Bullet found of it last stays as it was (a trigger's
+  // overlap with a resting body or a wall holds). It is awake for the step after it joined or
+  // moved, so those pairs are looked at again. A character is kinematic and always awake.
+  const auto wake = [&w](ColliderRecord& c) {
+    if (c.character) return;
+    c.object->forceActivationState(ACTIVE_TAG);
+    w.woken.push_back(static_cast<int32_t>(&c - w.colliders.data()));
+  };
   if (w.refilter) {  // the matrix changed: every object joins again with its new filter
     w.refilter = false;
     for (auto& j : w.joints) w.removeJoint(j);
@@ -151,12 +160,9 @@ void PhysicsModule::syncIn() {
       c.object->setCollisionShape(c.built.shape.get());
       c.object->setWorldTransform(objectTransform(c));
       int flags = c.character ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-      if (c.trigger) {
-        flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-        // Awake for good, so its pairs are looked at every step even against sleeping bodies.
-        c.object->setActivationState(DISABLE_DEACTIVATION);
-      }
+      if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
       c.object->setCollisionFlags(flags);
+      wake(c);
       c.object->setUserIndex(static_cast<int>(&c - w.colliders.data()));
       c.object->setUserIndex2(static_cast<int>(ObjectKind::Collider));
       w.world.addCollisionObject(c.object.get(), static_cast<int>(1u << c.layer),
@@ -166,6 +172,8 @@ void PhysicsModule::syncIn() {
       c.rotation = rotation;
       c.object->setWorldTransform(objectTransform(c));
       w.world.updateSingleAabb(c.object.get());
+      if (!c.trigger) w.wakeTouching(c.object.get());  // what rests on it must follow
+      wake(c);
     }
   }
 

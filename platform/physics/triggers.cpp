@@ -3,7 +3,7 @@
 // overlapping bounding boxes; a trigger has no contact response, so its manifolds only say
 // where shapes overlap.
 #include <algorithm>
-#include <tuple>
+#include <cstdint>
 
 #include "platform/physics/physics.h"
 #include "world_internal.h"
@@ -27,11 +27,12 @@ Handle colliderAt(const PhysicsWorld& w, const btCollisionObject* object, int pa
   return w.colliders[static_cast<size_t>(children[child])].collider.handle();
 }
 
-auto key(const Handle& h) { return std::tie(h.index, h.generation); }
+uint64_t key(const Handle& h) { return (static_cast<uint64_t>(h.index) << 32) | h.generation; }
 bool before(const TriggerPair& a, const TriggerPair& b) {
-  return std::tie(a.trigger.index, a.trigger.generation, a.other.index, a.other.generation) <
-         std::tie(b.trigger.index, b.trigger.generation, b.other.index, b.other.generation);
+  const uint64_t ta = key(a.trigger), tb = key(b.trigger);
+  return ta < tb || (ta == tb && key(a.other) < key(b.other));
 }
+
 bool same(const TriggerPair& a, const TriggerPair& b) { return a.trigger == b.trigger && a.other == b.other; }
 
 Ref<Collider> refTo(Handle h) {
@@ -52,6 +53,8 @@ void PhysicsModule::reportTriggers() {
     const btCollisionObject* b = m->getBody1();
     const bool ta = isTrigger(a), tb = isTrigger(b);
     if (!ta && !tb) continue;
+    // Only a compound body has more than one collider a contact could name.
+    const bool onePair = !a->getCollisionShape()->isCompound() && !b->getCollisionShape()->isCompound();
     for (int k = 0; k < m->getNumContacts(); ++k) {
       const btManifoldPoint& p = m->getContactPoint(k);
       if (p.getDistance() > 0) continue;  // near, not touching
@@ -60,6 +63,7 @@ void PhysicsModule::reportTriggers() {
       // Two triggers make one pair, named in handle order.
       if (!ta || (tb && key(hb) < key(ha))) std::swap(ha, hb);
       w.touching.push_back({ha, hb});
+      if (onePair) break;
     }
   }
   std::sort(w.touching.begin(), w.touching.end(), before);

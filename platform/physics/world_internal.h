@@ -97,6 +97,7 @@ struct PhysicsWorld {
   std::vector<JointRecord> joints;
   std::vector<int32_t> freeColliders, freeBodies, freeJoints;
   std::vector<TriggerPair> touching, previous;  // reused each step
+  std::vector<int32_t> woken;  // colliders awake for the coming step only
   bool topologyDirty = true;  // something joined, left or was added: recompute who owns what
   bool refilter = false;      // the layer matrix changed: every object joins again
   uint64_t syncedFrame = 0;
@@ -108,6 +109,10 @@ struct PhysicsWorld {
   void removeJointsOf(int32_t body);
   void removeBody(int32_t body);
   void removeObject(ColliderRecord& c);
+  // Wakes the bodies that touch `object` (it moves or goes away under them).
+  void wakeTouching(const btCollisionObject* object);
+  // Puts the colliders woken for this step back to sleep.
+  void sleepWoken();
 };
 
 }  // namespace platform
