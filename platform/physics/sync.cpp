@@ -261,6 +261,9 @@ void PhysicsModule::buildBody(int32_t index) {
     body.setActivationState(DISABLE_DEACTIVATION);
   }
   body.setAngularFactor(btVector3(b.settings.fx ? 0 : 1, b.settings.fy ? 0 : 1, b.settings.fz ? 0 : 1));
+  // Bullet's gyroscopic term ignores the angular factor: a frozen axis would still turn.
+  if (b.settings.fx || b.settings.fy || b.settings.fz)
+    body.setFlags(body.getFlags() & ~BT_ENABLE_GYROSCOPIC_FORCE_IMPLICIT_BODY);
   if (!b.settings.gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   body.setUserIndex(index);
   body.setUserIndex2(static_cast<int>(ObjectKind::Body));
