@@ -50,6 +50,7 @@ struct Sweeper {
     bool hit = false;
     float moved = 0;  // how far it may go
     glm::vec3 normal{0.0f};
+    glm::vec3 point{0.0f};
   };
   Hit sweep(const glm::vec3& from, const glm::vec3& delta) const {
     Hit out;
@@ -64,6 +65,7 @@ struct Sweeper {
     out.hit = true;
     out.moved = std::max(0.0f, cb.m_closestHitFraction * length - skin);
     out.normal = glm::normalize(toGlm(cb.m_hitNormalWorld));
+    out.point = toGlm(cb.m_hitPointWorld);
     return out;
   }
 };
@@ -131,52 +133,65 @@ int32_t PhysicsModule::moveCharacter(CharacterController& cc, const glm::vec3& d
   const int32_t layer = node.layer() & 31;
   const Sweeper s{world_->world, *shape, self, layerMatrix_[static_cast<size_t>(layer)], cc.skinWidth};
   const float walkable = std::cos(glm::radians(cc.slopeLimit));
-  glm::vec3 pos = node.position() + offset;
+  const glm::vec3 from = node.position() + offset;
+  btVector3 low, high;
+  shape->getAabb(btTransform::getIdentity(), low, high);
+  const float half = -low.y();  // from the capsule's middle to its feet
+  glm::vec3 pos = from;
   int32_t flags = CharacterController::kNone;
-
-  glm::vec3 sideways(displacement.x, 0.0f, displacement.z);
-  const float rise = std::max(displacement.y, 0.0f);
-  const float step = glm::length(sideways) > 1e-6f ? cc.stepOffset : 0.0f;
-  float raised = 0;
-  if (step + rise > 0) {
-    const auto up = s.sweep(pos, glm::vec3(0, step + rise, 0));
-    pos.y += up.moved;
-    if (up.hit && up.moved < rise) flags |= CharacterController::kAbove;
-    raised = std::max(0.0f, up.moved - rise);  // the part that was the step, undone below
-  }
-
-  for (int pass = 0; pass < 4 && glm::length(sideways) > 1e-6f; ++pass) {
-    const auto hit = s.sweep(pos, sideways);
-    const glm::vec3 dir = glm::normalize(sideways);
-    pos += dir * hit.moved;
-    if (!hit.hit) break;
-    glm::vec3 n = hit.normal;
-    if (n.y < walkable) {  // a wall: slide along it without climbing it
-      flags |= CharacterController::kSides;
-      n.y = 0;
-      if (glm::length(n) < 1e-6f) break;
-      n = glm::normalize(n);
-    }
-    const glm::vec3 left = dir * (glm::length(sideways) - hit.moved);
-    sideways = left - n * glm::dot(left, n);
-    sideways.y = 0;
-  }
-
-  const float fall = std::max(-displacement.y, 0.0f);
-  const float down = raised + fall;
-  const auto ground = s.sweep(pos, glm::vec3(0, -(down + cc.skinWidth), 0));
   bool grounded = false;
-  if (ground.hit) {
-    pos.y -= std::min(ground.moved, down);
-    if (ground.normal.y >= walkable) {
-      grounded = true;
-      flags |= CharacterController::kBelow;
-    } else {
-      flags |= CharacterController::kSides;
+
+  const auto attempt = [&](float step) {
+    pos = from;
+    flags = CharacterController::kNone;
+    glm::vec3 sideways(displacement.x, 0.0f, displacement.z);
+    const float rise = std::max(displacement.y, 0.0f);
+    float raised = 0;
+    if (step + rise > 0) {
+      const auto up = s.sweep(pos, glm::vec3(0, step + rise, 0));
+      pos.y += up.moved;
+      if (up.hit && up.moved < rise) flags |= CharacterController::kAbove;
+      raised = std::max(0.0f, up.moved - rise);  // the part that was the step, undone below
     }
-  } else {
-    pos.y -= down;
-  }
+    for (int pass = 0; pass < 4 && glm::length(sideways) > 1e-6f; ++pass) {
+      const auto hit = s.sweep(pos, sideways);
+      const glm::vec3 dir = glm::normalize(sideways);
+      pos += dir * hit.moved;
+      if (!hit.hit) break;
+      glm::vec3 n = hit.normal;
+      if (n.y < walkable) {  // a wall: slide along it without climbing it
+        flags |= CharacterController::kSides;
+        n.y = 0;
+        if (glm::length(n) < 1e-6f) break;
+        n = glm::normalize(n);
+      }
+      const glm::vec3 left = dir * (glm::length(sideways) - hit.moved);
+      sideways = left - n * glm::dot(left, n);
+      sideways.y = 0;
+    }
+    const float down = raised + std::max(-displacement.y, 0.0f);
+    const auto ground = s.sweep(pos, glm::vec3(0, -(down + cc.skinWidth), 0));
+    grounded = false;
+    if (ground.hit) {
+      pos.y -= std::min(ground.moved, down);
+      // The rounded bottom rests on the edge of a step it climbed with a tilted contact; it
+      // stands there if the edge is no higher above its feet than the step offset.
+      const bool onStepEdge = step > 0 && ground.point.y - (from.y - half) <= step + 1e-3f;
+      if (ground.normal.y >= walkable || onStepEdge) {
+        grounded = true;
+        flags |= CharacterController::kBelow;
+      } else {
+        flags |= CharacterController::kSides;
+      }
+    } else {
+      pos.y -= down;
+    }
+    return ground.hit;
+  };
+  const float step = glm::length(glm::vec2(displacement.x, displacement.z)) > 1e-6f ? cc.stepOffset : 0.0f;
+  // A step that ends on something too steep to stand on (the edge of a block taller than the
+  // step offset) did not happen: the move goes again at its own height.
+  if (attempt(step) && !grounded && step > 0) attempt(0);
   cc.grounded_ = grounded;
   node.setPosition(pos - offset);
   return flags;
