@@ -1,7 +1,9 @@
 #include "app/command_line.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace app {
 
@@ -12,12 +14,50 @@ bool parseNumber(const std::string& text, T& out) {
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
 }
+
+struct OptionHelp {
+  const char* option;
+  const char* explanation;
+};
+
+// One line each in --help, in the order of the synopsis.
+constexpr OptionHelp kOptionHelp[] = {
+    {"--headless", "no window, no audio device: fixed 60 Hz frames as fast as the CPU allows"},
+    {"--level I", "start \"Gameplay\" at level index I (0 to 14), booting through the splash"},
+    {"--seconds S", "end the run after S seconds of unscaled time"},
+    {"--frames N", "end the run after N frames (give --seconds or --frames, not both)"},
+    {"--data-dir DIR", "keep the prefs store, the analytics event log and logs in DIR"},
+    {"--input FILE", "play the input script FILE: one \"T click|key|axis ...\" action a line"},
+    {"--dump FILE", "write a JSON picture of the game to FILE at exit"},
+    {"--log-file FILE", "append the log to FILE as well as stderr"},
+    {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
+    {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
+    {"--help, -h", "print this help and exit"},
+};
 }  // namespace
 
 std::string usage() {
-  return "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
-         "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
-         "               [--ads-sandbox KEY=VALUE,...]\n";
+  std::string text =
+      "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
+      "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
+      "               [--ads-sandbox KEY=VALUE,...]\n"
+      "\n"
+      "options (each at most once):\n";
+  for (const auto& o : kOptionHelp) {
+    std::string line = std::string("  ") + o.option;
+    line.resize(std::max<size_t>(line.size() + 2, 32), ' ');
+    text += line + o.explanation + "\n";
+  }
+  text +=
+      "\n"
+      "exit status:\n"
+      "  0    the run ended normally\n"
+      "  2    bad arguments\n"
+      "  3    bad scene data\n"
+      "  4    bad input script\n"
+      "  5    an output file (--dump, --log-file) can't be written\n"
+      "  130  ended by SIGINT, 143 by SIGTERM (after the quit hooks, saving progress and the dump)\n";
+  return text;
 }
 
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string* error) {
@@ -26,12 +66,22 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     if (error) *error = why;
     return std::nullopt;
   };
+  std::set<std::string> seen;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    // -h is --help; a second mention of either is refused like any other repeat.
+    if (a.rfind("-", 0) == 0 && !seen.insert(a == "-h" ? "--help" : a).second)
+      return fail(a + " is given more than once; give each option once");
+    // The value of an option: absent (the next word is another option) or empty is refused.
+    bool emptyValue = false;
     auto value = [&](std::string& out) -> bool {
       if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
       out = args[++i];
-      return true;
+      emptyValue = out.empty();
+      return !emptyValue;
+    };
+    auto missing = [&](const std::string& needs) {
+      return fail(emptyValue ? a + " was given an empty value; it needs " + needs : a + " needs " + needs);
     };
     std::string v;
     if (a == "--headless") {
@@ -40,37 +90,37 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       o.help = true;
     } else if (a == "--level") {
       int level = 0;
-      if (!value(v)) return fail("--level needs a level index from 0 to 14");
+      if (!value(v)) return missing("a level index from 0 to 14");
       if (!parseNumber(v, level)) return fail("--level: \"" + v + "\" is not a level index; give a whole number from 0 to 14");
       if (level < 0 || level > 14) return fail("--level: " + v + " is out of range; levels are 0 to 14");
       o.level = level;
     } else if (a == "--seconds") {
       double s = 0;
-      if (!value(v)) return fail("--seconds needs a number of seconds");
+      if (!value(v)) return missing("a number of seconds");
       if (!parseNumber(v, s) || !std::isfinite(s) || s < 0)
         return fail("--seconds: \"" + v + "\" is not a number of seconds (for example 20.25)");
       o.seconds = s;
     } else if (a == "--frames") {
       long n = 0;
-      if (!value(v)) return fail("--frames needs a number of frames");
+      if (!value(v)) return missing("a number of frames");
       if (!parseNumber(v, n) || n < 0) return fail("--frames: \"" + v + "\" is not a whole number of frames");
       o.frames = n;
     } else if (a == "--data-dir") {
-      if (!value(o.dataDir)) return fail("--data-dir needs a folder");
+      if (!value(o.dataDir)) return missing("a folder");
     } else if (a == "--input") {
-      if (!value(o.inputFile)) return fail("--input needs a script file");
+      if (!value(o.inputFile)) return missing("a script file");
     } else if (a == "--dump") {
-      if (!value(o.dumpFile)) return fail("--dump needs a file to write");
+      if (!value(o.dumpFile)) return missing("a file to write");
     } else if (a == "--log-file") {
-      if (!value(o.logFile)) return fail("--log-file needs a file to write");
+      if (!value(o.logFile)) return missing("a file to write");
     } else if (a == "--ads-base-url") {
-      if (!value(o.adsBaseUrl)) return fail("--ads-base-url needs an http:// or https:// address");
+      if (!value(o.adsBaseUrl)) return missing("an http:// or https:// address");
     } else if (a == "--ads-sandbox") {
-      if (!value(o.adsSandbox)) return fail("--ads-sandbox needs KEY=VALUE settings");
+      if (!value(o.adsSandbox)) return missing("KEY=VALUE settings");
     } else if (a == "--screenshot" || a == "--autopilot") {
       return fail(a + " is not available in this build yet: it needs the window and the 3D world");
     } else {
-      return fail("unknown argument \"" + a + "\"; run busduty --help for the list");
+      return fail("unknown argument \"" + a + "\"");
     }
   }
   if (o.seconds && o.frames) return fail("give either --seconds or --frames, not both");

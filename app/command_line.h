@@ -25,8 +25,10 @@ struct Options {
   bool help = false;
 };
 
-// Parses argv. On a bad argument returns nullopt with one clear message in *error.
+// Parses argv. On a bad argument (unknown, missing or empty value, given twice) returns nullopt
+// with one clear message in *error; the caller adds the pointer to --help.
 std::optional<Options> parseCommandLine(const std::vector<std::string>& args, std::string* error);
+// The --help text: the synopsis, one line per option, the exit codes.
 std::string usage();
 
 }  // namespace app

@@ -1,11 +1,16 @@
 #include "app/input_script.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <sstream>
 
-#include "platform/core/assets.h"
 #include "platform/core/scene.h"
+#include "platform/core/text.h"
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
 
@@ -43,6 +48,57 @@ Button* findButton(const std::string& selector) {
   return n ? n->getComponent<Button>() : nullptr;
 }
 
+namespace {
+constexpr size_t kQuoteLimit = 80;
+
+// Script text quoted in a message: control characters shown as escapes, at most kQuoteLimit
+// bytes, so a stray carriage return or a megabyte line can't garble or flood the log.
+std::string quote(std::string_view text) {
+  std::string out;
+  for (unsigned char c : text.substr(0, kQuoteLimit)) {
+    if (c < 0x20 || c == 0x7f) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, c == '\r' ? "\\r" : c == '\t' ? "\\t" : "\\x%02x", c);
+      out += buf;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (text.size() > kQuoteLimit) out += "... (" + std::to_string(text.size()) + " bytes)";
+  return "\"" + out + "\"";
+}
+
+// Key names as behaviours read them (lower case); the script may write them in any case.
+std::optional<std::string> keyName(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0]))) return lower;
+  static constexpr const char* kNamed[] = {"escape", "space", "return", "enter", "tab", "backspace",
+                                           "delete", "insert", "home",   "end",   "up",  "down",
+                                           "left",   "right"};
+  for (const char* known : kNamed)
+    if (lower == known) return lower;
+  int f = 0;
+  if (lower.size() >= 2 && lower[0] == 'f') {
+    auto [p, ec] = std::from_chars(lower.data() + 1, lower.data() + lower.size(), f);
+    if (ec == std::errc() && p == lower.data() + lower.size() && f >= 1 && f <= 12 && lower[1] != '0') return lower;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> axisName(std::string_view name) {
+  for (const char* known : {"Horizontal", "Vertical"})
+    if (platform::text::equalsNoCase(name, known)) return std::string(known);
+  return std::nullopt;
+}
+
+template <class T>
+bool parseNumber(std::string_view text, T& out) {
+  auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+  return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(out);
+}
+}  // namespace
+
 std::optional<InputScript> InputScript::parse(const std::string& text, const std::string& fileName, std::string* error) {
   InputScript script;
   script.fileName_ = fileName;
@@ -50,39 +106,50 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
   std::string line;
   int number = 0;
   auto fail = [&](const std::string& why) -> std::optional<InputScript> {
-    if (error) *error = fileName + ":" + std::to_string(number) + ": " + why + " (line: \"" + line + "\")";
+    if (error) *error = fileName + ":" + std::to_string(number) + ": " + why + " (line: " + quote(line) + ")";
     return std::nullopt;
   };
   while (std::getline(in, line)) {
     ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();  // a script saved with CRLF line ends
     std::istringstream words(line);
-    std::string timeText, verb;
+    std::string timeText, verb, extra;
     if (!(words >> timeText) || timeText[0] == '#') continue;
     InputAction a;
     a.line = number;
-    const char* end = timeText.data() + timeText.size();
-    auto [ptr, ec] = std::from_chars(timeText.data(), end, a.time);
-    if (ec != std::errc() || ptr != end || a.time < 0) return fail("the line must start with a time in seconds");
+    if (!parseNumber(timeText, a.time) || a.time < 0)
+      return fail("the line must start with a time in seconds (a number from 0 up)");
     if (!(words >> verb)) return fail("missing action: click, key or axis");
     if (verb == "click") {
       a.kind = InputAction::Kind::Click;
       std::getline(words >> std::ws, a.target);
+      while (!a.target.empty() && std::isspace(static_cast<unsigned char>(a.target.back()))) a.target.pop_back();
       if (a.target.empty()) return fail("click needs a node path or text=LABEL");
     } else if (verb == "key") {
       a.kind = InputAction::Kind::Key;
-      if (!(words >> a.target >> a.keyMode)) return fail("key needs a name and down, up or press");
+      std::string name;
+      if (!(words >> name >> a.keyMode)) return fail("key needs a name and down, up or press");
+      auto known = keyName(name);
+      if (!known)
+        return fail("unknown key " + quote(name) +
+                    "; keys are a-z, 0-9, escape, space, return, enter, tab, backspace, delete, insert, home, end, "
+                    "up, down, left, right and f1-f12");
+      a.target = *known;
       if (a.keyMode != "down" && a.keyMode != "up" && a.keyMode != "press")
         return fail("key mode must be down, up or press");
     } else if (verb == "axis") {
       a.kind = InputAction::Kind::Axis;
-      std::string v;
-      if (!(words >> a.target >> v)) return fail("axis needs a name and a value from -1 to 1");
-      const char* vend = v.data() + v.size();
-      auto [p2, e2] = std::from_chars(v.data(), vend, a.value);
-      if (e2 != std::errc() || p2 != vend) return fail("axis value must be a number from -1 to 1");
+      std::string name, v;
+      if (!(words >> name >> v)) return fail("axis needs a name and a value from -1 to 1");
+      auto known = axisName(name);
+      if (!known) return fail("unknown axis " + quote(name) + "; axes are Horizontal and Vertical");
+      a.target = *known;
+      if (!parseNumber(v, a.value) || a.value < -1 || a.value > 1)
+        return fail("axis value must be a number from -1 to 1");
     } else {
-      return fail("unknown action \"" + verb + "\"; use click, key or axis");
+      return fail("unknown action " + quote(verb) + "; use click, key or axis");
     }
+    if (words >> extra) return fail("unexpected " + quote(extra) + " after the " + verb + " action");
     script.actions_.push_back(std::move(a));
   }
   std::stable_sort(script.actions_.begin(), script.actions_.end(),
@@ -91,12 +158,22 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
 }
 
 std::optional<InputScript> InputScript::load(const std::string& path, std::string* error) {
-  auto text = platform::assets::readFile(path);
-  if (!text) {
-    if (error) *error = path + ": input script not found or unreadable";
+  auto failWith = [&](const std::string& why) -> std::optional<InputScript> {
+    if (error) *error = path + ": " + why;
     return std::nullopt;
-  }
-  return parse(*text, path, error);
+  };
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return failWith("is a folder, not an input script");
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return failWith(std::string("input script cannot be read: ") + std::strerror(errno));
+  std::string text;
+  char buf[65536];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  const bool readError = std::ferror(f);
+  const int err = errno;
+  std::fclose(f);
+  if (readError) return failWith(std::string("input script cannot be read: ") + std::strerror(err));
+  return parse(text, path, error);
 }
 
 bool InputScript::runDue(double now, std::string* error) {
@@ -109,8 +186,8 @@ bool InputScript::runDue(double now, std::string* error) {
         Button* b = findButton(a.target);
         if (!b || !b->click()) {
           if (error)
-            *error = fileName_ + ":" + std::to_string(a.line) + ": no active, interactable button matches \"" + a.target +
-                     "\" at " + std::to_string(a.time) + " s";
+            *error = fileName_ + ":" + std::to_string(a.line) + ": no active, interactable button matches " +
+                     quote(a.target) + " at " + std::to_string(a.time) + " s";
           return false;
         }
         break;

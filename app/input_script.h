@@ -3,11 +3,15 @@
 //   T click SELECTOR        SELECTOR: a node path (/Canvas/Panel/OK) or text=LABEL, the first
 //                           active, interactable button whose own label or a descendant's
 //                           label shows LABEL
-//   T key NAME down|up|press
-//   T axis NAME VALUE
+//   T key NAME down|up|press   NAME: a-z, 0-9, escape, space, return, enter, tab, backspace,
+//                              delete, insert, home, end, up, down, left, right, f1-f12, in
+//                              any case ("Escape" is "escape")
+//   T axis NAME VALUE          NAME: Horizontal or Vertical (any case); VALUE from -1 to 1
 //
-// Blank lines and lines starting with '#' are skipped. A bad line, or a selector that matches
-// nothing when its time comes, is an error naming the line.
+// T is a finite number from 0 up. Lines may end in LF or CRLF; blank lines and lines starting
+// with '#' are skipped. A bad line (an unknown name, a value out of range, words left over after
+// the action), or a selector that matches nothing when its time comes, is an error naming the
+// line; quoted script text is capped and shows control characters as escapes.
 #pragma once
 
 #include <optional>

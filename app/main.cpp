@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
   std::string error;
   auto options = app::parseCommandLine(args, &error);
   if (!options) {
-    std::fprintf(stderr, "busduty: %s (busduty --help lists the options)\n", error.c_str());
+    std::fprintf(stderr, "busduty: %s (busduty --help lists the options)\n", error.c_str());  // the one hint
     return app::kExitBadArguments;
   }
   if (options->help) {

@@ -1,5 +1,12 @@
 #include "app/runner.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <optional>
 
@@ -13,6 +20,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/prefs/prefs.h"
 
 namespace app {
 
@@ -25,17 +33,68 @@ int failWith(int code, const std::string& message) {
   return code;
 }
 
-bool writeDump(const std::string& path) {
-  std::ofstream out(path, std::ios::trunc);
-  if (!out) return false;
-  out << platform::dumpWorld().dump(2) << '\n';
-  return static_cast<bool>(out);
+// Empty when `path` can be written, else the system's reason. An existing file is opened for
+// writing without being changed; a new one is created and removed again, so a run that stops
+// early leaves nothing behind. Non-blocking, so a pipe nobody reads yet can't stall the start.
+std::string whyNotWritable(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd >= 0) ::unlink(path.c_str());
+  }
+  if (fd < 0) return std::strerror(errno);
+  ::close(fd);
+  return {};
 }
+
+// Empty on success, else why the dump could not be written.
+std::string writeDump(const std::string& path) {
+  errno = 0;
+  std::ofstream out(path, std::ios::trunc);
+  if (out) out << platform::dumpWorld().dump(2) << '\n';
+  if (out) out.close();
+  if (out) return {};
+  return errno ? std::strerror(errno) : "write failed";
+}
+
+// SIGINT and SIGTERM ask the loop to end the run in order. A handler can reach nothing but
+// process-wide state, so the signal number lives in one lock-free atomic the handler only sets;
+// the loop reads it once a frame. A second signal meets the default action and ends the process.
+class StopSignals {
+ public:
+  StopSignals() {
+    received_ = 0;
+    struct sigaction action {};
+    action.sa_handler = &StopSignals::onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, &previousInt_);
+    sigaction(SIGTERM, &action, &previousTerm_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &previousInt_, nullptr);
+    sigaction(SIGTERM, &previousTerm_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  int received() const { return received_.load(std::memory_order_relaxed); }
+
+ private:
+  static void onSignal(int signal) { received_.store(signal, std::memory_order_relaxed); }
+  static_assert(std::atomic<int>::is_always_lock_free, "the signal handler may only touch a lock-free atomic");
+  static inline std::atomic<int> received_{0};
+  struct sigaction previousInt_ {};
+  struct sigaction previousTerm_ {};
+};
 
 }  // namespace
 
 int run(const Options& o) {
   if (!o.logFile.empty() && !platform::log::setFile(o.logFile)) return kExitIoError;  // setFile said why
+  if (!o.dumpFile.empty())
+    if (std::string why = whyNotWritable(o.dumpFile); !why.empty())
+      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -44,6 +103,7 @@ int run(const Options& o) {
     if (!script) return failWith(kExitBadInput, error);
   }
 
+  StopSignals stop;
   if (!o.headless)
     platform::log::info(
         "busduty: this build has no window yet; the game runs at real time without drawing. "
@@ -68,6 +128,12 @@ int run(const Options& o) {
     if (o.seconds && now + 1e-9 >= *o.seconds) break;
     if (o.frames && frames >= *o.frames) break;
     if (platform::Application::quitRequested()) break;
+    if (const int signal = stop.received()) {
+      platform::log::info(std::string("busduty: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
+                          " received: ending the run (quit hooks, saving progress, the dump)");
+      exitCode = 128 + signal;
+      break;
+    }
     if (script && !script->runDue(now, &error)) {
       exitCode = failWith(kExitBadInput, error);
       break;
@@ -79,9 +145,13 @@ int run(const Options& o) {
       break;
     }
   }
+  // In this order: the game's quit hooks (they may still save), then what the prefs store kept
+  // while another process held it, then the dump, which shows the saved state.
   engine.applicationQuit();
-  if (!o.dumpFile.empty() && !writeDump(o.dumpFile))
-    return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile);
+  if (platform::Prefs* prefs = platform::PlayerPrefs::bound()) prefs->flush();
+  if (!o.dumpFile.empty())
+    if (std::string why = writeDump(o.dumpFile); !why.empty())
+      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
   return exitCode;
 }
 

@@ -7,7 +7,9 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/gt_splash.h"
 #include "game/menus/loading_tip_script.h"
+#include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/switch_state.h"
 #include "platform/core/registry.h"
 
 namespace game {
@@ -16,6 +18,8 @@ void registerTypes() {
   using platform::registerType;
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
+  registerType<SwitchState>();
+  registerType<GTSessionState>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
       .method("PlayerControlsTutorialDisable", &GTGamePlayUIManager::PlayerControlsTutorialDisable)

@@ -21,6 +21,7 @@ void GTObjectiveControl::OKButtonClick(int32_t i) {
   // The re-view screen was opened at time scale 0; closing it resumes play.
   platform::Time::setTimeScale(1);
   node()->setActive(false);
+  OnReviewClosed.raise();
 }
 
 void GTLevelComplete::onEnable() {

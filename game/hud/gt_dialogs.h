@@ -3,7 +3,7 @@
 //
 // - GTObjectiveControl: shows the current level's objective; OKButtonClick(0) (the pre-play
 //   screen) raises OnOKClicked, any other argument (the re-view screen) resumes play at time
-//   scale 1 and hides its own screen.
+//   scale 1, hides its own screen and raises OnReviewClosed (the HUD ends the level's pause).
 // - GTRateUS: ButtonClick(button) raises OnBtnClicked with the pressed button's node; the HUD
 //   reads its tag ("0" not now, "1" rate).
 // - GTLevelComplete: on every enable it credits `rewardOnLevelComplete` to the stored cash and
@@ -23,6 +23,7 @@ class GTObjectiveControl final : public platform::Behaviour {
   BD_TYPE(GTObjectiveControl)
  public:
   static inline platform::Event<> OnOKClicked;
+  static inline platform::Event<> OnReviewClosed;
 
   platform::Ref<platform::Text> _ObjectiveTxt;
 

@@ -8,6 +8,7 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
+#include "game/world/switch_state.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -81,14 +82,74 @@ void GTGamePlayUIManager::inspect(platform::FieldVisitor& v) {
   v("totalReward", totalReward);
 }
 
-void GTGamePlayUIManager::onEnable() {
-  GTObjectiveControl::OnOKClicked.add(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
-  GTRateUS::OnBtnClicked.add(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
+void GTGamePlayUIManager::awake() {
+  // For the HUD's whole life, hidden or not: the flow shows it again after a cut-scene. The
+  // handlers hold only a Ref (small enough that raising copies nothing to the heap).
+  auto* manager = playManager.get();
+  if (!manager) return;
+  const platform::Ref<GTGamePlayUIManager> self(this);
+  flowLinks_ = {manager->flowChanged().connect(this, [self](LevelFlow::Change change) {
+                  if (auto* hud = self.get()) hud->onLevelFlowChanged(change);
+                }),
+                manager->onCountdownTick.connect(this, [self](int32_t secondsLeft) {
+                  if (auto* hud = self.get()) hud->updateTimeUI(secondsLeft);
+                })};
 }
 
-void GTGamePlayUIManager::onDisable() {
-  GTObjectiveControl::OnOKClicked.remove(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked);
-  GTRateUS::OnBtnClicked.remove(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked);
+void GTGamePlayUIManager::onDestroy() { flowLinks_ = {}; }
+
+void GTGamePlayUIManager::onEnable() {
+  dialogLinks_ = {
+      GTObjectiveControl::OnOKClicked.connect(this, &GTGamePlayUIManager::GTObjectiveControl_OnOKClicked),
+      GTObjectiveControl::OnReviewClosed.connect(this, &GTGamePlayUIManager::GTObjectiveControl_OnReviewClosed),
+      GTRateUS::OnBtnClicked.connect(this, &GTGamePlayUIManager::GTRateUS_OnBtnClicked)};
+}
+
+void GTGamePlayUIManager::onDisable() { dialogLinks_ = {}; }
+
+// ---- following the level flow --------------------------------------------------------------
+
+bool GTGamePlayUIManager::holdLevel(LevelPause why) {
+  if (auto* manager = playManager.get()) return manager->pauseFor(why);
+  platform::Time::setTimeScale(0);
+  return true;
+}
+
+bool GTGamePlayUIManager::releaseLevel(LevelPause why) {
+  if (auto* manager = playManager.get()) return manager->resume(why);
+  platform::Time::setTimeScale(1);
+  return true;
+}
+
+void GTGamePlayUIManager::onLevelFlowChanged(const LevelFlow::Change& change) {
+  if (change.from == change.to) return;  // a pause: its screen belongs to the button that asked
+  // A full-screen cut-scene hides the whole HUD; whatever comes next shows it again.
+  node()->setActive(!change.fullScreen);
+  switch (change.to) {
+    case LevelPhase::Playing:
+      // A level that starts at the wheel shows the driving controls instead of the HUD.
+      if (change.from == LevelPhase::Briefing)
+        if (auto* sw = SwitchState::instance.get(); sw && sw->atTheWheel()) setActive(_mainUI, false);
+      break;
+    case LevelPhase::Won:
+    case LevelPhase::Failed: showResult(change.to); break;
+    default: break;
+  }
+}
+
+void GTGamePlayUIManager::showResult(LevelPhase result) {
+  if (result == LevelPhase::Won) {
+    auto* manager = playManager.get();
+    if (manager && manager->ratingOffered()) setActive(_RateUsScreen, true);
+    setActive(_mainUI, false);
+    setActive(mainpanel, true);
+    ChangeSpriteAndText("LEVEL COMPLETE", "WELL DONE", nextBtnSprite, kPanelComplete,
+                        manager ? manager->winCash : GTGamePlayManager::kWinCash);
+  } else {
+    // The HUD stays visible under the failed panel.
+    setActive(mainpanel, true);
+    ChangeSpriteAndText("LEVEL FAILED", "TIME UP!\n Try again", retryBtnSprite, kPanelFailed, 0);
+  }
 }
 
 void GTGamePlayUIManager::start() {
@@ -120,10 +181,13 @@ void GTGamePlayUIManager::GTObjectiveControl_OnOKClicked() {
 void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) { setText(_timerText, std::to_string(timeValue)); }
 
 void GTGamePlayUIManager::ObjectivesScreenBtnClicked() {
+  // Like PAUSE: under the panel (or a tutorial) the button can't be reached.
+  if (!holdLevel(LevelPause::ObjectiveReview)) return;
   playClick();
-  platform::Time::setTimeScale(0);
   setActive(_ObjectivesBtnScreen, true);
 }
+
+void GTGamePlayUIManager::GTObjectiveControl_OnReviewClosed() { releaseLevel(LevelPause::ObjectiveReview); }
 
 bool GTGamePlayUIManager::panelShown() const {
   const platform::Node* panel = mainpanel.get();
@@ -134,7 +198,8 @@ void GTGamePlayUIManager::update() {
   if (!platform::Input::getKeyDown("escape")) return;
   const platform::Node* hud = _mainUI.get();
   if (panelShown()) {
-    if (panelUse_ == 0) GTPause_OnBtnClicked(2);  // the pause panel's own resume
+    auto* manager = playManager.get();
+    if (manager && manager->flow().pause() == LevelPause::PausePanel) GTPause_OnBtnClicked(2);  // its own resume
   } else if (hud && hud->activeInHierarchy() && platform::Time::timeScale() > 0) {
     PauseBtnClicked();
   }
@@ -143,10 +208,9 @@ void GTGamePlayUIManager::update() {
 void GTGamePlayUIManager::PauseBtnClicked() {
   // The panel covers the HUD: once a level has ended (or is paused) its pause button can't be
   // reached, so a finished level can never be resumed into a countdown that has stopped.
-  if (panelShown()) return;
+  if (!holdLevel(LevelPause::PausePanel)) return;
   playClick();
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
-  platform::Time::setTimeScale(0);
   setActive(mainpanel, true);
   ChangeSpriteAndText("PAUSED", "DON'T GIVE UP!\n It's now or never", resumeBtnSprite, kPanelPause, 0);
 }
@@ -167,7 +231,6 @@ void GTGamePlayUIManager::bindButton(const platform::Ref<platform::Button>& butt
 
 void GTGamePlayUIManager::ChangeSpriteAndText(const std::string& title, const std::string& msg,
                                               const platform::Sprite& sprite, int32_t index, int32_t cash) {
-  panelUse_ = index;
   totalReward = cash;
   ShowAds();
   setText(titleText, title);
@@ -204,8 +267,8 @@ void GTGamePlayUIManager::GTPause_OnBtnClicked(int32_t id) {
     case 0: loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY); break;
     case 1: loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS); break;
     default:
+      if (!releaseLevel(LevelPause::PausePanel)) break;  // only a pause resumes
       HideAds();
-      platform::Time::setTimeScale(1);
       setActive(mainpanel, false);
       break;
   }
@@ -305,14 +368,14 @@ void GTGamePlayUIManager::GTRateUS_OnBtnClicked(platform::Node* button) {
 
 void GTGamePlayUIManager::PlayerControlsTutorialEnable() {
   if (platform::PlayerPrefs::GetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 0) != 0) return;
-  platform::Time::setTimeScale(0);
+  if (!holdLevel(LevelPause::Tutorial)) return;
   setActive(_mainUI, false);
   setActive(_PlayerControlsTutorialScreen, true);
 }
 
 void GTGamePlayUIManager::PlayerControlsTutorialDisable() {
   playClick();
-  platform::Time::setTimeScale(1);
+  releaseLevel(LevelPause::Tutorial);
   setActive(_PlayerControlsTutorialScreen, false);
   platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);
   setActive(_mainUI, true);
@@ -320,15 +383,15 @@ void GTGamePlayUIManager::PlayerControlsTutorialDisable() {
 
 void GTGamePlayUIManager::CarControlsTutorialEnable() {
   if (platform::PlayerPrefs::GetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 0) != 0) return;
-  platform::Time::setTimeScale(0);
+  if (!holdLevel(LevelPause::Tutorial)) return;
   setActive(_CarControlsTutorialScreen, true);
-  // The switchboard's driving controls are hidden here while the tutorial shows.
+  if (auto* sw = SwitchState::instance.get()) setActive(sw->rccCanvas, false);
 }
 
 void GTGamePlayUIManager::CarControlsTutorialDisable() {
   playClick();
-  platform::Time::setTimeScale(1);
+  releaseLevel(LevelPause::Tutorial);
   setActive(_CarControlsTutorialScreen, false);
-  // The switchboard's driving controls come back here.
+  if (auto* sw = SwitchState::instance.get()) setActive(sw->rccCanvas, true);
   platform::PlayerPrefs::SetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 1);
 }

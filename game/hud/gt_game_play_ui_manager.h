@@ -6,18 +6,29 @@
 // level failed (2): `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
 // video button asks the ads manager for a rewarded video and pays when the completion arrives.
 //
-// Lifetime: one per Gameplay scene, on the node the level flow hides during cut-scenes (which
-// unsubscribes and resubscribes its event handlers). Work that arrives later (button listeners,
-// the rewarded-video completion) holds a Ref to this HUD and does nothing once it is gone.
+// It observes the level manager's flow (level_flow.h) for its whole life, from create to
+// destroy: the countdown's ticks fill `_timerText`; a full-screen cut-scene hides this HUD's own
+// node and the next phase shows it again; a won or failed level shows the shared panel. Its
+// pauses (the pause panel, the objective re-view, the controls tutorials) are asked of the
+// manager, which refuses them while another one holds the level or once it has ended: then the
+// button does nothing. It never writes the manager's fields, nor the manager its fields.
+//
+// Lifetime: one per Gameplay scene, on the node hidden during full-screen cut-scenes (which
+// unsubscribes and resubscribes its handlers of the dialogs' events). Work that arrives later
+// (button listeners, flow changes, the rewarded-video completion) holds a Ref to this HUD and
+// does nothing once it is gone.
 // The ads manager, the cross-promotion banner, the analytics manager and the sound manager are
 // reached through their static instances; each call is skipped while that instance is absent.
 // Main thread only.
 #pragma once
 
+#include <array>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 
+#include "game/level/level_flow.h"
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
@@ -82,6 +93,7 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void MainPanelStatus(bool state);
 
   void GTObjectiveControl_OnOKClicked();
+  void GTObjectiveControl_OnReviewClosed();
   void GTRateUS_OnBtnClicked(platform::Node* button);
   void GTPause_OnBtnClicked(int32_t id);
   void GTLevelComplete_OnBtnClicked(int32_t id);
@@ -98,15 +110,24 @@ class GTGamePlayUIManager final : public platform::Behaviour {
       platform::Ref<GTGamePlayUIManager> hud, int32_t index);
 
  protected:
+  void awake() override;
   void onEnable() override;
   void onDisable() override;
+  void onDestroy() override;
   void start() override;
   // Esc pauses during play and resumes from the pause panel, like the two buttons.
   void update() override;
 
  private:
+  std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
+  std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
   bool panelShown() const;
-  int32_t panelUse_ = -1;  // the use the panel was last configured for (0 pause, 1 complete, 2 failed)
+  void onLevelFlowChanged(const LevelFlow::Change& change);
+  void showResult(LevelPhase result);
+  // Pauses the level for `why` through the manager (without one, just the time scale);
+  // false when the manager refuses.
+  bool holdLevel(LevelPause why);
+  bool releaseLevel(LevelPause why);
   void onDoubleRewardVideoEnded(int32_t index, const std::string& adState);
   void loadSceneBehindLoadingScreen(const char* sceneName);
   void bindButton(const platform::Ref<platform::Button>& button, void (GTGamePlayUIManager::*handler)(int32_t),

@@ -10,6 +10,7 @@
 #include "game/state/gt_game_economy.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/switch_state.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
@@ -33,10 +34,7 @@ void moveTo(const platform::Ref<platform::Node>& node, const platform::Ref<platf
   if (n && p) n->moveTo(*p);
 }
 
-platform::Node* hudNode(const platform::Ref<GTGamePlayUIManager>& hud) {
-  auto* h = hud.get();
-  return h ? h->node() : nullptr;
-}
+SwitchState* switchboard() { return SwitchState::instance.get(); }
 }  // namespace
 
 void GTGamePlayManager::fields(platform::FieldVisitor& v) {
@@ -50,21 +48,27 @@ void GTGamePlayManager::fields(platform::FieldVisitor& v) {
   v("winCash", winCash);
 }
 
-void GTGamePlayManager::onEnable() {
-  GTGamePlayUIManager::OnStartGame.add(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame);
-  VEPlayerTriggerHandler::onPlayerRached.add(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached);
-  VECarTriggerHandler::onCarReached.add(this, &GTGamePlayManager::CarTriggerHandler_onCarReached);
-  VEPlayerTriggerHandler::onIntermediateCutScene.add(this,
-                                                     &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene);
+void GTGamePlayManager::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  std::string phase = levelPhaseName(flow_.phase());
+  std::string pause = levelPauseName(flow_.pause());
+  v("levelPhase", phase);
+  v("levelPause", pause);
+  v("ratingOffered", ratingOffered_);
 }
 
-void GTGamePlayManager::onDisable() {
-  GTGamePlayUIManager::OnStartGame.remove(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame);
-  VEPlayerTriggerHandler::onPlayerRached.remove(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached);
-  VECarTriggerHandler::onCarReached.remove(this, &GTGamePlayManager::CarTriggerHandler_onCarReached);
-  VEPlayerTriggerHandler::onIntermediateCutScene.remove(
-      this, &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene);
+void GTGamePlayManager::onEnable() {
+  subscriptions_ = {
+      GTGamePlayUIManager::OnStartGame.connect(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame),
+      VEPlayerTriggerHandler::onPlayerRached.connect(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached),
+      VECarTriggerHandler::onCarReached.connect(this, &GTGamePlayManager::CarTriggerHandler_onCarReached),
+      VEPlayerTriggerHandler::onIntermediateCutScene.connect(
+          this, &GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene)};
 }
+
+void GTGamePlayManager::onDisable() { subscriptions_ = {}; }
+
+void GTGamePlayManager::awake() { flow_.setOwner(describe()); }
 
 void GTGamePlayManager::start() { _timerCurrentValue = GTGameEconomy::levelTime(GTSessionManager::_selectedLvl); }
 
@@ -72,11 +76,30 @@ VELevelParameters* GTGamePlayManager::level() const { return _currentLevelScript
 
 void GTGamePlayManager::startTimer() { timerRoutine_ = startRoutine(timerCoroutine()); }
 
+bool GTGamePlayManager::pauseFor(LevelPause why) {
+  if (!flow_.pauseFor(why)) return false;
+  platform::Time::setTimeScale(0);
+  return true;
+}
+
+bool GTGamePlayManager::resume(LevelPause why) {
+  if (!flow_.resume(why)) return false;
+  platform::Time::setTimeScale(1);
+  return true;
+}
+
 void GTGamePlayManager::GTGamePlayUIManager_OnStartGame() {
+  if (!flow_.mayEnter(LevelPhase::Playing)) return;  // one start per level
   platform::Time::setTimeScale(1);
   startTimer();
   playSound(Sound::GPMusic);
+  placeLevel();
+  // Observers see play begin with the player placed (at the wheel, the HUD gives way to the
+  // driving controls).
+  flow_.enter(LevelPhase::Playing);
+}
 
+bool GTGamePlayManager::placeLevel() {
   const int32_t index = GTSessionManager::_selectedLvl;
   platform::Node* root = index >= 0 && static_cast<size_t>(index) < _levelsParms.size()
                              ? _levelsParms[static_cast<size_t>(index)].get()
@@ -84,64 +107,69 @@ void GTGamePlayManager::GTGamePlayUIManager_OnStartGame() {
   if (!root) {
     platform::log::error(describe() + ": no level root for level index " + std::to_string(index) +
                          "; _levelsParms needs one node per level");
-    return;
+    return false;
   }
   root->setActive(true);
   _currentLevelScript = root->getComponent<VELevelParameters>();
   VELevelParameters* lvl = level();
   if (!lvl) {
     platform::log::error(describe() + ": level root " + root->path() + " carries no VELevelParameters");
-    return;
+    return false;
   }
 
   const int32_t a = lvl->_activeVehicleIndex;
   VehicalInfo* current = lvl->vehicleRecord(a);
   VehicalInfo* next = lvl->_vehicles.size() >= 2 ? lvl->vehicleRecord(a + 1) : nullptr;
+  SwitchState* sw = switchboard();
 
   if (lvl->_startFromVehical) {
     if (current && current->vehical) {
       _Vehicle = current->vehical;
       setActive(_Vehicle, true);
-      // The switchboard takes the vehicle here, the guide arrow points at _destination, and
-      // the switchboard then puts the player at the wheel.
-      if (auto* hud = _gpUIManager.get()) setActive(hud->_mainUI, false);
+      // The guide arrow points at _destination here.
+      if (sw) {
+        sw->car = _Vehicle;
+        sw->enable(SwitchState::type::car);
+      }
       if (next) setActive(next->vehical, true);
     }
     moveTo(_Vehicle, lvl->_carPos);
     if (lvl->_changeCarPos && current && next && current->_carGMIndex != next->_carGMIndex)
       moveTo(next->vehical, lvl->_changeCarPos);
-  } else {
-    if (lvl->_character) {
-      _TPPlayer = lvl->_character;
-      setActive(_TPPlayer, true);
-      // The switchboard takes the character here and the follow camera targets it.
-    }
-    if (lvl->_playerPos) {
-      moveTo(_TPPlayer, lvl->_playerPos);
-      // The look camera takes its first look here.
-    }
-    if (current && current->vehical) {
-      _Vehicle = current->vehical;
-      setActive(_Vehicle, true);
-      // The switchboard takes the vehicle here and the guide arrow points at _destination.
-      if (next) setActive(next->vehical, true);
-    }
-    moveTo(_Vehicle, lvl->_carPos);
-    if (lvl->_changeCarPos && next) moveTo(next->vehical, lvl->_changeCarPos);
-    if (index == 0) {
-      const platform::Ref<GTGamePlayManager> self(this);
-      invoke([self] {
-        if (auto* m = self.get()) m->PlayerControlsTutorial();
-      }, 1.0);
-    }
+    return true;
   }
+  if (lvl->_character) {
+    _TPPlayer = lvl->_character;
+    setActive(_TPPlayer, true);
+    if (sw) sw->takeCharacter(_TPPlayer);
+  }
+  if (lvl->_playerPos) {
+    moveTo(_TPPlayer, lvl->_playerPos);
+    if (sw) sw->cameraFirstLook();
+  }
+  if (current && current->vehical) {
+    _Vehicle = current->vehical;
+    setActive(_Vehicle, true);
+    // The guide arrow points at _destination here; the player walks to the vehicle.
+    if (sw) sw->car = _Vehicle;
+    if (next) setActive(next->vehical, true);
+  }
+  moveTo(_Vehicle, lvl->_carPos);
+  if (lvl->_changeCarPos && next) moveTo(next->vehical, lvl->_changeCarPos);
+  if (index == 0) {
+    const platform::Ref<GTGamePlayManager> self(this);
+    invoke([self] {
+      if (auto* m = self.get()) m->PlayerControlsTutorial();
+    }, 1.0);
+  }
+  return true;
 }
 
 platform::Routine GTGamePlayManager::timerCoroutine() {
   while (_timerFlag) {
     co_await platform::WaitForSeconds{1};
     --_timerCurrentValue;
-    if (auto* hud = _gpUIManager.get()) hud->updateTimeUI(_timerCurrentValue);
+    onCountdownTick.raise(_timerCurrentValue);
     // A tick already waiting when an arrival or a cut-scene cleared the flag still lands (the
     // display counts once more), but only a level still being played can run out of time: a
     // won level must never fail. Time running out during the intermediate cut-scene is caught
@@ -153,41 +181,36 @@ platform::Routine GTGamePlayManager::timerCoroutine() {
   }
 }
 
-VELevelParameters* GTGamePlayManager::arrivalNeedingCutScene() {
+void GTGamePlayManager::arrive(bool onFoot) {
   // A level ends once: arrivals in the same step (two destination volumes, or the vehicle and
-  // the player) would finish their waits in one frame and pay and unlock once each; a failed
-  // level can't win.
-  if (levelOver_) return nullptr;
-  levelOver_ = true;
+  // the player) would otherwise finish their waits in one frame and pay and unlock once each.
+  if (!flow_.mayEnter(LevelPhase::EndCutScene)) return;
   _timerFlag = false;
   VELevelParameters* lvl = level();
   if (!lvl || !lvl->_haveCutScene) {
+    flow_.enter(LevelPhase::EndCutScene);
     startRoutine(ShowLevelCmpltCR());
-    return nullptr;
+    return;
   }
-  return lvl;
+  if (SwitchState* sw = switchboard()) {
+    if (onFoot) {
+      sw->cutSceneCamera();
+    } else {
+      // The player leaves the vehicle, which goes away for the cut-scene; the HUD stays.
+      sw->disable(SwitchState::type::car);
+      setActive(sw->car, false);
+    }
+  }
+  // On foot the cut-scene takes the whole screen: the HUD steps aside until the level is won.
+  flow_.enter(LevelPhase::EndCutScene, onFoot);
+  if (!lvl->_cutScene) platform::log::error(describe() + ": the level has _haveCutScene set but no _cutScene");
+  setActive(lvl->_cutScene, true);
+  startRoutine(CutSceneEndCR(lvl->cutSceneTime));
 }
 
-void GTGamePlayManager::playEndCutScene(VELevelParameters& lvl) {
-  if (!lvl._cutScene) platform::log::error(describe() + ": the level has _haveCutScene set but no _cutScene");
-  setActive(lvl._cutScene, true);
-  startRoutine(CutSceneEndCR(lvl.cutSceneTime));
-}
+void GTGamePlayManager::PlayerTriggerHandler_onPlayerRached() { arrive(true); }
 
-void GTGamePlayManager::PlayerTriggerHandler_onPlayerRached() {
-  VELevelParameters* lvl = arrivalNeedingCutScene();
-  if (!lvl) return;
-  if (auto* hud = hudNode(_gpUIManager)) hud->setActive(false);
-  // The main camera is switched off here while the cut-scene's own camera plays.
-  playEndCutScene(*lvl);
-}
-
-void GTGamePlayManager::CarTriggerHandler_onCarReached() {
-  VELevelParameters* lvl = arrivalNeedingCutScene();
-  if (!lvl) return;
-  // The switchboard takes the player out of the vehicle here and hides it; the HUD stays.
-  playEndCutScene(*lvl);
-}
+void GTGamePlayManager::CarTriggerHandler_onCarReached() { arrive(false); }
 
 platform::Routine GTGamePlayManager::ShowLevelCmpltCR() {
   co_await platform::WaitForSeconds{1};
@@ -196,16 +219,16 @@ platform::Routine GTGamePlayManager::ShowLevelCmpltCR() {
 
 platform::Routine GTGamePlayManager::CutSceneEndCR(int32_t cutSceneTime) {
   co_await platform::WaitForSeconds{static_cast<double>(cutSceneTime)};
-  if (auto* hud = hudNode(_gpUIManager)) hud->setActive(true);
-  ShowLevelComplete();
+  ShowLevelComplete();  // the cut-scene stays under the panel
 }
 
 void GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene() {
+  if (!flow_.mayEnter(LevelPhase::CutScene)) return;
   _timerFlag = false;
   VELevelParameters* lvl = level();
   if (!lvl || !lvl->_intermediateCutScene) return;  // the countdown stays stopped
-  if (auto* hud = hudNode(_gpUIManager)) hud->setActive(false);
-  // The on-foot follow camera is disabled here.
+  if (SwitchState* sw = switchboard()) sw->cutSceneCamera();
+  flow_.enter(LevelPhase::CutScene, true);
   setActive(lvl->_intermediateCutScene, true);
   startRoutine(IntermediateCutSceneEndCR(lvl->_intermediateCutSceneTime));
 }
@@ -213,8 +236,7 @@ void GTGamePlayManager::PlayerTriggerHandler_onIntermediateCutScene() {
 platform::Routine GTGamePlayManager::IntermediateCutSceneEndCR(int32_t cutSceneTime) {
   co_await platform::WaitForSeconds{static_cast<double>(cutSceneTime)};
   if (VELevelParameters* lvl = level()) setActive(lvl->_intermediateCutScene, false);
-  if (auto* hud = hudNode(_gpUIManager)) hud->setActive(true);
-  if (levelOver_) co_return;  // the level was won meanwhile: the countdown stays stopped
+  if (flow_.phase() != LevelPhase::CutScene) co_return;  // the player arrived meanwhile
   if (_timerCurrentValue <= 0) {
     // The last tick landed while the cut-scene held the countdown: restarting it would count
     // below 0 and never end the level, so the level fails now (the player stays on foot).
@@ -222,9 +244,13 @@ platform::Routine GTGamePlayManager::IntermediateCutSceneEndCR(int32_t cutSceneT
     TimeOverGameOver();
     co_return;
   }
+  flow_.enter(LevelPhase::Playing);
   _timerFlag = true;
   if (!timerRunning()) startTimer();
-  // The switchboard moves the player from foot to the wheel here.
+  if (SwitchState* sw = switchboard()) {
+    sw->disable(SwitchState::type::character);
+    sw->enable(SwitchState::type::car);
+  }
 }
 
 void GTGamePlayManager::PlayerControlsTutorial() {
@@ -260,21 +286,22 @@ platform::Routine GTGamePlayManager::changeCarWait(platform::Ref<platform::Node>
   }
   if (record->vehical) {
     _Vehicle = record->vehical;
-    // The switchboard takes the new vehicle and the player's seat here; the guide arrow (the
-    // new vehicle's own) points at the volume's next checkpoint.
+    // The guide arrow (the new vehicle's own) points at the volume's next checkpoint here.
+    if (SwitchState* sw = switchboard()) {
+      sw->car = _Vehicle;
+      sw->enable(SwitchState::type::car);
+    }
     setActive(_Vehicle, true);
   }
 }
 
 void GTGamePlayManager::ShowLevelComplete() {
+  if (!flow_.mayEnter(LevelPhase::Won)) return;
   platform::Time::setTimeScale(0);
   playSound(Sound::GameCmpltSFX);
-  GTGamePlayUIManager* hud = _gpUIManager.get();
-  if (platform::PlayerPrefs::GetInt(GTConstants::kKEYRATEUS, 0) == 0) {
-    if (hud) setActive(hud->_RateUsScreen, true);
-    if (auto* analytics = OrinAnalyticsManager::Instance())
-      analytics->LogEvent(OrinAnalyticsEvent::RateUsInGame);
-  }
+  ratingOffered_ = platform::PlayerPrefs::GetInt(GTConstants::kKEYRATEUS, 0) == 0;
+  if (ratingOffered_)
+    if (auto* analytics = OrinAnalyticsManager::Instance()) analytics->LogEvent(OrinAnalyticsEvent::RateUsInGame);
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayComplete);
 
   const int32_t unlocked = platform::PlayerPrefs::GetInt(GTConstants::kKEYMaxUnlockedLvl, 1);
@@ -287,25 +314,15 @@ void GTGamePlayManager::ShowLevelComplete() {
   winCash = kWinCash;
   const int32_t cash = platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0);
   platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, GTConstants::addSaturated(cash, winCash));
-
-  hud = _gpUIManager.get();  // the analytics and ads calls above may have run game code
-  if (!hud) return;
-  setActive(hud->_mainUI, false);
-  setActive(hud->mainpanel, true);
-  hud->ChangeSpriteAndText("LEVEL COMPLETE", "WELL DONE", hud->nextBtnSprite, GTGamePlayUIManager::kPanelComplete,
-                           winCash);
+  flow_.enter(LevelPhase::Won);  // the HUD shows the level-complete panel (and rate-us when offered)
 }
 
 void GTGamePlayManager::TimeOverGameOver() {
-  levelOver_ = true;
+  if (!flow_.mayEnter(LevelPhase::Failed)) return;
   platform::Time::setTimeScale(0);
   playSound(Sound::GameOverSFX);
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayFail);
   if (auto* analytics = OrinAnalyticsManager::Instance())
     analytics->LogEvent(OrinAnalyticsEvent::LevelFailed, GTSessionManager::_selectedLvl + 1);
-  auto* hud = _gpUIManager.get();
-  if (!hud) return;
-  setActive(hud->mainpanel, true);
-  hud->ChangeSpriteAndText("LEVEL FAILED", "TIME UP!\n Try again", hud->retryBtnSprite,
-                           GTGamePlayUIManager::kPanelFailed, 0);
+  flow_.enter(LevelPhase::Failed);  // the HUD shows the level-failed panel over the HUD
 }

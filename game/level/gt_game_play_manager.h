@@ -1,23 +1,33 @@
 // GTGamePlayManager: runs one level of the Gameplay scene.
 //
 // On the HUD's start-game event it activates the chosen level root (GTSessionManager::
-// _selectedLvl indexes `_levelsParms`), places the character or the vehicle, and starts the
-// countdown and the gameplay music. The arrival events of the trigger handlers end the level:
-// after the level's end cut-scene (or one second) it shows the level-complete panel, unlocks
-// the next level, advances the session's level index and pays `winCash` (300). The countdown
-// reaching 0 shows the level-failed panel and writes nothing to the prefs store. Only a level
-// still being played can fail: a tick that lands after an arrival just updates the display,
-// and time that ran out during the intermediate cut-scene fails the level when it ends. A level
-// ends once: arrivals after the first one (or after a failure) are ignored.
+// _selectedLvl indexes `_levelsParms`), places the character or the vehicle through the
+// switchboard (SwitchState), and starts the countdown and the gameplay music. The arrival events
+// of the trigger handlers end the level: after the level's end cut-scene (or one second) it
+// unlocks the next level, advances the session's level index and pays `winCash` (300). The
+// countdown reaching 0 fails the level and writes nothing to the prefs store.
 //
-// One per Gameplay scene, no static instance: the HUD holds a Ref to it. Everything runs on
-// the main thread; the countdown, cut-scene waits and the vehicle change are routines of this
-// behaviour (scaled time, so they stand still while the time scale is 0) and stop with its node.
+// The level's phases and its pause are held by a LevelFlow (level_flow.h) that this manager
+// owns: every step above is a move of that flow, and a move the flow refuses does nothing (a
+// level ends once; a won level never fails; a second start, or an intermediate cut-scene after
+// the arrival, is refused with one log line). The HUD observes the flow (`flowChanged`) and the
+// countdown (`onCountdownTick`) and shows its screens from them; it asks for pauses through
+// `pauseFor` / `resume`. Neither writes the other's fields. While a level runs this manager owns
+// the time scale: 1 in play, 0 while paused and on the result.
+//
+// One per Gameplay scene, no static instance: the HUD and the switchboard hold Refs to it.
+// Everything runs on the main thread; the countdown, cut-scene waits and the vehicle change are
+// routines of this behaviour (scaled time, so they stand still while the time scale is 0) and
+// stop with its node.
 #pragma once
+
+#include <array>
 
 #include <cstdint>
 #include <vector>
 
+#include "game/level/level_flow.h"
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 
 class GTGamePlayUIManager;
@@ -34,11 +44,25 @@ class GTGamePlayManager final : public platform::Behaviour {
   std::vector<platform::Ref<platform::Node>> _levelsParms;  // level roots by level index
   platform::Ref<platform::Node> _TPPlayer;
   platform::Ref<platform::Node> _Vehicle;
-  // The on-foot follow camera field joins here together with the camera behaviour.
+  // The cameras that follow the player belong to the switchboard (SwitchState).
   platform::Ref<VELevelParameters> _currentLevelScript;
   int32_t winCash = 0;
 
   void fields(platform::FieldVisitor& v) override;
+  // The fields, the flow's phase and pause, and whether the rate-us panel was offered.
+  void inspect(platform::FieldVisitor& v) override;
+
+  const LevelFlow& flow() const { return flow_; }
+  // Raised on each change of the level's phase or pause.
+  platform::Event<LevelFlow::Change>& flowChanged() { return flow_.changed; }
+  // Raised at each tick of the countdown with the seconds left.
+  platform::Event<int32_t> onCountdownTick;
+  // Pauses the level for `why` (time scale 0) or ends that pause (time scale 1); false, with
+  // the flow's log line, when the flow refuses.
+  bool pauseFor(LevelPause why);
+  bool resume(LevelPause why);
+  // The won level offered the rate-us panel ("kKEYRATEUS" read 0 at completion).
+  bool ratingOffered() const { return ratingOffered_; }
 
   // Event handlers.
   void GTGamePlayUIManager_OnStartGame();
@@ -64,16 +88,20 @@ class GTGamePlayManager final : public platform::Behaviour {
  protected:
   void onEnable() override;
   void onDisable() override;
+  void awake() override;
   void start() override;
 
  private:
+  std::array<platform::Connection, 4> subscriptions_;  // the arrival and start events, while enabled
   VELevelParameters* level() const;
-  // The start both arrivals share: stops the countdown and, for a level without an end
-  // cut-scene, starts ShowLevelCmpltCR and returns null; otherwise returns the level. Once the
-  // level has ended (won or failed) it does nothing and returns null.
-  VELevelParameters* arrivalNeedingCutScene();
-  void playEndCutScene(VELevelParameters& lvl);
+  // Activates the level root and places the character or the vehicle; false (logged) when the
+  // level data has no root or no VELevelParameters for the level index.
+  bool placeLevel();
+  // Both arrivals: the end cut-scene (on foot it takes the whole screen) or one second, then
+  // the level is won.
+  void arrive(bool onFoot);
   void startTimer();
+  LevelFlow flow_;
   platform::RoutineId timerRoutine_ = 0;
-  bool levelOver_ = false;  // set by the first arrival or by running out of time
+  bool ratingOffered_ = false;
 };

@@ -19,6 +19,8 @@ struct AnalyticsModule::Session {
   bool logEnabled = false;
   LogLevel logLevel = LogLevel::Warn;
   std::function<std::chrono::system_clock::time_point()> clock;
+  // An unwritable data folder fails every event the same way: say it once, not once an event.
+  bool writeFailureReported = false;
 };
 
 AnalyticsModule::AnalyticsModule() : session_(std::make_unique<Session>()) {}
@@ -143,9 +145,17 @@ EventStatus logEvent(std::string_view eventName) {
   }
   if (!out) {
     const int err = errno;
-    log::error("AnalyticsSandbox: could not append event \"" + printable(eventName) + "\" to " + path.string() +
-               ": " + std::strerror(err) + "; check that the data folder is writable (later events are still tried)");
+    if (!s.writeFailureReported)
+      log::error("AnalyticsSandbox: could not append event \"" + printable(eventName) + "\" to " + path.string() +
+                 ": " + std::strerror(err) +
+                 "; check that the data folder is writable (later events are still tried; those that fail too "
+                 "are dropped without another message)");
+    session()->writeFailureReported = true;  // started, so the session exists
     return EventStatus::WriteFailed;
+  }
+  if (s.writeFailureReported) {
+    session()->writeFailureReported = false;
+    log::info("AnalyticsSandbox: events are written to " + path.string() + " again");
   }
   if (s.logEnabled && s.logLevel <= LogLevel::Info)
     log::info("AnalyticsSandbox: event \"" + printable(eventName) + "\" sent");

@@ -11,7 +11,8 @@
 // Lifetime: one session per run (the engine's AnalyticsModule holds it), started by the first
 // successful `build`; later builds are
 // logged and ignored. Events before a session is started are dropped with an info line. A failed
-// write logs an error naming the file and the event; later events are still tried.
+// write logs an error naming the file and the event; later events are still tried, and those
+// that fail as well are dropped quietly until a write succeeds again (one info line says so).
 // Main thread only.
 #pragma once
 

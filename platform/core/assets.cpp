@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "platform/core/application.h"
+#include "engine_internal.h"
 
 namespace platform::assets {
 namespace {
-std::map<std::string, Sprite, std::less<>> g_sprites;
-std::map<std::string, AudioClip, std::less<>> g_clips;
+// The running engine's cache; null without an Engine (nothing is cached then).
+AssetCache* cache() { return hasState() ? &state().assets : nullptr; }
 
 uint32_t le32(const char* p) {
   return static_cast<uint32_t>(static_cast<uint8_t>(p[0])) | static_cast<uint32_t>(static_cast<uint8_t>(p[1])) << 8 |
@@ -20,8 +21,10 @@ uint16_t le16(const char* p) {
   return static_cast<uint16_t>(static_cast<uint8_t>(p[0]) | static_cast<uint8_t>(p[1]) << 8);
 }
 
+}  // namespace
+
 // Parses a RIFF/WAVE file holding 16-bit PCM.
-AudioClip parseWav(std::string name, const std::string& data, std::string* error) {
+AudioClip decodeClip(std::string name, const std::string& data, std::string* error) {
   auto fail = [&](const char* why) -> AudioClip {
     if (error) *error = "audio clip \"" + name + "\": " + why;
     return nullptr;
@@ -54,7 +57,6 @@ AudioClip parseWav(std::string name, const std::string& data, std::string* error
   }
   return fail("no data chunk");
 }
-}  // namespace
 
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -64,12 +66,26 @@ std::optional<std::string> readFile(const std::string& path) {
   return out.str();
 }
 
+long fileReads() {
+  const AssetCache* c = cache();
+  return c ? c->fileReads : 0;
+}
+
+std::optional<std::string> readAsset(const std::string& path) {
+  auto data = readFile(path);
+  if (data)
+    if (AssetCache* c = cache()) ++c->fileReads;
+  return data;
+}
+
 Sprite sprite(std::string_view name) {
   if (name.empty()) return nullptr;
-  if (auto it = g_sprites.find(name); it != g_sprites.end()) return it->second;
+  AssetCache* c = cache();
+  if (c)
+    if (auto it = c->sprites.find(name); it != c->sprites.end()) return it->second;
   auto s = std::make_shared<SpriteAsset>();
   s->name = std::string(name);
-  g_sprites.emplace(s->name, s);
+  if (c) c->sprites.emplace(s->name, s);
   return s;
 }
 
@@ -82,23 +98,34 @@ Sprite makeSprite(std::string name, int width, int height, std::vector<uint8_t> 
   return s;
 }
 
+std::string clipPath(std::string_view name) {
+  return (Application::assetsDir() / "audio" / (std::string(name) + ".wav")).string();
+}
+
 AudioClip audioClip(std::string_view name, std::string* error) {
-  if (auto it = g_clips.find(name); it != g_clips.end()) return it->second;
-  const auto path = (Application::assetsDir() / "audio" / (std::string(name) + ".wav")).string();
-  auto data = readFile(path);
+  AssetCache* c = cache();
+  if (c)
+    if (auto it = c->clips.find(name); it != c->clips.end()) return it->second;
+  const auto path = clipPath(name);
+  auto data = readAsset(path);
   if (!data) {
     if (error) *error = "audio clip \"" + std::string(name) + "\" not found at " + path;
     return nullptr;
   }
-  auto clip = parseWav(std::string(name), *data, error);
-  if (clip) g_clips.emplace(std::string(name), clip);
+  auto clip = decodeClip(std::string(name), *data, error);
+  if (clip && c) c->clips.emplace(std::string(name), clip);
   return clip;
 }
 
 std::optional<std::string> textResource(std::string_view name) {
+  AssetCache* c = cache();
+  if (c)
+    if (auto it = c->texts.find(name); it != c->texts.end()) return it->second;
   for (const char* ext : {".json", ".txt"}) {
-    auto data = readFile((Application::assetsDir() / "resources" / (std::string(name) + ext)).string());
-    if (data) return data;
+    auto data = readAsset((Application::assetsDir() / "resources" / (std::string(name) + ext)).string());
+    if (!data) continue;
+    if (c) c->texts.emplace(std::string(name), *data);
+    return data;
   }
   return std::nullopt;
 }

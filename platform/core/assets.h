@@ -1,11 +1,17 @@
 // Assets referenced from scene data by name: sprites (assets/art), audio clips (assets/audio)
 // and packaged text resources (assets/resources).
 //
-// Assets are shared, immutable and cached by name for the life of the process. A sprite made
+// Assets are shared and immutable. Each is loaded once per run: the Engine's state holds an
+// `AssetCache`, so every node that names a clip or a sprite shares one object, and two engines
+// (two tests) never see each other's assets. Without an Engine nothing is cached. A sprite made
 // at run time (a downloaded picture) is built with `makeSprite` and is not cached.
+//
+// Threading: these functions are for the main thread. A scene read on a worker thread decodes
+// into a copy of the cache (`decodeClip`, `clipPath`) that the main thread merges back.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,8 +50,27 @@ AudioClip audioClip(std::string_view name, std::string* error = nullptr);
 // A packaged text resource: assets/resources/<name>.json, or <name>.txt. Empty when missing.
 std::optional<std::string> textResource(std::string_view name);
 
-// Reads a whole file; empty optional when it can't be read.
+// Reads a whole file; empty optional when it can't be read. Not counted, not cached: for files
+// that are not assets (scripts, logs).
 std::optional<std::string> readFile(const std::string& path);
+
+// Files this engine has read from the assets folder so far (scenes, prefabs, clips, resources):
+// the difference across a load is the load's file reads. 0 without an Engine.
+long fileReads();
+// readFile, counted in fileReads().
+std::optional<std::string> readAsset(const std::string& path);
+
+// For loaders running off the main thread: where a clip lives and how its bytes decode.
+std::string clipPath(std::string_view name);
+AudioClip decodeClip(std::string name, const std::string& bytes, std::string* error);
 }  // namespace assets
+
+// One engine's assets, loaded once per run (kept on the engine's state).
+struct AssetCache {
+  std::map<std::string, Sprite, std::less<>> sprites;
+  std::map<std::string, AudioClip, std::less<>> clips;
+  std::map<std::string, std::string, std::less<>> texts;  // packaged text resources
+  long fileReads = 0;
+};
 
 }  // namespace platform

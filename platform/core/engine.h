@@ -14,9 +14,9 @@
 //   Refs, static events).
 //
 // CURRENT ENGINE
-//   One engine is current at a time: the newest one alive. Free functions of the leaves
-//   (Input::getKey, Time::time, PlayerPrefs::GetInt) act on it and do nothing (or return the
-//   default) when there is none.
+//   One engine exists at a time (a second one asserts), and it is the current one. Free
+//   functions of the leaves (Input::getKey, Time::time, PlayerPrefs::GetInt) act on it and do
+//   nothing (or return the default) when there is none.
 //
 // FRAME ORDER
 //   `step(dt)` runs one frame in the order written in module.h, which places the modules'

@@ -68,6 +68,7 @@ struct EngineState {
   std::string lastLoadError;
   std::vector<Behaviour*> live;       // enabled behaviours on active nodes; null = removed
   bool liveHasHoles = false;
+  uint8_t liveSkipAll = 0;            // phases no behaviour in `live` overrides (Lifecycle::runPhase)
   std::vector<Handle> pendingStart;
   std::vector<Handle> destroyQueue;
   std::vector<RoutineSlot> routines;
@@ -76,8 +77,14 @@ struct EngineState {
   std::vector<std::unique_ptr<Scene>> scenes;
   std::string pendingLoad;  // sync load requested this frame
   std::shared_ptr<SceneLoadOperation> asyncLoad;
-  std::shared_ptr<struct ParsedNodes> asyncParsed;
   bool inFrame = false;
+  // Content loaded once per run: shared assets, and the parsed scene and prefab definitions by
+  // file (scene_data.cpp). Each stays until the engine goes away.
+  AssetCache assets;
+  std::shared_ptr<struct DefinitionCache> definitions;
+  // The worker reading the async load's files; destroying it joins the worker, so it is last:
+  // it goes first when the engine goes away.
+  std::shared_ptr<struct BackgroundRead> asyncRead;
 };
 
 EngineState& state();

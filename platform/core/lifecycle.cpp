@@ -31,10 +31,11 @@ void guarded(Object* o, const char* hookName, F&& call) {
   }
 }
 
-void addLive(Behaviour* b, int32_t& slot) {
+void addLive(Behaviour* b, int32_t& slot, uint8_t skipsShown) {
   EngineState& s = state();
   slot = static_cast<int32_t>(s.live.size());
   s.live.push_back(b);
+  s.liveSkipAll &= skipsShown;
 }
 
 void removeLive(int32_t& slot) {
@@ -67,6 +68,7 @@ void Lifecycle::attachRoot(Scene* scene, std::unique_ptr<Node> node) {
     n->scene_ = scene;
     for (auto& c : n->children_) stack.push_back(c.get());
   }
+  if (node->parent_) node->invalidateWorld();  // a cached world pose assumed the old parent
   node->parent_ = nullptr;
   scene->roots_.push_back(std::move(node));
 }
@@ -88,7 +90,7 @@ void Lifecycle::enableBehaviour(Behaviour* b) {
   }
   if (!b->enabled_ || b->live_ || b->destroyPending()) return;
   b->live_ = true;
-  addLive(b, b->liveSlot_);
+  addLive(b, b->liveSlot_, b->skipHooks_);
   if (!b->started_) state().pendingStart.push_back(b->handle());
   callHook(b, &Behaviour::onEnable, "onEnable");
 }
@@ -146,13 +148,37 @@ void Lifecycle::runStarts() {
   s.pendingStart.clear();
 }
 
+// The frame's hot loop. The hooks run in live-list order as `guarded` would run them, but the
+// try block spans the loop (entered again after a throw) instead of wrapping every call, and a
+// phase that no live behaviour overrides is not walked at all: `liveSkipAll` holds the phases
+// every behaviour in the list has shown it skips; a behaviour joining the list clears the bits
+// it hasn't shown yet (see addLive).
 void Lifecycle::runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName) {
   EngineState& s = state();
+  if (s.liveSkipAll & skipBit) return;
   const size_t count = s.live.size();  // behaviours enabled during the phase wait a frame
-  for (size_t i = 0; i < count; ++i) {
-    Behaviour* b = s.live[i];
-    if (b && b->started_ && !(b->skipHooks_ & skipBit)) callHook(b, hook, hookName);
+  bool allSkip = true;
+  size_t i = 0;
+  while (i < count) {
+    Behaviour* b = nullptr;
+    try {
+      for (; i < count; ++i) {
+        b = s.live[i];  // indexed each time: a hook may enable behaviours, which grows the list
+        if (!b) continue;
+        if (b->started_ && !(b->skipHooks_ & skipBit)) (b->*hook)();
+        allSkip = allSkip && (b->skipHooks_ & skipBit);
+      }
+    } catch (const std::exception& e) {
+      logHookError(b, hookName, e.what());
+      allSkip = false;
+      ++i;
+    } catch (...) {
+      logHookError(b, hookName, "unknown exception");
+      allSkip = false;
+      ++i;
+    }
   }
+  if (allSkip && s.live.size() == count) s.liveSkipAll |= skipBit;
 }
 
 void Lifecycle::compactLive() {

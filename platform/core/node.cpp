@@ -135,6 +135,7 @@ void Node::setParent(Node* parent, bool worldPositionStays) {
   }
   const glm::vec3 worldPos = position();
   const glm::quat worldRot = rotation();
+  invalidateWorld();  // its parent changes whether or not the world pose is kept
   const bool wasActive = activeInHierarchy_;
   std::unique_ptr<Node> self = Lifecycle::detach(this);
   Scene* targetScene = parent ? parent->scene_ : scene_;
@@ -163,26 +164,40 @@ void Node::setParent(Node* parent, bool worldPositionStays) {
 }
 
 glm::vec3 Node::localEulerAngles() const { return quatToEuler(localRotation_); }
-void Node::setLocalEulerAngles(const glm::vec3& d) { localRotation_ = eulerToQuat(d); }
+void Node::setLocalEulerAngles(const glm::vec3& d) { setLocalRotation(eulerToQuat(d)); }
 
-glm::mat4 Node::localToWorld() const {
-  glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                    glm::scale(glm::mat4(1.0f), localScale_);
-  return parent_ ? parent_->localToWorld() * local : local;
+// The same arithmetic, in the same order, as composing from the root at every read did, so
+// cached values are bit-identical to what the dump showed before caching.
+void Node::refreshWorld() const {
+  const glm::mat4 local = glm::translate(glm::mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                          glm::scale(glm::mat4(1.0f), localScale_);
+  if (parent_) {
+    const WorldCache& up = parent_->world();
+    world_.matrix = up.matrix * local;
+    world_.rotation = up.rotation * localRotation_;
+  } else {
+    world_.matrix = local;
+    world_.rotation = localRotation_;
+  }
+  worldStale_ = false;
 }
 
-glm::vec3 Node::position() const {
-  return parent_ ? glm::vec3(parent_->localToWorld() * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+void Node::refreshPosition() const {
+  position_ = parent_ ? glm::vec3(parent_->world().matrix * glm::vec4(localPosition_, 1.0f)) : localPosition_;
+  positionStale_ = false;
+}
+
+void Node::invalidateSubtree() {
+  worldStale_ = true;
+  for (auto& c : children_) c->invalidateWorld();
 }
 
 void Node::setPosition(const glm::vec3& p) {
-  localPosition_ = parent_ ? glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(p, 1.0f)) : p;
+  setLocalPosition(parent_ ? glm::vec3(glm::inverse(parent_->localToWorld()) * glm::vec4(p, 1.0f)) : p);
 }
 
-glm::quat Node::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-
 void Node::setRotation(const glm::quat& q) {
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
+  setLocalRotation(parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q);
 }
 
 glm::vec3 Node::eulerAngles() const { return quatToEuler(rotation()); }

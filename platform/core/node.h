@@ -25,6 +25,13 @@
 // OWNERSHIP
 //   A scene owns its root nodes, a node owns its children and components. `destroy()` is
 //   deferred to the end of the frame; until then the object still resolves.
+//
+// WORLD TRANSFORMS
+//   Each node caches its world matrix, position and rotation. Setting a node's local or world
+//   position, rotation or scale, and moving it to another parent, marks it and its subtree
+//   stale (stopping at a subtree already stale, so moving a parent every frame costs one flag);
+//   the next world read recomputes the node from its nearest clean ancestor, and a read of a
+//   clean node is a load. Reads are main-thread only like every other node operation.
 #pragma once
 
 #include <functional>
@@ -159,20 +166,34 @@ class Node final : public Object {
 
   // Transform. Local values are relative to the parent.
   const glm::vec3& localPosition() const { return localPosition_; }
-  void setLocalPosition(const glm::vec3& p) { localPosition_ = p; }
+  void setLocalPosition(const glm::vec3& p) {
+    localPosition_ = p;
+    invalidateWorld();
+  }
   const glm::quat& localRotation() const { return localRotation_; }
-  void setLocalRotation(const glm::quat& q) { localRotation_ = q; }
+  void setLocalRotation(const glm::quat& q) {
+    localRotation_ = q;
+    invalidateWorld();
+  }
   glm::vec3 localEulerAngles() const;
   void setLocalEulerAngles(const glm::vec3& degrees);
   const glm::vec3& localScale() const { return localScale_; }
-  void setLocalScale(const glm::vec3& s) { localScale_ = s; }
-  glm::vec3 position() const;
+  void setLocalScale(const glm::vec3& s) {
+    localScale_ = s;
+    invalidateWorld();
+  }
+  // World values (see WORLD TRANSFORMS). Rotation composes the local rotations only; scale
+  // reaches positions through the matrix.
+  glm::vec3 position() const {
+    if (positionStale_) refreshPosition();
+    return position_;
+  }
   void setPosition(const glm::vec3& p);
-  glm::quat rotation() const;
+  glm::quat rotation() const { return world().rotation; }
   void setRotation(const glm::quat& q);
   glm::vec3 eulerAngles() const;
   void setEulerAngles(const glm::vec3& degrees);
-  glm::mat4 localToWorld() const;
+  glm::mat4 localToWorld() const { return world().matrix; }
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
@@ -199,6 +220,28 @@ class Node final : public Object {
   friend struct Lifecycle;
   friend struct SceneBuild;
   Node(std::string name, Scene* scene);
+
+  // The world matrix and rotation, refreshed together; the position separately, because it
+  // needs only the parent's matrix, so refreshing a chain for a leaf's position leaves the
+  // ancestors' own positions for when they are read.
+  struct WorldCache {
+    glm::mat4 matrix{1.0f};
+    glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  };
+  const WorldCache& world() const {
+    if (worldStale_) refreshWorld();
+    return world_;
+  }
+  void refreshWorld() const;
+  void refreshPosition() const;
+  // Marks this node and its subtree stale. A node whose matrix is stale has a stale subtree
+  // already (a child's world can only be refreshed after its parent's), so the walk stops there.
+  void invalidateWorld() {
+    positionStale_ = true;
+    if (!worldStale_) invalidateSubtree();
+  }
+  void invalidateSubtree();
+
   std::string name_;
   std::string tag_ = "Untagged";
   int layer_ = 0;
@@ -211,6 +254,10 @@ class Node final : public Object {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  mutable bool worldStale_ = true;
+  mutable bool positionStale_ = true;
+  mutable glm::vec3 position_{0.0f};
+  mutable WorldCache world_;
 };
 
 // Queues the object (a node with its subtree, or one component) for destruction at the end of

@@ -4,9 +4,11 @@
 // single mode: the loaded scenes go away (their nodes get onDisable and onDestroy) and the new
 // one replaces them; nodes marked with dontDestroyOnLoad live in the "DontDestroyOnLoad" scene
 // and stay. `loadScene` takes effect at the end of the current frame; `loadSceneAsync` reads
-// and checks the file at the end of the current frame and switches at the end of the next one,
-// reporting progress meanwhile. A file that fails to load leaves the current scenes in place
-// and logs one error naming the file, node and field.
+// and checks the files on a worker thread from the request on and builds and switches on the
+// main thread at the end of the next frame (a windowed run waits longer if the worker is not
+// done; a headless one waits for it there), reporting progress meanwhile, up to 1 when done. A
+// file that fails to load leaves the current scenes in place and logs one error naming the
+// file, node and field; an async failure is reported when the switch would have come.
 #pragma once
 
 #include <memory>

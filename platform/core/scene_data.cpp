@@ -1,37 +1,19 @@
 #include "platform/core/scene_data.h"
 
+#include <algorithm>
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
-#include "engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "scene_data_internal.h"
 
 namespace platform {
 
 using json = nlohmann::json;
-
-struct ComponentDef {
-  const TypeInfo* type = nullptr;
-  bool enabled = true;
-  json fields;  // the entry without "type" and "enabled"
-};
-
-struct NodeDef {
-  std::string name;
-  std::string tag = "Untagged";
-  int layer = 0;
-  bool active = true;
-  glm::vec3 position{0.0f}, rotation{0.0f}, scale{1.0f};
-  std::vector<ComponentDef> components;
-  std::vector<NodeDef> children;
-};
-
-struct ParsedNodes {
-  std::string file;
-  std::vector<NodeDef> roots;
-};
 
 namespace {
 
@@ -39,13 +21,30 @@ constexpr int kMaxPrefabDepth = 16;
 
 // ---- parsing ------------------------------------------------------------------------------
 
+std::string prefabPathIn(const std::filesystem::path& assetsDir, std::string_view prefabName) {
+  return (assetsDir / "prefabs" / (std::string(prefabName) + ".prefab.json")).string();
+}
+
+// Reads files and expands prefabs into `defs`, counting each file read in `reads`. On the main
+// thread those are the engine's; a worker passes its own copies.
 struct Parser {
   std::string file;
+  DefinitionCache& defs;
+  const std::filesystem::path& assetsDir;
+  long& reads;
   std::string error;
+  int deepest = 0;                   // deepest prefab level reached in the prefab being expanded
+  std::vector<std::string> loading;  // prefab files being expanded, outermost first
 
   bool fail(const std::string& where, const std::string& what) {
     if (error.empty()) error = file + ": " + where + ": " + what;
     return false;
+  }
+
+  std::optional<std::string> read(const std::string& path) {
+    auto text = assets::readFile(path);
+    if (text) ++reads;
+    return text;
   }
 
   bool readVec3(const json& entry, const char* key, glm::vec3& out, const std::string& where) {
@@ -55,6 +54,34 @@ struct Parser {
       return fail(where, std::string("\"") + key + "\" must be an array of three numbers");
     out = {(*it)[0].get<float>(), (*it)[1].get<float>(), (*it)[2].get<float>()};
     return true;
+  }
+
+  // The expanded prefab, read and expanded on its first use in the run.
+  const PrefabDef* prefab(const std::string& name, const std::string& where) {
+    const std::string path = prefabPathIn(assetsDir, name);
+    if (auto it = defs.prefabs.find(path); it != defs.prefabs.end()) return it->second.get();
+    if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
+      fail(where, "prefabs nest more than 16 deep (a prefab that uses itself?)");
+      return nullptr;
+    }
+    auto text = read(path);
+    if (!text) {
+      fail(where, "prefab \"" + name + "\" not found at " + path);
+      return nullptr;
+    }
+    auto def = std::make_shared<PrefabDef>();
+    def->node = json::parse(*text, nullptr, false);
+    if (def->node.is_discarded()) {
+      fail(where, "prefab " + path + " is not valid JSON");
+      return nullptr;
+    }
+    loading.push_back(path);
+    const int outer = std::exchange(deepest, 1);
+    const bool ok = expand(def->node, where + " (prefab " + name + ")", 1);
+    def->height = std::exchange(deepest, outer);
+    loading.pop_back();
+    if (!ok) return nullptr;
+    return defs.prefabs.emplace(path, std::move(def)).first->second.get();
   }
 
   // Merges `overlay` into `base` (both NODE objects) by the prefab rules.
@@ -97,14 +124,14 @@ struct Parser {
     auto prefab = entry.find("prefab");
     if (prefab != entry.end()) {
       if (!prefab->is_string()) return fail(where, "\"prefab\" must be a prefab name");
-      if (depth >= kMaxPrefabDepth) return fail(where, "prefabs nest more than 16 deep (a prefab that uses itself?)");
-      const std::string name = prefab->get<std::string>();
-      const std::string path = scene_data::prefabPath(name);
-      auto text = assets::readFile(path);
-      if (!text) return fail(where, "prefab \"" + name + "\" not found at " + path);
-      json base = json::parse(*text, nullptr, false);
-      if (base.is_discarded()) return fail(where, "prefab " + path + " is not valid JSON");
-      if (!expand(base, where + " (prefab " + name + ")", depth + 1)) return false;
+      const char* tooDeep = "prefabs nest more than 16 deep (a prefab that uses itself?)";
+      if (depth >= kMaxPrefabDepth) return fail(where, tooDeep);
+      const PrefabDef* def = this->prefab(prefab->get<std::string>(), where);
+      if (!def) return false;
+      // The limit counts levels from the scene down, as if the prefab were expanded here.
+      if (depth + def->height > kMaxPrefabDepth) return fail(where, tooDeep);
+      deepest = std::max(deepest, depth + def->height);
+      json base = def->node;  // the cached definition stays as it is
       merge(base, entry);
       entry = std::move(base);
     }
@@ -496,36 +523,6 @@ struct Builder {
 
 }  // namespace
 
-// Node construction needs Lifecycle's access to Node internals.
-struct SceneBuild {
-  static std::unique_ptr<Node> makeNode(const NodeDef& def, Scene& scene) {
-    auto n = std::unique_ptr<Node>(Lifecycle::newNode(def.name, &scene));
-    // newNode attached it to the scene roots; take it back so the builder places it.
-    auto& roots = scene.roots_;
-    roots.back().release();
-    roots.pop_back();
-    n->setTag(def.tag);
-    n->setLayer(def.layer);
-    n->activeSelf_ = def.active;
-    n->setLocalPosition(def.position);
-    n->setLocalEulerAngles(def.rotation);
-    n->setLocalScale(def.scale);
-    return n;
-  }
-  static void adopt(Node* parent, std::unique_ptr<Node> child) {
-    child->parent_ = parent;
-    parent->children_.push_back(std::move(child));
-  }
-  static void setLive(Scene& scene, bool live) { scene.live_ = live; }
-  static bool live(const Scene& scene) { return scene.live_; }
-  static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
-  static void addComponentInactive(Node* node, std::unique_ptr<Component> c, bool enabled) {
-    c->node_ = node;
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->enabled_ = enabled;
-    node->components_.push_back(std::move(c));
-  }
-};
-
 namespace {
 
 void Builder::buildNode(const NodeDef& def, Node* parent, std::vector<std::unique_ptr<Node>>& out) {
@@ -559,31 +556,41 @@ Node* resolvePath(Scene& scene, Node* owner, const std::string& path, const std:
   return owner->find(path);
 }
 
-}  // namespace
+// The engine's definitions and file-read counter, or throwaway ones without an Engine.
+struct Context {
+  std::shared_ptr<DefinitionCache> defs;
+  long spareReads = 0;
+  long* reads = &spareReads;
+  std::filesystem::path assetsDir = Application::assetsDir();
 
-namespace scene_data {
+  Context() {
+    if (!hasState()) {
+      defs = std::make_shared<DefinitionCache>();
+      return;
+    }
+    EngineState& s = state();
+    if (!s.definitions) s.definitions = std::make_shared<DefinitionCache>();
+    defs = s.definitions;
+    reads = &s.assets.fileReads;
+  }
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  Parser parser(std::string file) { return Parser{std::move(file), *defs, assetsDir, *reads}; }
+};
 
-std::string scenePath(std::string_view sceneName) {
-  return (Application::assetsDir() / "scenes" / (std::string(sceneName) + ".scene.json")).string();
-}
-
-std::string prefabPath(std::string_view prefabName) {
-  return (Application::assetsDir() / "prefabs" / (std::string(prefabName) + ".prefab.json")).string();
-}
-
-std::shared_ptr<ParsedNodes> parse(std::string_view text, const std::string& fileName, std::string* error) {
-  Parser p{fileName, {}};
+std::shared_ptr<ParsedNodes> parseText(Parser& p, std::string_view text) {
+  const std::string& fileName = p.file;
   auto fail = [&](const std::string& what) -> std::shared_ptr<ParsedNodes> {
-    if (error) *error = what;
+    p.error = what;
     return nullptr;
   };
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) return fail(fileName + ": not valid JSON; check it with a JSON linter");
   json nodes;
   if (doc.is_object() && doc.contains("nodes") && doc["nodes"].is_array())
-    nodes = doc["nodes"];
+    nodes = std::move(doc["nodes"]);
   else if (doc.is_object() && doc.contains("name"))
-    nodes = json::array({doc});  // a prefab file: one node
+    nodes = json::array({std::move(doc)});  // a prefab file: one node
   else
     return fail(fileName + ": expected {\"nodes\": [...]}");
   auto out = std::make_shared<ParsedNodes>();
@@ -599,13 +606,45 @@ std::shared_ptr<ParsedNodes> parse(std::string_view text, const std::string& fil
   return out;
 }
 
-std::shared_ptr<ParsedNodes> parseFile(const std::string& path, std::string* error) {
-  auto text = assets::readFile(path);
+// Reads p.file and parses it; null with p.error on a fault.
+std::shared_ptr<ParsedNodes> parseFileWith(Parser& p) {
+  auto text = p.read(p.file);
   if (!text) {
-    if (error) *error = path + ": file not found or unreadable";
+    p.error = p.file + ": file not found or unreadable";
     return nullptr;
   }
-  return parse(*text, path, error);
+  return parseText(p, *text);
+}
+
+}  // namespace
+
+namespace scene_data {
+
+std::string scenePath(std::string_view sceneName) {
+  return (Application::assetsDir() / "scenes" / (std::string(sceneName) + ".scene.json")).string();
+}
+
+std::string prefabPath(std::string_view prefabName) { return prefabPathIn(Application::assetsDir(), prefabName); }
+
+std::shared_ptr<const ParsedNodes> parse(std::string_view text, const std::string& fileName, std::string* error) {
+  Context context;
+  Parser p = context.parser(fileName);
+  auto parsed = parseText(p, text);
+  if (!parsed && error) *error = p.error;
+  return parsed;
+}
+
+std::shared_ptr<const ParsedNodes> parseFile(const std::string& path, std::string* error) {
+  Context context;
+  if (auto it = context.defs->files.find(path); it != context.defs->files.end()) return it->second;
+  Parser p = context.parser(path);
+  auto parsed = parseFileWith(p);
+  if (!parsed) {
+    if (error) *error = p.error;
+    return nullptr;
+  }
+  context.defs->files.emplace(path, parsed);
+  return parsed;
 }
 
 bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
@@ -657,27 +696,33 @@ bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
 }
 
 Node* instantiatePrefab(std::string_view prefabName, Node* parent) {
-  std::string error;
-  auto parsed = parseFile(prefabPath(prefabName), &error);
-  Scene* target = parent ? parent->scene() : SceneManager::activeScene();
-  if (!parsed || parsed->roots.size() != 1) {
-    log::error(parsed ? "prefab " + std::string(prefabName) + " must hold one node" : error);
-    return nullptr;
+  Context context;
+  const std::string path = prefabPath(prefabName);
+  std::shared_ptr<const ParsedNodes> parsed;
+  if (auto it = context.defs->files.find(path); it != context.defs->files.end()) {
+    parsed = it->second;
+  } else {
+    // Shares the expanded prefab that scene files merge their uses into: one read per file.
+    Parser p = context.parser(path);
+    const PrefabDef* def = p.prefab(std::string(prefabName), "prefab \"" + std::string(prefabName) + "\"");
+    auto nodes = std::make_shared<ParsedNodes>();
+    nodes->file = path;
+    nodes->roots.emplace_back();
+    if (!def || !p.readNode(def->node, "", nodes->roots.back())) {
+      log::error(p.error);
+      return nullptr;
+    }
+    parsed = context.defs->files.emplace(path, std::move(nodes)).first->second;
   }
+  Scene* target = parent ? parent->scene() : SceneManager::activeScene();
   Scene staging("staging");
   SceneBuild::setLive(staging, false);
+  std::string error;
   if (!build(*parsed, staging, &error)) {
     log::error(error);
     return nullptr;
   }
-  std::unique_ptr<Node> node = Lifecycle::detach(SceneBuild::roots(staging).back().get());
-  Node* raw = node.get();
-  Lifecycle::attachRoot(target, std::move(node));
-  if (parent)
-    raw->setParent(parent, false);
-  else if (target->live())
-    Lifecycle::activate(raw);
-  return raw;
+  return placeBuilt(Lifecycle::detach(SceneBuild::roots(staging).back().get()), target, parent);
 }
 
 nlohmann::ordered_json writeFields(Component& component, bool inspect) {
@@ -718,33 +763,192 @@ nlohmann::ordered_json writeSubtree(const Node& node, const Node& subtreeRoot) {
 
 nlohmann::ordered_json writeNode(const Node& node) { return writeSubtree(node, node); }
 
-Node* instantiate(const Node& original, Node* parent) {
-  nlohmann::ordered_json doc;
-  doc["nodes"] = nlohmann::ordered_json::array({writeNode(original)});
+}  // namespace scene_data
+
+// ---- reading on a worker ------------------------------------------------------------------
+
+namespace {
+
+// Finds where a component type keeps its clips: walks a fresh instance with each array grown to
+// one element and each optional present, noting the JSON steps to every AudioClip.
+class ClipFieldFinder final : public FieldVisitor {
+ public:
+  explicit ClipFieldFinder(ClipPaths& out) : out_(out) {}
+
+  void visit(const char* name, bool&) override { step(name); }
+  void visit(const char* name, int32_t&) override { step(name); }
+  void visit(const char* name, float&) override { step(name); }
+  void visit(const char* name, double&) override { step(name); }
+  void visit(const char* name, std::string&) override { step(name); }
+  void visit(const char* name, glm::vec2&) override { step(name); }
+  void visit(const char* name, glm::vec3&) override { step(name); }
+  void visit(const char* name, glm::vec4&) override { step(name); }
+  void visit(const char* name, Color&) override { step(name); }
+  void visit(const char* name, Sprite&) override { step(name); }
+  void visit(const char* name, AudioClip&) override {
+    path_.push_back(step(name));
+    out_.push_back(path_);
+    path_.pop_back();
+  }
+  void visitRef(const char* name, Handle&, const RefTarget&) override { step(name); }
+  bool beginArray(const char* name, size_t& count) override {
+    if (path_.size() >= kMaxDepth) return false;  // a record that holds itself
+    count = 1;
+    path_.push_back(step(name));
+    return true;
+  }
+  void endArray() override { path_.pop_back(); }
+  bool beginRecord(const char* name) override {
+    if (path_.size() >= kMaxDepth) return false;
+    path_.push_back(step(name));
+    return true;
+  }
+  void endRecord() override { path_.pop_back(); }
+  bool beginOptional(const char* name, bool& present) override {
+    present = true;
+    optionalName_.push_back(name);  // the value is read under the optional's own name
+    return true;
+  }
+
+ private:
+  static constexpr size_t kMaxDepth = 8;
+  std::string step(const char* name) {
+    if (!name && !optionalName_.empty()) {
+      name = optionalName_.back();
+      optionalName_.pop_back();
+    }
+    return name ? name : "[]";
+  }
+  ClipPaths& out_;
+  std::vector<std::string> path_;
+  std::vector<const char*> optionalName_;
+};
+
+const ClipPaths& clipFieldsOf(const TypeInfo* type, DefinitionCache& defs) {
+  auto [it, fresh] = defs.clipFields.try_emplace(type);
+  if (!fresh) return it->second;
+  // A probe on a detached node of a scratch scene, as a failed build leaves one: no hook runs.
+  Scene scratch("clip fields");
+  SceneBuild::setLive(scratch, false);
+  std::unique_ptr<Node> holder = SceneBuild::makeNode("probe", scratch);
+  std::unique_ptr<Component> probe = type->create();
+  Component* raw = probe.get();
+  SceneBuild::addComponentInactive(holder.get(), std::move(probe), false);
+  ClipFieldFinder finder(it->second);
+  raw->fields(finder);
+  return it->second;
+}
+
+void clipNamesAt(const json& value, const std::vector<std::string>& steps, size_t i, std::set<std::string>& out) {
+  if (i == steps.size()) {
+    if (value.is_string()) out.insert(value.get<std::string>());
+    return;
+  }
+  if (steps[i] == "[]") {
+    if (value.is_array())
+      for (const auto& element : value) clipNamesAt(element, steps, i + 1, out);
+  } else if (value.is_object()) {
+    if (auto it = value.find(steps[i]); it != value.end()) clipNamesAt(*it, steps, i + 1, out);
+  }
+}
+
+void clipNamesIn(const NodeDef& def, DefinitionCache& defs, std::set<std::string>& out) {
+  for (const auto& c : def.components)
+    for (const auto& steps : clipFieldsOf(c.type, defs)) clipNamesAt(c.fields, steps, 0, out);
+  for (const auto& child : def.children) clipNamesIn(child, defs, out);
+}
+
+}  // namespace
+
+struct BackgroundRead {
+  std::string path;
+  std::filesystem::path assetsDir;
+  DefinitionCache defs;  // the engine's at the start; the worker adds what it reads
+  long reads = 0;
+  std::shared_ptr<const ParsedNodes> parsed;
   std::string error;
-  auto parsed = parse(doc.dump(), "copy of " + original.path(), &error);
-  Scene* target = parent ? parent->scene() : original.scene();
-  if (!parsed) {
-    log::error(error);
+  std::vector<std::pair<std::string, std::string>> clipFiles;  // name, path: not yet loaded
+  std::map<std::string, AudioClip, std::less<>> clips;        // decoded by the worker
+  std::atomic<bool> parsedDone{false}, clipsDone{false};
+  bool decodeStarted = false;
+  std::thread parser, decoder;
+
+  ~BackgroundRead() {
+    if (parser.joinable()) parser.join();
+    if (decoder.joinable()) decoder.join();
+  }
+
+  // Main thread, once the parse is done: the clips the scene names that the engine lacks are
+  // decoded on a second worker. Finding them needs the component types, so it runs here.
+  void startDecode() {
+    decodeStarted = true;
+    if (parsed) {
+      EngineState& s = state();
+      std::set<std::string> names;
+      for (const auto& root : parsed->roots) clipNamesIn(root, *s.definitions, names);
+      for (const auto& name : names)
+        if (!s.assets.clips.count(name)) clipFiles.emplace_back(name, assets::clipPath(name));
+    }
+    if (clipFiles.empty()) {
+      clipsDone = true;
+      return;
+    }
+    decoder = std::thread([this] {
+      for (const auto& [name, file] : clipFiles)
+        if (auto bytes = assets::readFile(file)) {
+          ++reads;
+          // A clip that fails to decode is left to the build, which names the field.
+          if (auto clip = assets::decodeClip(name, *bytes, nullptr)) clips.emplace(name, std::move(clip));
+        }
+      clipsDone = true;
+    });
+  }
+};
+
+namespace scene_data {
+
+std::shared_ptr<BackgroundRead> readInBackground(std::string_view sceneName) {
+  Context context;
+  auto read = std::make_shared<BackgroundRead>();
+  read->path = scenePath(sceneName);
+  read->assetsDir = context.assetsDir;
+  if (auto it = context.defs->files.find(read->path); it != context.defs->files.end()) {
+    read->parsed = it->second;  // loaded before: its files and clips are in the caches
+    read->parsedDone = read->clipsDone = read->decodeStarted = true;
+    return read;
+  }
+  read->defs.prefabs = context.defs->prefabs;
+  read->defs.files = context.defs->files;
+  BackgroundRead* r = read.get();  // outlives the thread: its destructor joins
+  read->parser = std::thread([r] {
+    Parser p{r->path, r->defs, r->assetsDir, r->reads};
+    r->parsed = parseFileWith(p);
+    r->error = p.error;
+    r->parsedDone = true;
+  });
+  return read;
+}
+
+bool ready(BackgroundRead& read) {
+  if (read.parsedDone && !read.decodeStarted) read.startDecode();
+  return read.decodeStarted && read.clipsDone;
+}
+
+std::shared_ptr<const ParsedNodes> finishBackgroundRead(BackgroundRead& read, std::string* error) {
+  if (read.parser.joinable()) read.parser.join();
+  if (!read.decodeStarted) read.startDecode();
+  if (read.decoder.joinable()) read.decoder.join();
+  Context context;  // the engine's caches take what the workers read
+  for (auto& entry : read.defs.prefabs) context.defs->prefabs.insert(entry);
+  for (auto& entry : read.defs.files) context.defs->files.insert(entry);
+  for (auto& entry : read.clips) state().assets.clips.insert(entry);
+  *context.reads += std::exchange(read.reads, 0);
+  if (!read.parsed) {
+    if (error) *error = read.error;
     return nullptr;
   }
-  // References outside the copied subtree are absolute paths: resolve them in the target scene.
-  Scene& staging = *target;
-  const bool wasLive = SceneBuild::live(staging);
-  SceneBuild::setLive(staging, false);  // build without activating
-  const size_t before = staging.roots().size();
-  const bool ok = build(*parsed, staging, &error);
-  SceneBuild::setLive(staging, wasLive);
-  if (!ok) {
-    log::error(error);
-    return nullptr;
-  }
-  Node* copy = staging.roots()[before].get();
-  if (parent)
-    copy->setParent(parent, false);
-  else if (staging.live())
-    Lifecycle::activate(copy);
-  return copy;
+  context.defs->files.emplace(read.path, read.parsed);
+  return read.parsed;
 }
 
 }  // namespace scene_data

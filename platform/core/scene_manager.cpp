@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "engine_internal.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_data.h"
 
@@ -90,9 +91,11 @@ std::shared_ptr<SceneLoadOperation> SceneManager::loadSceneAsync(std::string_vie
     // A newer request replaces an older one that hasn't switched yet.
     s.asyncLoad->failed_ = true;
     s.asyncLoad->done_ = true;
+    s.asyncLoad->progress_ = 1.0f;
   }
   s.asyncLoad = op;
-  s.asyncParsed.reset();
+  // The files are read and parsed on a worker from now on (a replaced read is joined here).
+  s.asyncRead = scene_data::readInBackground(name);
   return op;
 }
 
@@ -104,27 +107,25 @@ void runPendingSceneLoads() {
     SceneManager::loadSceneNow(name);
   }
   if (auto op = s.asyncLoad) {
+    // The switch comes at the end of the frame after the request at the earliest, so the
+    // loading screen shows while the worker reads. A windowed run waits for the worker with
+    // frames going on; a headless one waits for it there, so a scripted run switches at the
+    // same frame every time.
+    const bool firstEnd = op->progress_ == 0;
+    const bool read = scene_data::ready(*s.asyncRead);
+    op->progress_ = std::max(op->progress_, read ? 0.9f : 0.5f);
+    if (firstEnd || (!read && !Application::isHeadless())) return;
     std::string error;
-    if (!s.asyncParsed) {
-      s.asyncParsed = scene_data::parseFile(scene_data::scenePath(op->sceneName()), &error);
-      op->progress_ = 0.9f;
-      if (!s.asyncParsed) {
-        log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
-        state().lastLoadError = error;
-        op->failed_ = op->done_ = true;
-        s.asyncLoad.reset();
-      }
-    } else {
-      auto parsed = std::move(s.asyncParsed);
-      s.asyncLoad.reset();
-      if (!switchTo(*parsed, op->sceneName(), &error)) {
-        log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
-        state().lastLoadError = error;
-        op->failed_ = true;
-      }
-      op->progress_ = 1.0f;
-      op->done_ = true;
+    auto parsed = scene_data::finishBackgroundRead(*s.asyncRead, &error);
+    s.asyncRead.reset();
+    s.asyncLoad.reset();
+    if (!parsed || !switchTo(*parsed, op->sceneName(), &error)) {
+      log::error("Scene \"" + op->sceneName() + "\" was not loaded: " + error);
+      state().lastLoadError = error;
+      op->failed_ = true;
     }
+    op->progress_ = 1.0f;
+    op->done_ = true;
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <ctime>
 #include <limits>
 #include <system_error>
@@ -20,7 +23,10 @@ namespace platform {
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 2000;
+// Opening may wait briefly for another connection's lock; a store still locked after that is
+// opened anyway and its writes are kept until it is free (see setUp). Frames never wait: once
+// open, a statement that finds the store busy fails at once and the change is kept in memory.
+constexpr int kOpenWaitMs = 200;
 constexpr int kSchemaVersion = 1;
 constexpr const char* kCompanions[] = {"-wal", "-shm", "-journal"};
 
@@ -29,6 +35,10 @@ std::string sqliteMessage(sqlite3* db, int rc) {
   if (db) {
     const char* detail = sqlite3_errmsg(db);
     if (detail && text != detail) text += std::string(" (") + detail + ")";
+    // Opening and I/O failures carry the system's reason (no permission, not a folder, disk full).
+    const int primary = rc & 0xff;
+    if ((primary == SQLITE_CANTOPEN || primary == SQLITE_IOERR || primary == SQLITE_FULL) && sqlite3_system_errno(db) != 0)
+      text += std::string(": ") + std::strerror(sqlite3_system_errno(db));
   }
   return text;
 }
@@ -51,6 +61,11 @@ struct Statement {
 
 // Runs statements that return no rows we need. Returns the first failing result code.
 int exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+bool isBusyCode(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
 
 bool isDamageCode(int rc) {
   const int primary = rc & 0xff;
@@ -159,18 +174,32 @@ MoveResult moveAside(const fs::path& file) {
 }  // namespace
 
 // Judges a file by its first bytes before SQLite opens it: SQLite would otherwise treat a
-// journal lying beside a file that is no store at all as its own and empty it on close.
+// journal lying beside a file that is no store at all as its own and empty it on close. Only
+// bytes actually read can prove damage: a file we may not read (another owner, a lock, an I/O
+// error) is unavailable, never damaged, so it is left where it is.
 Check checkHeader(const fs::path& file) {
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return {};
   const auto size = fs::file_size(file, ec);
   if (ec || size == 0) return {};  // missing or empty: SQLite starts a new store in it
   static constexpr char kMagic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return unavailable(std::string("it could not be read: ") + std::strerror(errno));
   char head[sizeof kMagic] = {};
-  std::ifstream in(file, std::ios::binary);
-  in.read(head, sizeof head);
-  if (in.gcount() != static_cast<std::streamsize>(sizeof head) || std::memcmp(head, kMagic, sizeof kMagic) != 0)
-    return damaged("it is not an SQLite file");
+  size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t n = ::read(fd, head + got, sizeof head - got);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      return unavailable(std::string("it could not be read: ") + std::strerror(err));
+    }
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  if (got != sizeof head || std::memcmp(head, kMagic, sizeof kMagic) != 0) return damaged("it is not an SQLite file");
   return {};
 }
 
@@ -181,17 +210,19 @@ struct PrefsOpener {
     int rc = sqlite3_open_v2(file.c_str(), &p.db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
       Check c = classify(p.db_, rc, "it could not be opened");
-      // An existing path that SQLite cannot open as a store (a folder, an unreadable file) is
-      // treated as damaged so a fresh store can take its place; a missing one is unavailable.
-      if (pathExists(file)) c.result = CheckResult::Damaged;
+      // A folder where the store should be can never be one, so a fresh store takes its
+      // place; any other path SQLite cannot open (permissions, a lock) is left alone.
+      std::error_code ec;
+      if (fs::is_directory(file, ec)) c.result = CheckResult::Damaged;
       close(p);
       return c;
     }
     sqlite3_extended_result_codes(p.db_, 1);
-    sqlite3_busy_timeout(p.db_, kBusyTimeoutMs);
+    sqlite3_busy_timeout(p.db_, kOpenWaitMs);
     Check c = checkStore(p.db_);
     if (c.result == CheckResult::Ok) c = setUp(p);
     if (c.result != CheckResult::Ok) close(p);
+    else sqlite3_busy_timeout(p.db_, 0);  // from now on no statement waits for a lock
     return c;
   }
 
@@ -204,9 +235,10 @@ struct PrefsOpener {
                   "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)");
     if (rc != SQLITE_OK) return classify(p.db_, rc, "its table could not be created");
     // A real write, so a store we can read but never save to is found now, not at the first
-    // setInt of the game.
+    // setInt of the game. A store another process is writing to is sound: it is used, and
+    // changes are kept until that process lets go (Prefs::retryPending).
     rc = exec(p.db_, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-    if (rc != SQLITE_OK) return classify(p.db_, rc, "it cannot be written");
+    if (rc != SQLITE_OK && !isBusyCode(rc)) return classify(p.db_, rc, "it cannot be written");
     if (!p.prepareStatements()) return unavailable("its statements could not be prepared: " + sqliteMessage(p.db_, sqlite3_errcode(p.db_)));
     return {};
   }
@@ -214,7 +246,7 @@ struct PrefsOpener {
   static sqlite3* handle(Prefs& p) { return p.db_; }
 
   static void close(Prefs& p) {
-    for (sqlite3_stmt** s : {&p.get_, &p.set_, &p.delete_, &p.deleteAll_, &p.all_}) {
+    for (sqlite3_stmt** s : {&p.get_, &p.set_, &p.delete_, &p.deleteAll_, &p.all_, &p.begin_, &p.commit_, &p.rollback_}) {
       sqlite3_finalize(*s);
       *s = nullptr;
     }
@@ -323,6 +355,7 @@ std::unique_ptr<Prefs> Prefs::open(fs::path file) {
 
 Prefs::~Prefs() {
   PlayerPrefs::forget(this);
+  flush();
   PrefsOpener::close(*this);
 }
 
@@ -336,6 +369,9 @@ bool Prefs::prepareStatements() {
       {&delete_, "DELETE FROM prefs WHERE key = ?1"},
       {&deleteAll_, "DELETE FROM prefs"},
       {&all_, "SELECT key, value FROM prefs ORDER BY key"},
+      {&begin_, "BEGIN IMMEDIATE"},
+      {&commit_, "COMMIT"},
+      {&rollback_, "ROLLBACK"},
   };
   for (const auto& s : statements)
     if (sqlite3_prepare_v3(db_, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.target, nullptr) != SQLITE_OK) return false;
@@ -358,6 +394,12 @@ bool bindKey(sqlite3_stmt* s, std::string_view key) {
   return sqlite3_bind_text64(s, 1, key.data(), key.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
 }
 
+// Steps a statement that returns no rows; SQLITE_DONE on success.
+int stepOnce(sqlite3_stmt* s) {
+  Reset reset{s};
+  return sqlite3_step(s);
+}
+
 std::string where(const fs::path& file) { return file.empty() ? std::string("(in memory)") : file.string(); }
 }  // namespace
 
@@ -368,8 +410,91 @@ void Prefs::reportWriteFailure(std::string_view what, std::string_view key) cons
              ". The change is lost; check free disk space and that the data folder is writable");
 }
 
+void Prefs::reportBusy() {
+  if (busyReported_) return;
+  busyReported_ = true;
+  log::info("Prefs store " + where(file_) +
+             " is busy: another process is writing to it. Changes are kept and saved as soon as it is free");
+}
+
+int Prefs::writeNow(std::string_view key, std::optional<int32_t> value) {
+  sqlite3_stmt* s = value ? set_ : delete_;
+  Reset reset{s};
+  if (!bindKey(s, key) || (value && sqlite3_bind_int64(s, 2, *value) != SQLITE_OK)) return SQLITE_MISUSE;
+  return sqlite3_step(s);
+}
+
+void Prefs::change(std::string_view key, std::optional<int32_t> value) {
+  const char* what = value ? "save" : "delete";
+  if (!set_) return reportWriteFailure(what, key);
+  if (value && !reportedBadValues_.empty()) {
+    auto it = reportedBadValues_.find(key);
+    if (it != reportedBadValues_.end()) reportedBadValues_.erase(it);
+  }
+  if (pending_.empty()) {
+    const int rc = writeNow(key, value);
+    if (rc == SQLITE_DONE) return;
+    if (!isBusyCode(rc)) return reportWriteFailure(what, key);
+    reportBusy();
+  }
+  // Behind earlier kept changes (or busy now): keep it, newest value per key, and try them all
+  // together so the file only ever holds a prefix of what the game did.
+  auto it = pending_.changes.find(key);
+  if (it == pending_.changes.end()) pending_.changes.emplace(std::string(key), value);
+  else it->second = value;
+  retryPending();
+}
+
+void Prefs::retryPending() {
+  if (pending_.empty() || !begin_) return;
+  int rc = stepOnce(begin_);
+  if (isBusyCode(rc)) return;  // still held by the other process: next frame
+  if (rc == SQLITE_DONE) {
+    if (pending_.clearAll) rc = stepOnce(deleteAll_);
+    for (auto it = pending_.changes.begin(); rc == SQLITE_DONE && it != pending_.changes.end(); ++it)
+      rc = writeNow(it->first, it->second);
+    if (rc == SQLITE_DONE) rc = stepOnce(commit_);
+    if (rc != SQLITE_DONE) {
+      const std::string why = sqliteMessage(db_, rc);
+      if (!sqlite3_get_autocommit(db_)) stepOnce(rollback_);
+      if (isBusyCode(rc)) return;
+      log::error("Prefs store " + where(file_) + ": could not save " + std::to_string(pendingCount()) +
+                 " kept change(s): " + why +
+                 ". They are lost; check free disk space and that the data folder is writable");
+      pending_ = {};
+      return;
+    }
+  } else {
+    log::error("Prefs store " + where(file_) + ": could not save " + std::to_string(pendingCount()) +
+               " kept change(s): " + sqliteMessage(db_, rc) +
+               ". They are lost; check free disk space and that the data folder is writable");
+    pending_ = {};
+    return;
+  }
+  log::info("Prefs store " + where(file_) + " is free again: " + std::to_string(pendingCount()) +
+            " kept change(s) saved");
+  pending_ = {};
+  busyReported_ = false;
+}
+
+bool Prefs::flush(std::chrono::milliseconds wait) {
+  if (pending_.empty()) return true;
+  if (db_) sqlite3_busy_timeout(db_, static_cast<int>(wait.count()));
+  retryPending();
+  if (db_) sqlite3_busy_timeout(db_, 0);
+  if (pending_.empty()) return true;
+  log::error("Prefs store " + where(file_) + " stayed busy for " + std::to_string(wait.count()) + " ms: " +
+             std::to_string(pendingCount()) +
+             " change(s) made while another process held it could not be saved and are lost");
+  pending_ = {};
+  return false;
+}
+
+size_t Prefs::pendingCount() const { return pending_.changes.size() + (pending_.clearAll ? 1 : 0); }
+
 int32_t Prefs::getInt(std::string_view key, int32_t defaultValue) const {
-  if (!get_) return defaultValue;
+  if (auto it = pending_.changes.find(key); it != pending_.changes.end()) return it->second.value_or(defaultValue);
+  if (pending_.clearAll || !get_) return defaultValue;
   Reset reset{get_};
   if (!bindKey(get_, key)) return defaultValue;
   int rc = sqlite3_step(get_);
@@ -390,49 +515,56 @@ int32_t Prefs::getInt(std::string_view key, int32_t defaultValue) const {
   return defaultValue;
 }
 
-void Prefs::setInt(std::string_view key, int32_t value) {
-  if (!set_) return reportWriteFailure("save", key);
-  Reset reset{set_};
-  if (!bindKey(set_, key) || sqlite3_bind_int64(set_, 2, value) != SQLITE_OK || sqlite3_step(set_) != SQLITE_DONE)
-    return reportWriteFailure("save", key);
-  if (!reportedBadValues_.empty()) {
-    auto it = reportedBadValues_.find(key);
-    if (it != reportedBadValues_.end()) reportedBadValues_.erase(it);
-  }
-}
+void Prefs::setInt(std::string_view key, int32_t value) { change(key, value); }
 
 bool Prefs::hasKey(std::string_view key) const {
-  if (!get_) return false;
+  if (auto it = pending_.changes.find(key); it != pending_.changes.end()) return it->second.has_value();
+  if (pending_.clearAll || !get_) return false;
   Reset reset{get_};
   return bindKey(get_, key) && sqlite3_step(get_) == SQLITE_ROW;
 }
 
-void Prefs::deleteKey(std::string_view key) {
-  if (!delete_) return reportWriteFailure("delete", key);
-  Reset reset{delete_};
-  if (!bindKey(delete_, key) || sqlite3_step(delete_) != SQLITE_DONE) reportWriteFailure("delete", key);
-}
+void Prefs::deleteKey(std::string_view key) { change(key, std::nullopt); }
 
 void Prefs::deleteAll() {
   if (!deleteAll_) return reportWriteFailure("delete every key", {});
-  Reset reset{deleteAll_};
-  if (sqlite3_step(deleteAll_) != SQLITE_DONE) reportWriteFailure("delete every key", {});
+  if (pending_.empty()) {
+    const int rc = stepOnce(deleteAll_);
+    if (rc == SQLITE_DONE) return;
+    if (!isBusyCode(rc)) return reportWriteFailure("delete every key", {});
+    reportBusy();
+  }
+  pending_.changes.clear();
+  pending_.clearAll = true;
+  retryPending();
 }
 
 std::vector<std::pair<std::string, int32_t>> Prefs::all() const {
   std::vector<std::pair<std::string, int32_t>> out;
   if (!all_) return out;
-  Reset reset{all_};
-  int rc;
-  while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
-    if (sqlite3_column_type(all_, 1) != SQLITE_INTEGER) continue;
-    sqlite3_int64 v = sqlite3_column_int64(all_, 1);
-    if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
-    out.emplace_back(columnText(all_, 0), static_cast<int32_t>(v));
+  if (!pending_.clearAll) {
+    Reset reset{all_};
+    int rc;
+    while ((rc = sqlite3_step(all_)) == SQLITE_ROW) {
+      if (sqlite3_column_type(all_, 1) != SQLITE_INTEGER) continue;
+      sqlite3_int64 v = sqlite3_column_int64(all_, 1);
+      if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max()) continue;
+      out.emplace_back(columnText(all_, 0), static_cast<int32_t>(v));
+    }
+    if (rc != SQLITE_DONE)
+      log::error("Prefs store " + where(file_) + ": could not list the keys: " + sqliteMessage(db_, rc));
   }
-  if (rc != SQLITE_DONE)
-    log::error("Prefs store " + where(file_) + ": could not list the keys: " + sqliteMessage(db_, rc));
-  return out;
+  if (pending_.changes.empty()) return out;
+  // Kept changes win over the file; both lists are sorted by key.
+  std::vector<std::pair<std::string, int32_t>> merged;
+  auto stored = out.begin();
+  for (const auto& [key, value] : pending_.changes) {
+    for (; stored != out.end() && stored->first < key; ++stored) merged.push_back(std::move(*stored));
+    if (stored != out.end() && stored->first == key) ++stored;
+    if (value) merged.emplace_back(key, *value);
+  }
+  for (; stored != out.end(); ++stored) merged.push_back(std::move(*stored));
+  return merged;
 }
 
 namespace internal {

@@ -3,30 +3,43 @@
 // What it offers
 // - `Prefs`: one store. `Prefs::open(file)` always returns a working store (never null):
 //   * a file that is missing is created;
-//   * a file that is damaged (not SQLite, fails the integrity check, or holds another schema)
-//     is renamed aside as "<file>.damaged-YYYYMMDD-HHMMSS[-n]" together with its -wal/-shm/
+//   * a file proven damaged (its bytes are not SQLite, it fails the integrity check, or it
+//     holds another schema; or a folder stands in its place) is renamed aside as "<file>.damaged-YYYYMMDD-HHMMSS[-n]" together with its -wal/-shm/
 //     -journal companions (never deleted), one error is logged naming where it was kept, and
 //     a fresh empty store is created in its place;
-//   * when no file store can be had at all (read-only folder, store locked by another
-//     process), the store lives in memory for this run and one error says so; play goes on.
+//   * a file that cannot be used (we may not read or write it, it is locked so that it cannot
+//     even be read, the disk is full) is left where it is: the store lives in memory for this
+//     run (starting from the saved values when they can be read), one error says why, and
+//     play goes on;
+//   * a file another process is writing to (it holds the write lock) is opened as usual.
 // - `PlayerPrefs`: the static façade game code calls (`PlayerPrefs::GetInt("kKEYTOTALCASH")`),
 //   forwarding to the store of the engine's PrefsModule (prefs_module.h).
 //
-// Durability: every change is its own committed transaction (WAL journal, synchronous=FULL),
-// so a crash right after `setInt` returns loses nothing. Keys are always bound as statement
-// parameters, never pasted into SQL text.
+// Durability: a change that finds the store free is its own committed transaction (WAL journal,
+// synchronous=FULL), so a crash right after `setInt` returns loses nothing. Keys are always
+// bound as statement parameters, never pasted into SQL text.
+//
+// Busy store: no call waits for another process's lock. A change that finds the store busy is
+// kept in memory (newest value per key; reads see it at once) and everything kept is written
+// in one transaction by a later `retryPending()` (the engine calls it every frame) or by
+// `flush()` (at exit, waiting a bounded time). Kept changes are always written before newer
+// ones, so the file only ever holds a prefix of the changes made, in order. One info line says
+// the store is busy and one that it is free again.
 //
 // Errors: no operation throws. A failed write (disk full, file removed under us) logs one clear
-// error and leaves the store usable; a failed read returns the default value and logs.
+// error, the change is lost and the store stays usable; a failed read returns the default value and logs.
 //
 // Ownership and threads: the caller owns the `Prefs`. Use a store from the main thread only.
 // A store bound to the façade unbinds itself when destroyed, so the façade never reaches a dead
 // store.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -58,6 +71,15 @@ class Prefs {
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, int32_t>> all() const;
 
+  // Writes the changes kept while the store was busy, without waiting. Does nothing (and costs
+  // one test) when nothing is kept; call it once a frame.
+  void retryPending();
+  // Writes what is kept, waiting up to `wait` for the store (exit). False when changes had to
+  // be dropped (one error names how many). The destructor flushes too.
+  bool flush(std::chrono::milliseconds wait = std::chrono::milliseconds(2000));
+  // Changes kept in memory, not yet in the file (a delete-everything counts as one).
+  size_t pendingCount() const;
+
   // The file behind the store; empty for an in-memory store.
   const std::filesystem::path& file() const { return file_; }
   bool inMemory() const { return file_.empty(); }
@@ -68,6 +90,17 @@ class Prefs {
   Prefs() = default;
   bool prepareStatements();
   void reportWriteFailure(std::string_view what, std::string_view key) const;
+  void reportBusy();
+  // Sets (a value) or deletes (nullopt) one key, kept when the store is busy.
+  void change(std::string_view key, std::optional<int32_t> value);
+  int writeNow(std::string_view key, std::optional<int32_t> value);
+
+  // What is not in the file yet: applied in order, "delete everything" first.
+  struct Pending {
+    bool clearAll = false;
+    std::map<std::string, std::optional<int32_t>, std::less<>> changes;  // nullopt: deleted
+    bool empty() const { return !clearAll && changes.empty(); }
+  };
 
   sqlite3* db_ = nullptr;
   std::filesystem::path file_;
@@ -77,6 +110,11 @@ class Prefs {
   sqlite3_stmt* delete_ = nullptr;
   sqlite3_stmt* deleteAll_ = nullptr;
   sqlite3_stmt* all_ = nullptr;
+  sqlite3_stmt* begin_ = nullptr;
+  sqlite3_stmt* commit_ = nullptr;
+  sqlite3_stmt* rollback_ = nullptr;
+  Pending pending_;
+  bool busyReported_ = false;
   // Keys whose stored value was unusable and already reported (one error per key per run).
   mutable std::set<std::string, std::less<>> reportedBadValues_;
 

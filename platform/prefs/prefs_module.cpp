@@ -20,6 +20,10 @@ void PrefsModule::attach(Engine& engine) {
   });
 }
 
+void PrefsModule::frame(double) {
+  if (bound_) bound_->retryPending();
+}
+
 void PrefsModule::detach(Engine&) {
   bound_ = nullptr;
   owned_.reset();

@@ -1,8 +1,10 @@
 // The prefs module: the engine's prefs store and the PlayerPrefs façade over it.
 //
 // On attach it opens <data folder>/prefs.db (or an in-memory store when `persistent` is false:
-// benchmarks) and binds it to the façade; the dump gets a "prefs" section with every key. On
-// detach, after every scene was unloaded, the store is closed. With no engine, or an engine
+// benchmarks) and binds it to the façade; the dump gets a "prefs" section with every key. Each
+// frame it retries the changes the bound store kept while another process held the file
+// (Prefs::retryPending; nothing to do in the usual frame). On detach, after every scene was
+// unloaded, the store is flushed and closed. With no engine, or an engine
 // without this module, reads return the default and writes are lost with one error per run.
 #pragma once
 
@@ -22,6 +24,7 @@ class PrefsModule final : public Module {
   ~PrefsModule() override;
   const char* name() const override { return "prefs"; }
   void attach(Engine& engine) override;
+  void frame(double unscaledDelta) override;
   void detach(Engine& engine) override;
 
   // The store the façade uses; null when none is bound.

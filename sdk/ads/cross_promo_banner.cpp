@@ -11,16 +11,12 @@ void CrossPromoBanner::start() {
   if (Instance() != this) return;
   cross_promo::bindOnClick(_crossPromoBtn, *this);
   cross_promo::hideUntilListArrives(_CrossPromoPannel, _crossPromoBtn);
-  CrossPromotionServerController::_onCrossPromoBannerLoaded.add(
+  listLoaded_ = CrossPromotionServerController::_onCrossPromoBannerLoaded.connect(
       this, &CrossPromoBanner::CrossPromotionServerController__onCrossPromoBannerLoaded);
-  subscribed_ = true;
 }
 
 void CrossPromoBanner::onDestroy() {
-  if (subscribed_)
-    CrossPromotionServerController::_onCrossPromoBannerLoaded.remove(
-        this, &CrossPromoBanner::CrossPromotionServerController__onCrossPromoBannerLoaded);
-  subscribed_ = false;
+  listLoaded_.disconnect();
 }
 
 void CrossPromoBanner::CrossPromotionServerController__onCrossPromoBannerLoaded(

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 #include "sdk/ads/cross_promo_common.h"
@@ -54,5 +55,5 @@ class CrossPromoBanner final : public platform::Behaviour {
   platform::Routine populateButtonData(std::vector<AppDetails> appData);
   static inline platform::Ref<CrossPromoBanner> instance_;
   cross_promo::Rotation rotation_;
-  bool subscribed_ = false;
+  platform::Connection listLoaded_;  // from start until destroyed
 };

@@ -15,16 +15,12 @@ void CrossPromoClientController::start() {
   cross_promo::bindOnClick(_crossPromoBtn, *this);
   cross_promo::hideUntilListArrives(_CrossPromoPannel, _crossPromoBtn);
   if (auto* badge = _Bagde.get()) badge->setEnabled(false);
-  CrossPromotionServerController::_onCrossPromoIconLoaded.add(
+  listLoaded_ = CrossPromotionServerController::_onCrossPromoIconLoaded.connect(
       this, &CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded);
-  subscribed_ = true;
 }
 
 void CrossPromoClientController::onDestroy() {
-  if (subscribed_)
-    CrossPromotionServerController::_onCrossPromoIconLoaded.remove(
-        this, &CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded);
-  subscribed_ = false;
+  listLoaded_.disconnect();
 }
 
 void CrossPromoClientController::CrossPromotionServerController__onCrossPromoIconLoaded(

@@ -21,6 +21,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 #include "sdk/ads/cross_promo_common.h"
@@ -83,5 +84,5 @@ class CrossPromoClientController final : public platform::Behaviour {
   platform::Routine populateButtonData(std::vector<AppDetails> appData);
   static inline platform::Ref<CrossPromoClientController> instance_;
   cross_promo::Rotation rotation_;
-  bool subscribed_ = false;
+  platform::Connection listLoaded_;  // from start until destroyed
 };

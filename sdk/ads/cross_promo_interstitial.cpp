@@ -16,16 +16,12 @@ void CrossPromoInterstitial::start() {
   if (Instance() != this) return;  // a duplicate on its way out
   _crossPromoAppsData.clear();
   cross_promo::bindOnClick(_installButton, *this);
-  CrossPromotionServerController::_onInterstitialLoaded.add(
+  listLoaded_ = CrossPromotionServerController::_onInterstitialLoaded.connect(
       this, &CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded);
-  subscribed_ = true;
 }
 
 void CrossPromoInterstitial::onDestroy() {
-  if (subscribed_)
-    CrossPromotionServerController::_onInterstitialLoaded.remove(
-        this, &CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded);
-  subscribed_ = false;
+  listLoaded_.disconnect();
 }
 
 void CrossPromoInterstitial::CrossPromotionServerController__onInterstitialLoaded(

@@ -77,5 +77,5 @@ class CrossPromoInterstitial final : public platform::Behaviour {
  private:
   void showEntry();
   static inline platform::Ref<CrossPromoInterstitial> instance_;
-  bool subscribed_ = false;
+  platform::Connection listLoaded_;  // from start until destroyed
 };

@@ -29,7 +29,15 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommandLines,
                                            BadArgs{{"--frames", "1.5"}, "not a whole number"},
                                            BadArgs{{"--seconds", "1", "--frames", "2"}, "not both"},
                                            BadArgs{{"--dump", "--headless"}, "--dump needs a file"},
-                                           BadArgs{{"--fly"}, "unknown argument \"--fly\""}));
+                                           BadArgs{{"--fly"}, "unknown argument \"--fly\""},
+                                           BadArgs{{"--dump", ""}, "--dump was given an empty value"},
+                                           BadArgs{{"--data-dir", ""}, "--data-dir was given an empty value"},
+                                           BadArgs{{"--ads-base-url", ""}, "--ads-base-url was given an empty value"},
+                                           BadArgs{{"--input", ""}, "--input was given an empty value"},
+                                           BadArgs{{"--headless", "--headless"}, "--headless is given more than once"},
+                                           BadArgs{{"--level", "1", "--level", "2"}, "--level is given more than once"},
+                                           BadArgs{{"--dump", "a", "--dump", "a"}, "--dump is given more than once"},
+                                           BadArgs{{"--help", "-h"}, "-h is given more than once"}));
 
 TEST(CommandLine, ReadsEveryOption) {
   std::string error;
@@ -66,7 +74,34 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInputScripts,
                                            BadLine{"1 click", "click needs a node path"},
                                            BadLine{"1 key space sideways", "key mode must be down, up or press"},
                                            BadLine{"1 axis Horizontal left", "axis value must be a number"},
-                                           BadLine{"-1 click text=OK", "must start with a time"}));
+                                           BadLine{"-1 click text=OK", "must start with a time"},
+                                           BadLine{"0.5 click text=OK\nnan key space press", "in.txt:2: the line must start with a time"},
+                                           BadLine{"inf click text=OK", "in.txt:1: the line must start with a time"},
+                                           BadLine{"1 axis Horizontal 2", "in.txt:1: axis value must be a number from -1 to 1"},
+                                           BadLine{"1 axis Vertical -1.5", "axis value must be a number from -1 to 1"},
+                                           BadLine{"1 axis Vertical nan", "axis value must be a number from -1 to 1"},
+                                           BadLine{"1 key jump press", "in.txt:1: unknown key \"jump\""},
+                                           BadLine{"1 key f13 press", "unknown key \"f13\""},
+                                           BadLine{"1 axis Sideways 0.5", "in.txt:1: unknown axis \"Sideways\""},
+                                           BadLine{"1 key space press now", "in.txt:1: unexpected \"now\" after the key action"},
+                                           BadLine{"1 axis Vertical 1 2", "unexpected \"2\" after the axis action"},
+                                           BadLine{"1 hop\x1b[31m", "unknown action \"hop\\x1b[31m\""}));
+
+TEST(InputScript, QuotedTextIsCappedAndShowsNoControlCharacters) {
+  std::string error;
+  const std::string line = "1 " + std::string(1 << 20, 'x') + "\x1b\r";
+  EXPECT_FALSE(app::InputScript::parse(line, "in.txt", &error));
+  EXPECT_LT(error.size(), 400u) << error.substr(0, 400);
+  EXPECT_NE(error.find("(1048579 bytes)"), std::string::npos) << error.substr(0, 400);
+  for (unsigned char c : error) EXPECT_GE(c, 0x20) << "a control character reached the message";
+}
+
+TEST(InputScript, AcceptsCrlfAndKeyAndAxisNamesInAnyCase) {
+  std::string error;
+  auto s = app::InputScript::parse("0.5 click text=OK\r\n1 key Escape press\r\n2 axis vertical -1\r\n3 key F5 down\r\n",
+                                   "in", &error);
+  ASSERT_TRUE(s) << error;
+}
 
 TEST(InputScript, SkipsBlankLinesAndComments) {
   std::string error;

@@ -166,6 +166,42 @@ TEST(Lifecycle, AnExceptionInAHookIsLoggedAndTheFrameGoesOn) {
   EXPECT_EQ(std::count(journal().begin(), journal().end(), "after:update"), 2);
 }
 
+// Overrides update only, so after its first frame the frame loop stops walking the other
+// phases; a behaviour that overrides them must still get them once it joins.
+struct UpdateOnly : Behaviour {
+  BD_TYPE(UpdateOnly)
+  int updates = 0;
+  int spawnAtUpdate = -1;  // adds a Recorder from inside update, at this update count
+  void update() override {
+    if (++updates == spawnAtUpdate) addRecorder(Node::create("joiner"), "joiner");
+  }
+};
+
+struct JoinCase {
+  const char* name;
+  bool fromInsideAFrame;
+};
+
+void PrintTo(const JoinCase& c, std::ostream* os) { *os << c.name; }
+
+class SkippedPhases : public ::testing::TestWithParam<JoinCase> {};
+
+TEST_P(SkippedPhases, RunAgainForABehaviourThatJoinsLater) {
+  coretest::CoreEngine e;
+  auto* u = Node::create("u")->addComponent<UpdateOnly>();
+  e.engine.stepFrames(3);  // late, fixed and GUI have been seen to be unused
+  if (GetParam().fromInsideAFrame)
+    u->spawnAtUpdate = u->updates + 1;
+  else
+    addRecorder(Node::create("joiner"), "joiner");
+  e.engine.stepFrames(3);
+  EXPECT_GE(std::count(journal().begin(), journal().end(), "joiner:late"), 2) << ::testing::PrintToString(journal());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkippedPhases,
+                         ::testing::Values(JoinCase{"between_frames", false}, JoinCase{"from_an_update", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Leaves its parent while the parent's activation walks its children.
 struct Runaway : Behaviour {
   BD_TYPE(Runaway)

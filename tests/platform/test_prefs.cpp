@@ -1,21 +1,30 @@
 // The prefs store on SQLite: values survive, damage is kept aside and play goes on.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 
@@ -42,6 +51,61 @@ void sqlOn(const fs::path& file, const std::string& sql) {
   char* err = nullptr;
   ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
   sqlite3_close(db);
+}
+
+// A plain connection of another program, holding a lock on the store while it lives.
+class OtherProcessLock {
+ public:
+  // "BEGIN IMMEDIATE" takes the write lock (readers go on); on a store without WAL,
+  // "BEGIN EXCLUSIVE" keeps readers out as well.
+  OtherProcessLock(const fs::path& file, const char* begin) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &db_), SQLITE_OK);
+    // A writer committing in a tight loop leaves only short gaps: try again at once rather
+    // than sleeping the way SQLite's busy handler does.
+    int rc = SQLITE_BUSY;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((rc = sqlite3_exec(db_, begin, nullptr, nullptr, nullptr)) == SQLITE_BUSY &&
+           std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::yield();
+    EXPECT_EQ(rc, SQLITE_OK) << sqlite3_errmsg(db_);
+  }
+  ~OtherProcessLock() { release(); }
+  void release() {
+    if (!db_) return;
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// The rows of the store as a plain reader sees them in the file.
+std::map<std::string, sqlite3_int64> rowsInFile(const fs::path& file) {
+  std::map<std::string, sqlite3_int64> rows;
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT key, value FROM prefs", -1, &st, nullptr) == SQLITE_OK)
+    while (sqlite3_step(st) == SQLITE_ROW)
+      rows[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] = sqlite3_column_int64(st, 1);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string integrityOf(const fs::path& file) {
+  sqlite3* db = nullptr;
+  std::string result = "could not open";
+  if (sqlite3_open(file.c_str(), &db) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      result = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 std::vector<fs::path> asideFiles(const fs::path& dir) {
@@ -265,6 +329,269 @@ TEST_F(PrefsTest, UnwritableFolderFallsBackToMemory) {
   EXPECT_EQ(errors(), 1u);
   chmod(empty.c_str(), 0755);
   chmod(dir_.c_str(), 0755);
+}
+
+// Runs `look` in a child process and returns what it wrote. With `asOtherUser`, a root child
+// becomes "nobody" first, so file permissions bind it as they bind a player's account.
+std::string inChild(const std::function<std::string()>& look, bool asOtherUser) {
+  int fds[2];
+  if (pipe(fds) != 0) return "pipe failed";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    if (asOtherUser && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    const std::string out = look();
+    for (size_t done = 0; done < out.size();) {
+      const ssize_t n = write(fds[1], out.data() + done, out.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) out += "\nchild failed with status " + std::to_string(status);
+  return out;
+}
+
+struct UnusableCase {
+  const char* name;
+  bool asOtherUser;   // opened by a user who may not read the file
+  const char* lock;   // held by another program while the store is opened, or null
+  const char* reason; // what the one error must say
+  int32_t shown;      // the cash shown this run: the saved value when the file could be read
+};
+
+const UnusableCase kUnusable[] = {
+    {"another user's file, mode 600", true, nullptr, "Permission denied", -1},
+    // Read as it stands on disk (the other program has not committed anything yet).
+    {"locked so that it cannot even be read", false, "BEGIN EXCLUSIVE", "database is locked", 17000},
+};
+
+TEST_F(PrefsTest, AStoreThatCannotBeOpenedStaysWhereItIsAndPlayGoesOnInMemory) {
+  for (const auto& c : kUnusable) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    {
+      auto prefs = Prefs::open(file_);
+      prefs->setInt("kKEYTOTALCASH", 17000);
+    }
+    std::unique_ptr<OtherProcessLock> lock;
+    if (c.lock) {
+      sqlOn(file_, "PRAGMA journal_mode=DELETE");  // without WAL a lock can keep readers out
+      lock = std::make_unique<OtherProcessLock>(file_, c.lock);
+    }
+    if (c.asOtherUser) {
+      // The folder is open to everyone, so moving the file aside would succeed: it must not.
+      ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+      ASSERT_EQ(chmod(file_.c_str(), geteuid() == 0 ? 0600 : 0000), 0);
+    }
+    const std::string before = readFile(file_);
+
+    const std::string seen = inChild(
+        [&] {
+          capture_.clear();
+          auto prefs = Prefs::open(file_);
+          std::ostringstream out;
+          out << prefs->inMemory() << ' ' << prefs->keptAside().empty() << ' ' << prefs->getInt("kKEYTOTALCASH", -1);
+          prefs->setInt("kKEYTOTALCASH", 5);  // this run's progress is kept in memory
+          out << ' ' << prefs->getInt("kKEYTOTALCASH") << ' ' << errors() << '\n';
+          for (const auto& e : capture_.entries()) out << e.text << '\n';
+          return out.str();
+        },
+        c.asOtherUser);
+    lock.reset();
+    chmod(file_.c_str(), 0600);
+
+    std::istringstream in(seen);
+    int inMemory = 0, nothingAside = 0, cash = 0, afterSet = 0, errorCount = 0;
+    in >> inMemory >> nothingAside >> cash >> afterSet >> errorCount;
+    EXPECT_EQ(inMemory, 1) << seen;
+    EXPECT_EQ(nothingAside, 1) << seen;
+    EXPECT_EQ(cash, c.shown) << seen;
+    EXPECT_EQ(afterSet, 5) << seen;
+    EXPECT_EQ(errorCount, 1) << seen;
+    EXPECT_NE(seen.find(c.reason), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("damaged"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("not an SQLite file"), std::string::npos) << seen;
+
+    EXPECT_TRUE(asideFiles(dir_).empty());
+    EXPECT_EQ(readFile(file_), before) << "the file is left as it was";
+    EXPECT_EQ(rowsInFile(file_)["kKEYTOTALCASH"], 17000);
+  }
+}
+
+TEST_F(PrefsTest, ChangesThatFindTheStoreBusyAreKeptAndSavedOnceItIsFree) {
+  auto prefs = Prefs::open(file_);
+  prefs->setInt("kKEYTOTALCASH", 100);
+  prefs->setInt("gone", 1);
+  OtherProcessLock lock(file_, "BEGIN IMMEDIATE");
+
+  prefs->setInt("kKEYTOTALCASH", 200);
+  prefs->setInt("kKEYTOTALCASH", 300);  // the newest value of a key wins
+  prefs->deleteKey("gone");
+  prefs->setInt("new", 7);
+  EXPECT_EQ(prefs->pendingCount(), 3u);
+  // Reads see the kept changes at once.
+  EXPECT_EQ(prefs->getInt("kKEYTOTALCASH"), 300);
+  EXPECT_FALSE(prefs->hasKey("gone"));
+  EXPECT_EQ(prefs->getInt("gone", -1), -1);
+  EXPECT_TRUE(prefs->hasKey("new"));
+  using Rows = std::vector<std::pair<std::string, int32_t>>;
+  EXPECT_EQ(prefs->all(), (Rows{{"kKEYTOTALCASH", 300}, {"new", 7}}));
+  EXPECT_EQ(rowsInFile(file_), (std::map<std::string, sqlite3_int64>{{"gone", 1}, {"kKEYTOTALCASH", 100}}));
+
+  prefs->retryPending();  // still held: nothing changes, nothing more is said
+  EXPECT_EQ(prefs->pendingCount(), 3u);
+  EXPECT_EQ(capture_.count("is busy"), 1u);
+  EXPECT_EQ(errors(), 0u);
+
+  lock.release();
+  prefs->retryPending();
+  EXPECT_EQ(prefs->pendingCount(), 0u);
+  EXPECT_EQ(rowsInFile(file_), (std::map<std::string, sqlite3_int64>{{"kKEYTOTALCASH", 300}, {"new", 7}}));
+  EXPECT_TRUE(capture_.contains("free again: 3 kept change(s) saved"));
+  EXPECT_EQ(errors(), 0u);
+
+  // Deleting everything while busy: later changes still apply on top, in order.
+  OtherProcessLock again(file_, "BEGIN IMMEDIATE");
+  prefs->deleteAll();
+  prefs->setInt("a", 1);
+  EXPECT_EQ(prefs->all(), (Rows{{"a", 1}}));
+  EXPECT_EQ(prefs->getInt("kKEYTOTALCASH", -1), -1);
+  again.release();
+  prefs->retryPending();
+  EXPECT_EQ(rowsInFile(file_), (std::map<std::string, sqlite3_int64>{{"a", 1}}));
+}
+
+TEST_F(PrefsTest, AStoreBusyWhenOpenedIsUsedAndItsChangesLandLater) {
+  {
+    auto prefs = Prefs::open(file_);
+    prefs->setInt("kKEYTOTALCASH", 17000);
+  }
+  OtherProcessLock lock(file_, "BEGIN IMMEDIATE");
+  auto prefs = Prefs::open(file_);
+  EXPECT_FALSE(prefs->inMemory()) << "a store another process writes to is still ours to use";
+  EXPECT_EQ(prefs->getInt("kKEYTOTALCASH"), 17000);
+  prefs->setInt("kKEYTOTALCASH", 17300);
+  EXPECT_EQ(prefs->pendingCount(), 1u);
+  lock.release();
+  prefs->retryPending();
+  EXPECT_EQ(rowsInFile(file_)["kKEYTOTALCASH"], 17300);
+  EXPECT_EQ(errors(), 0u);
+}
+
+TEST_F(PrefsTest, FlushWaitsABoundedTimeForTheStoreAndSaysWhatWasLost) {
+  auto prefs = Prefs::open(file_);
+  {
+    OtherProcessLock lock(file_, "BEGIN IMMEDIATE");
+    prefs->setInt("saved", 1);
+    std::thread letGo([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      lock.release();
+    });
+    EXPECT_TRUE(prefs->flush(std::chrono::milliseconds(5000)));
+    letGo.join();
+  }
+  EXPECT_EQ(rowsInFile(file_)["saved"], 1);
+
+  OtherProcessLock held(file_, "BEGIN IMMEDIATE");
+  prefs->setInt("lost", 2);
+  EXPECT_FALSE(prefs->flush(std::chrono::milliseconds(50)));
+  EXPECT_EQ(prefs->pendingCount(), 0u);
+  EXPECT_EQ(errors(), 1u);
+  EXPECT_TRUE(capture_.contains("1 change(s) made while another process held it could not be saved"));
+}
+
+TEST_F(PrefsTest, ThePrefsModuleRetriesKeptChangesEveryFrame) {
+  platform::Engine engine({.dataDir = dir_, .headless = true});
+  auto& module = engine.addModule<platform::PrefsModule>();
+  ASSERT_NE(module.store(), nullptr);
+  ASSERT_EQ(module.store()->file(), file_);
+  OtherProcessLock lock(file_, "BEGIN IMMEDIATE");
+  PlayerPrefs::SetInt("kKEYTOTALCASH", 300);
+  engine.step();
+  EXPECT_EQ(module.store()->pendingCount(), 1u);
+  lock.release();
+  engine.step();
+  EXPECT_EQ(module.store()->pendingCount(), 0u);
+  EXPECT_EQ(rowsInFile(file_)["kKEYTOTALCASH"], 300);
+}
+
+// A writer killed at any moment, sometimes while another program holds the store so that its
+// changes are kept in memory: the file passes the integrity check, holds every change that was
+// committed, and holds the changes in the order they were made (never a later one without an
+// earlier one). The writer makes the changes k<t % 5> = t, then t = t, for t = 1, 2, ...
+TEST_F(PrefsTest, KillNineAtAnyMomentLeavesAConsistentStoreWithEveryCommittedChange) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto ms = [&](int most) { return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, most)(rng)); };
+  constexpr int kKills = 50;
+  int killedWhileKept = 0;
+  sqlite3_int64 lastStored = 0;
+  // What the writer last saw committed, shared with it so that it never waits on us.
+  struct Progress {
+    std::atomic<int32_t> committed{0};
+    std::atomic<int32_t> kept{0};
+  };
+  void* shared = mmap(nullptr, sizeof(Progress), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  auto* progress = new (shared) Progress;
+  for (int round = 0; round < kKills; ++round) {
+    progress->committed = 0;
+    progress->kept = 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto prefs = Prefs::open(file_);
+      for (int32_t t = prefs->getInt("t") + 1;; ++t) {
+        prefs->setInt("k" + std::to_string(t % 5), t);
+        prefs->setInt("t", t);
+        const auto kept = static_cast<int32_t>(prefs->pendingCount());
+        if (kept == 0) progress->committed = t;
+        progress->kept = kept;
+      }
+    }
+    std::this_thread::sleep_for(ms(30));
+    std::unique_ptr<OtherProcessLock> lock;
+    if (round % 2 == 1) {
+      lock = std::make_unique<OtherProcessLock>(file_, "BEGIN IMMEDIATE");
+      std::this_thread::sleep_for(ms(20));
+      if (rng() % 2) lock.reset();
+      std::this_thread::sleep_for(ms(10));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    lock.reset();
+    const int32_t lastCommitted = progress->committed;
+    killedWhileKept += progress->kept != 0;
+
+    SCOPED_TRACE("kill " + std::to_string(round + 1));
+    ASSERT_EQ(integrityOf(file_), "ok");
+    auto rows = rowsInFile(file_);
+    const sqlite3_int64 t = rows["t"];
+    EXPECT_GE(t, lastCommitted) << "a committed change was lost";
+    EXPECT_GE(t, lastStored) << "a change stored by an earlier writer was lost";
+    lastStored = t;
+    for (int j = 0; j < 5; ++j) {
+      sqlite3_int64 expected = t - ((t - j) % 5 + 5) % 5;  // the last t' <= t with t' % 5 == j
+      if (expected < 1) expected = 0;
+      const sqlite3_int64 got = rows.count("k" + std::to_string(j)) ? rows["k" + std::to_string(j)] : 0;
+      EXPECT_TRUE(got == expected || (got == t + 1 && (t + 1) % 5 == j))
+          << "k" << j << " = " << got << " with t = " << t << ": the store holds changes out of order";
+    }
+  }
+  munmap(shared, sizeof(Progress));
+  std::printf("[ kill loop ] %d kills, %d while changes were kept, last t = %lld\n", kKills, killedWhileKept,
+              static_cast<long long>(lastStored));
 }
 
 TEST_F(PrefsTest, FailedWritesAreLoggedAndTheStoreGoesOn) {

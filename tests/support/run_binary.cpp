@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 extern char** environ;
 
 namespace bdtest {
 
-RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds) {
+RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds,
+                     const std::function<void(pid_t)>& whileRunning) {
   RunResult result;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return result;
@@ -35,6 +37,8 @@ RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds) {
     close(pipeFds[0]);
     return result;
   }
+  std::thread helper;
+  if (whileRunning) helper = std::thread(whileRunning, pid);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   char buffer[4096];
   for (;;) {
@@ -54,6 +58,7 @@ RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds) {
   close(pipeFds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
+  if (helper.joinable()) helper.join();
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return result;
 }

@@ -1,6 +1,9 @@
 // Runs the busduty binary with arguments and collects its exit status and output.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +14,10 @@ struct RunResult {
   std::string output;  // stdout and stderr together
 };
 
-// Runs BUSDUTY_BINARY with `args` (no shell: arguments are passed as they are).
-RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds = 120);
+// Runs BUSDUTY_BINARY with `args` (no shell: arguments are passed as they are). `whileRunning`,
+// when given, runs on its own thread with the child's pid while the output is collected (to
+// signal the run, or to change its files under it); it is joined before the call returns.
+RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds = 120,
+                     const std::function<void(pid_t)>& whileRunning = {});
 
 }  // namespace bdtest

@@ -1,0 +1,124 @@
+#include "game/world/switch_state.h"
+
+#include <string>
+
+#include "game/level/gt_game_play_manager.h"
+#include "game/state/gt_session_manager.h"
+#include "game/state/ve_level_parameters.h"
+#include "platform/core/log.h"
+
+namespace {
+void setActive(const platform::Ref<platform::Node>& node, bool active) {
+  if (auto* n = node.get()) n->setActive(active);
+}
+}  // namespace
+
+void SwitchState::fields(platform::FieldVisitor& v) {
+  v("gameManager", gameManager);
+  v("mainCamera", mainCamera);
+  v("rccCamera", rccCamera);
+  v("carPoint", carPoint);
+  v("rccCanvas", rccCanvas);
+  v("playerKit", playerKit);
+  v("vehicalCanvas", vehicalCanvas);
+  v("currentCharacters", currentCharacters);
+  v("currentCars", currentCars);
+  v("all_levels", all_levels);
+  v("car", car);
+  v("pCharacter", pCharacter);
+}
+
+void SwitchState::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("mode", mode_);
+  v("cutScenePlaying", cutScene_);
+}
+
+void SwitchState::awake() {
+  instance = this;
+  // The later levels place their character before the flow starts them.
+  const int32_t index = GTSessionManager::_selectedLvl;
+  if (index >= 11)
+    if (auto* levels = all_levels.get())
+      if (auto* root = levels->child(static_cast<size_t>(index)))
+        if (auto* lvl = root->getComponent<VELevelParameters>()) pCharacter = lvl->_character;
+  // No vehicle is driven and no vehicle camera is on when the scene starts.
+  for (const auto& vehicle : currentCars)
+    if (auto* n = vehicle.get()) handOver(Handover::ExitVehicle, n);
+}
+
+platform::Node* SwitchState::activeVehicle() const {
+  auto fail = [this](const std::string& why) -> platform::Node* {
+    platform::log::error(describe() + ": no active vehicle: " + why);
+    return nullptr;
+  };
+  auto* manager = gameManager.get();
+  if (!manager) return fail("gameManager is not set");
+  const int32_t index = GTSessionManager::_selectedLvl;
+  if (index < 0 || static_cast<size_t>(index) >= manager->_levelsParms.size())
+    return fail("no level root for level index " + std::to_string(index));
+  auto* root = manager->_levelsParms[static_cast<size_t>(index)].get();
+  auto* lvl = root ? root->getComponent<VELevelParameters>() : nullptr;
+  if (!lvl) return fail("level index " + std::to_string(index) + " has no VELevelParameters");
+  const VehicalInfo* record = lvl->vehicleRecord(lvl->_activeVehicleIndex);
+  if (!record) return fail("no vehicle record " + std::to_string(lvl->_activeVehicleIndex));
+  const int32_t car = record->_carGMIndex;
+  if (car < 0 || static_cast<size_t>(car) >= currentCars.size() || !currentCars[static_cast<size_t>(car)])
+    return fail("_carGMIndex " + std::to_string(car) + " is not one of the " + std::to_string(currentCars.size()) +
+                " currentCars");
+  return currentCars[static_cast<size_t>(car)].get();
+}
+
+void SwitchState::enable(type player) {
+  switch (player) {
+    case type::character: {
+      auto* character = pCharacter.get();
+      if (auto* point = carPoint.get(); character && point) character->setPosition(point->position());
+      setActive(pCharacter, true);
+      setActive(playerKit, true);
+      setActive(mainCamera, true);
+      for (const auto& other : currentCharacters)
+        if (other != pCharacter) setActive(other, false);
+      break;
+    }
+    case type::car:
+      setActive(vehicalCanvas, true);
+      if (auto* vehicle = activeVehicle()) handOver(Handover::EnterVehicle, vehicle);
+      break;
+    default: return;
+  }
+  mode_ = static_cast<int32_t>(player);
+  cutScene_ = false;
+}
+
+void SwitchState::disable(type player) {
+  switch (player) {
+    case type::character:
+      setActive(pCharacter, false);
+      setActive(mainCamera, false);
+      setActive(playerKit, false);
+      for (const auto& other : currentCharacters) setActive(other, false);
+      break;
+    case type::car:
+      setActive(vehicalCanvas, false);
+      if (auto* vehicle = activeVehicle()) handOver(Handover::ExitVehicle, vehicle);
+      break;
+    default: return;
+  }
+  if (mode_ == static_cast<int32_t>(player)) mode_ = -1;
+}
+
+void SwitchState::takeCharacter(const platform::Ref<platform::Node>& character) {
+  pCharacter = character;
+  if (auto* n = character.get()) handOver(Handover::FollowCharacter, n);
+}
+
+void SwitchState::cameraFirstLook() {
+  if (auto* n = pCharacter.get()) handOver(Handover::FirstLook, n);
+}
+
+void SwitchState::cutSceneCamera() {
+  cutScene_ = true;
+  setActive(mainCamera, false);
+  handOver(Handover::CutSceneCamera, nullptr);
+}
