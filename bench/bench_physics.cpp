@@ -10,7 +10,8 @@
 // the physics module steps its world by 1/60 s per fixed step (setStepLength). So the time per
 // step includes the whole frame around the physics step and the trigger reports' delivery to
 // the counting behaviours. The world is built before the clock starts (a raycast makes the
-// module sync the new scene); what is allocated during the 3,000 steps is counted.
+// module sync the new scene); what is allocated during the 3,000 steps is counted, and apart
+// from it what is allocated after the first 300 (the cubes have landed).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -33,9 +34,10 @@ class EnterCounter final : public platform::Behaviour {
 };
 
 constexpr int kSteps = 3000;
+constexpr int kWarmSteps = 300;  // the cubes have landed and sleep by then
 
 void BM_PeerWorkload(benchmark::State& state) {
-  long allocations = 0, enters = 0, awake = 0;
+  long allocations = 0, warmAllocations = 0, enters = 0, awake = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto engine = std::make_unique<platform::StandardEngine>(
@@ -66,7 +68,12 @@ void BM_PeerWorkload(benchmark::State& state) {
     physics.raycast({0, 100, 0}, {0, -1, 0});        // builds the world
     const long before = bench::allocations.load();
     state.ResumeTiming();
-    for (int s = 0; s < kSteps; ++s) engine->step(0.02);
+    long warm = 0;
+    for (int s = 0; s < kSteps; ++s) {
+      if (s == kWarmSteps) warm = bench::allocations.load();
+      engine->step(0.02);
+    }
+    warmAllocations += bench::allocations.load() - warm;
     state.PauseTiming();
     allocations += bench::allocations.load() - before;
     for (auto* c : counters) enters += c->enters;
@@ -79,6 +86,7 @@ void BM_PeerWorkload(benchmark::State& state) {
   state.counters["enter_reports"] = static_cast<double>(enters) / static_cast<double>(state.iterations());
   state.counters["awake_at_end"] = static_cast<double>(awake);
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+  state.counters["allocs_after_300_steps"] = static_cast<double>(warmAllocations) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK(BM_PeerWorkload)->Unit(benchmark::kMillisecond)->Iterations(3);

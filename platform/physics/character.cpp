@@ -114,8 +114,13 @@ bool CharacterController::SimpleMove(const glm::vec3& velocity) {
 }
 
 int32_t PhysicsModule::moveCharacter(CharacterController& cc, const glm::vec3& displacement) {
-  syncForQuery();
   Node& node = *cc.node();
+  if (!world_) {  // the module was detached: nothing to meet
+    node.setPosition(node.position() + displacement);
+    cc.grounded_ = false;
+    return CharacterController::kNone;
+  }
+  syncForQuery();
   const btCollisionObject* self = nullptr;
   const btConvexShape* shape = nullptr;
   glm::vec3 offset = cc.center;

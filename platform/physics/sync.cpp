@@ -267,7 +267,10 @@ void PhysicsModule::buildBody(int32_t index) {
   if (!b.settings.gravity) body.setFlags(body.getFlags() | BT_DISABLE_WORLD_GRAVITY);
   body.setUserIndex(index);
   body.setUserIndex2(static_cast<int>(ObjectKind::Body));
-  w.world.addRigidBody(&body, static_cast<int>(1u << b.layer), static_cast<int>(layerMatrix_[static_cast<size_t>(b.layer)]));
+  // A body without colliders moves but meets nothing: no group, no mask, no ray finds it.
+  const bool meets = !b.children.empty();
+  w.world.addRigidBody(&body, meets ? static_cast<int>(1u << b.layer) : 0,
+                       meets ? static_cast<int>(layerMatrix_[static_cast<size_t>(b.layer)]) : 0);
   if (!b.settings.gravity) body.setGravity(btVector3(0, 0, 0));
   if (!b.settings.kinematic) {
     body.setLinearVelocity(toBt(rb->velocity_));
