@@ -19,6 +19,9 @@ TEST(PhysicsRaycast, FindsTheNearestColliderOnTheLayersAsked) {
   auto* back = front->node()->addComponent<platform::BoxCollider>();
   back->center = {0, 0, 2};
   physicstest::body(front)->isKinematic = true;
+  auto* ghost = platform::Node::create("Ghost");  // a body without colliders
+  ghost->setPosition({0, 5, 3});
+  ghost->addComponent<platform::Rigidbody>()->isKinematic = true;
   w.steps(1);
 
   struct Case {
@@ -42,6 +45,7 @@ TEST(PhysicsRaycast, FindsTheNearestColliderOnTheLayersAsked) {
       {"too short to reach", {0, 1, 0}, {1, 0, 0}, 4, platform::kAllLayers, false, nullptr, nullptr, {}, {}},
       {"the body's second box", {-5, 5, 2}, {0, -1, 0}, far, platform::kAllLayers, true, "Cart", back, {-5, 1, 2}, {0, 1, 0}},
       {"the body's first box", {-5, 5, 0}, {0, -1, 0}, far, platform::kAllLayers, true, "Cart", front, {-5, 1, 0}, {0, 1, 0}},
+      {"through a body without colliders", {0, 10, 3}, {0, -1, 0}, far, platform::kAllLayers, true, "Floor", nullptr, {0, 0, 3}, {0, 1, 0}},
       {"no direction", {0, 1, 0}, {0, 0, 0}, far, platform::kAllLayers, true, nullptr, nullptr, {}, {}},
   };
   for (const Case& c : cases) {
