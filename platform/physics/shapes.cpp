@@ -30,8 +30,12 @@ std::unique_ptr<btCollisionShape> capsule(float radius, float height, int32_t di
 }  // namespace
 
 bool posesDiffer(const glm::vec3& p0, const glm::quat& q0, const glm::vec3& p1, const glm::quat& q1) {
+  // A child node's world pose comes back through its parent's inverse: allow a few float
+  // steps at the pose's distance from the origin.
+  const glm::vec3 a = glm::abs(p0);
+  const float tolerance = 1e-5f * std::max({1.0f, a.x, a.y, a.z});
   const glm::vec3 d = p0 - p1;
-  return glm::dot(d, d) > 1e-10f || std::abs(glm::dot(q0, q1)) < 1.0f - 1e-7f;
+  return glm::dot(d, d) > tolerance * tolerance || std::abs(glm::dot(q0, q1)) < 1.0f - 1e-7f;
 }
 
 std::string BoxCollider::checkShape() const { return positive(size) ? "" : "size: must be positive on every axis"; }

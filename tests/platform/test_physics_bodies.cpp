@@ -32,6 +32,23 @@ TEST(PhysicsBodies, ACubeFallsAndRestsOnTheFloor) {
   EXPECT_EQ(dump["physics"]["awake"], 0) << "a resting body sleeps";
 }
 
+TEST(PhysicsBodies, ABodyOnAChildNodeOfARotatedParentRestsAndSleeps) {
+  World w;
+  physicstest::box("FarFloor", {1000, -0.5f, 1000}, {10, 1, 10});
+  auto* yard = platform::Node::create("Yard");
+  yard->setPosition({1000, 0, 1000});
+  yard->setEulerAngles({0, 30, 0});
+  auto* cube = platform::Node::create("Cube", yard);
+  cube->setLocalPosition({1, 2, 1});
+  cube->addComponent<platform::BoxCollider>();
+  cube->addComponent<platform::Rigidbody>();
+  w.steps(250);
+  EXPECT_NEAR(cube->position().y, 0.5f, 0.02f);
+  // The pose written back through a rotated parent is the world pose, and reading it back is
+  // not taken for a script's move (that would wake it every step).
+  EXPECT_EQ(w.physics.counts().awake, 0);
+}
+
 TEST(PhysicsBodies, AScriptMovingABodysNodeTeleportsItAndWakesIt) {
   World w;
   physicstest::floor();
