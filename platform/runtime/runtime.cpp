@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
@@ -42,6 +43,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<UiModule>();
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
+  engine.addModule<PhysicsModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 
