@@ -5,6 +5,7 @@
 #include "platform/android/java_bridge.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/ui/ui.h"
@@ -37,6 +38,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<android::AlertsModule>();
   engine.addModule<AudioModule>();
   engine.addModule<UiModule>();
+  engine.addModule<nav::NavModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 

@@ -9,6 +9,8 @@
 //   android  the Java-bridge stand-in and its desktop alerts
 //   audio    audio sources and the global pause
 //   ui       UI components, button checks at load
+//   nav      navigation meshes and crowd agents; steps the crowd in fixedStep, after physics
+//            ("nav" dump section)
 // and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
 // the same modules; the window build adds its device and renderer modules after these.
 #pragma once
