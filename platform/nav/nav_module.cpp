@@ -238,7 +238,7 @@ void NavModule::finishBake(NavWorld& w) {
     const auto file = navMeshPath(w.sceneName);
     if (!file.empty() && std::filesystem::exists(scene_data::scenePath(w.sceneName))) {
       std::string writeError;
-      if (writeNavMeshFile(file, job->result, &writeError))
+      if (writeNavMeshFile(file, scene_data::scenePath(w.sceneName), job->result, &writeError))
         w.source = "baked";
       else
         log::error("navigation: scene \"" + w.sceneName + "\": the rebuilt mesh is used but not kept: " + writeError);
@@ -275,7 +275,7 @@ NavModule::BakeReport NavModule::bakeScene(Scene& scene) {
   }
   report.polygons = data.polygonCount;
   report.tiles = static_cast<int>(data.tiles.size());
-  if (report.file.empty() || !writeNavMeshFile(report.file, data, &report.error)) {
+  if (report.file.empty() || !writeNavMeshFile(report.file, scene_data::scenePath(scene.name()), data, &report.error)) {
     if (report.file.empty()) report.error = "scene \"" + scene.name() + "\" has no plain name to name a file by";
     return report;
   }

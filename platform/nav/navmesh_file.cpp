@@ -112,7 +112,8 @@ NavFileStatus readNavMeshFile(const std::filesystem::path& file, const std::file
   return NavFileStatus::Fresh;
 }
 
-bool writeNavMeshFile(const std::filesystem::path& file, const NavMeshData& data, std::string* error) {
+bool writeNavMeshFile(const std::filesystem::path& file, const std::filesystem::path& scene, const NavMeshData& data,
+                      std::string* error) {
   std::vector<unsigned char> payload;
   put(payload, data.origin);
   put(payload, data.tileWidth);
@@ -152,6 +153,10 @@ bool writeNavMeshFile(const std::filesystem::path& file, const NavMeshData& data
     *error = "can't replace " + file.string() + ": " + ec.message();
     std::filesystem::remove(temp, ec);
     return false;
+  }
+  if (!scene.empty()) {
+    const auto sceneTime = std::filesystem::last_write_time(scene, ec);
+    if (!ec && std::filesystem::last_write_time(file, ec) < sceneTime) std::filesystem::last_write_time(file, sceneTime, ec);
   }
   return true;
 }

@@ -38,7 +38,10 @@ const char* navFileStatusName(NavFileStatus status);
 NavFileStatus readNavMeshFile(const std::filesystem::path& file, const std::filesystem::path& scene,
                               uint64_t expectedHash, NavMeshData* out, std::string* detail);
 
-// Writes atomically (a temporary file renamed over the old one). False with *error.
-bool writeNavMeshFile(const std::filesystem::path& file, const NavMeshData& data, std::string* error);
+// Writes atomically (a temporary file renamed over the old one). False with *error. A file
+// that would still be older than `scene` (a scene stamped in the future) gets the scene's
+// time, so it is not rebuilt again at every load.
+bool writeNavMeshFile(const std::filesystem::path& file, const std::filesystem::path& scene, const NavMeshData& data,
+                      std::string* error);
 
 }  // namespace platform::nav
