@@ -142,8 +142,15 @@ void NavModule::removeSurface(NavMeshSurface& surface) {
   dropIfEmpty(w);
 }
 
+Scene* NavModule::sceneOfAgent(const NavMeshAgent& agent) {
+  Scene* scene = agent.node()->scene();
+  // Kept across loads, an agent walks on the mesh of the scene loaded last.
+  if (scene && scene == SceneManager::persistentScene()) return SceneManager::activeScene();
+  return scene;
+}
+
 void NavModule::addAgent(NavMeshAgent& agent) {
-  NavWorld* w = worldFor(agent.node()->scene(), true);
+  NavWorld* w = worldFor(sceneOfAgent(agent), true);
   if (!w) return;
   agent.worldId_ = w->id;
   w->agents.emplace_back(&agent);
@@ -169,6 +176,19 @@ void NavModule::fail(const std::string& message) {
 }
 
 void NavModule::frame(double) {
+  // An agent whose node went to another scene (dontDestroyOnLoad) moves to the mesh it walks on
+  // now, so no world outlives its scene.
+  for (size_t i = 0; i < worlds_.size(); ++i) {
+    NavWorld& w = *worlds_[i];
+    for (size_t k = 0; k < w.agents.size(); ++k) {
+      NavMeshAgent* a = w.agents[k].get();
+      if (!a || sceneOfAgent(*a) == w.scene) continue;
+      removeAgent(*a);
+      addAgent(*a);
+      i = static_cast<size_t>(-1);  // worlds may have been added or dropped: start over
+      break;
+    }
+  }
   for (size_t i = 0; i < worlds_.size(); ++i) {
     NavWorld& w = *worlds_[i];
     if (w.state == NavWorld::State::Waiting) prepare(w);

@@ -13,6 +13,9 @@
 //   are the same every time (setBackgroundBake overrides either). Agents enabled before the
 //   mesh is ready join it then; their destinations are kept.
 //
+// An agent on a node kept across loads (dontDestroyOnLoad) walks on the mesh of the scene
+// loaded last: it moves over at the first frame after the load.
+//
 // ERRORS
 //   A scene with agents and no walkable geometry: one error naming the scene; its agents stay
 //   off the mesh. A bake that fails (bad settings, too large): one error naming the scene.
@@ -84,6 +87,7 @@ class NavModule final : public Module {
  private:
   friend class NavMeshAgent;
   friend class NavMeshSurface;
+  static Scene* sceneOfAgent(const NavMeshAgent& agent);
   NavWorld* worldFor(Scene* scene, bool create);
   NavWorld* worldById(uint32_t id) const;
   void dropIfEmpty(NavWorld* world);

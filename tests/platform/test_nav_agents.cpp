@@ -191,6 +191,23 @@ TEST(NavAgents, AreaMaskKeepsAnAgentOffExcludedAreas) {
   EXPECT_LT(flatDistance(any.node()->position(), {6, 0, 4}), 0.5f);
 }
 
+TEST(NavAgents, AnAgentKeptAcrossLoadsWalksOnTheNewScene) {
+  navtest::NavScene scene("Open");
+  auto& e = scene.e;
+  NavMeshAgent& kept = e.agent("/A");
+  platform::dontDestroyOnLoad(kept.node());
+  e.load("HoleField");
+  e.engine.step(0.02);
+  ASSERT_TRUE(kept.isOnNavMesh());
+  const auto meshes = platform::dumpWorld()["nav"]["meshes"];
+  ASSERT_EQ(meshes.size(), 1u) << meshes.dump();
+  EXPECT_EQ(meshes[0]["scene"], "HoleField");
+  EXPECT_EQ(meshes[0]["agents"], 2);
+  kept.setDestination({7, 0, 5});
+  e.engine.stepSeconds(10);
+  EXPECT_LT(flatDistance(kept.node()->position(), {7, 0, 5}), 0.3f);
+}
+
 TEST(NavAgents, InspectAndDumpShowTheCrowd) {
   navtest::NavScene scene("Open");
   auto& e = scene.e;
