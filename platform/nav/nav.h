@@ -89,7 +89,8 @@ class NavMeshAgent final : public Behaviour {
   bool setDestination(const glm::vec3& target);
   const glm::vec3& destination() const { return destination_; }
   bool hasDestination() const { return hasDestination_; }
-  // Metres left along the path to the destination; 0 with none or once there.
+  // Metres left along the path to the destination; 0 with none or once there. While the path
+  // is being planned or the agent is stopped it is the straight distance.
   float remainingDistance() const;
   bool isStopped() const { return stopped_; }
   // Stops where it is (slowing at its acceleration), or resumes towards the destination.

@@ -91,6 +91,36 @@ TEST(NavAgents, StopHaltsAndResumeGoesOn) {
   EXPECT_LT(flatDistance(a.node()->position(), {10, 0, 0}), 0.3f);
 }
 
+TEST(NavAgents, FlagsSayWhatTheAgentDrivesOfItsNode) {
+  struct Case {
+    bool position, rotation, upright;
+    bool nodeMoves, nodeTurns, tiltKept;
+  };
+  const Case cases[] = {
+      {true, true, true, true, true, false},
+      {false, true, true, false, true, false},
+      {true, false, true, true, false, true},
+      {true, true, false, true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "position " << c.position << " rotation " << c.rotation << " upright " << c.upright);
+    navtest::NavScene scene("Open");
+    auto& e = scene.e;
+    NavMeshAgent& a = e.agent("/A");
+    a.updatePosition = c.position;
+    a.updateRotation = c.rotation;
+    a.updateUpAxis = c.upright;
+    a.node()->setEulerAngles({10, 0, 0});  // facing +z, pitched
+    a.setDestination({-8, 0, -10});        // due -z: a half turn
+    e.engine.stepSeconds(3);
+    const glm::vec3 p = a.node()->position();
+    EXPECT_EQ(glm::distance(p, glm::vec3(-8, 0, 0)) > 1.0f, c.nodeMoves);
+    EXPECT_LT(a.simulatedPosition().z, -5.0f) << "the crowd moves it whatever the node does";
+    EXPECT_EQ(a.node()->forward().z < -0.5f, c.nodeTurns);
+    EXPECT_EQ(std::abs(a.node()->up().y - 1.0f) > 1e-3f, c.tiltKept);
+  }
+}
+
 TEST(NavAgents, ReEnablingSnapsToWhereTheNodeNowStands) {
   navtest::NavScene scene("Open");
   auto& e = scene.e;
