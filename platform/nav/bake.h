@@ -1,6 +1,6 @@
 // Building a navigation mesh from walkable geometry (Recast), and the baked result.
 //
-// Input: triangles in world space, each with an area (0..31). Triangles steeper than the
+// Input: triangles in world space, each with an area (0..15). Triangles steeper than the
 // settings' maxSlope are dropped; the rest are rasterised, filtered for the agent's height and
 // climb, eroded by its radius, and turned into convex polygons in square tiles of
 // `tileSize` cells (a city of 600 x 600 m is a few thousand tiles; a tile has at most 1024
@@ -49,7 +49,7 @@ struct NavBakeSettings {
 struct NavInput {
   std::vector<float> vertices;    // x, y, z per vertex
   std::vector<int> triangles;     // three vertex indices per triangle
-  std::vector<uint8_t> areas;     // one per triangle, 0..31
+  std::vector<uint8_t> areas;     // one per triangle, 0..15
 
   // A box of `size` centred on the origin of `toWorld`: its six faces, facing out.
   void addBox(const glm::mat4& toWorld, const glm::vec3& size, uint8_t area);
