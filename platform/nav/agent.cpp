@@ -225,7 +225,7 @@ void NavModule::place(NavWorld& w, NavMeshAgent& a) {
   const float startF[3] = {start.x, start.y, start.z};
   w.query->findNearestPoly(startF, extents, w.crowd->getFilter(filter), &ref, nearest);
   if (!ref || horizontalDistance(start, toVec(nearest)) > kPlacementRadius) {
-    log::info("navigation: NavMeshAgent on \"" + a.node()->path() + "\" in scene \"" + w.sceneName + "\" starts at " +
+    log::error("navigation: NavMeshAgent on \"" + a.node()->path() + "\" in scene \"" + w.sceneName + "\" starts at " +
               vecText(start) + ", off the mesh (nothing within " + std::to_string(static_cast<int>(kPlacementRadius)) +
               " m); it stays off until enabled again");
     return;

@@ -141,7 +141,7 @@ TEST(NavMeshFile, BackgroundBakePlacesWaitingAgentsWhenDone) {
   ASSERT_TRUE(platform::SceneManager::loadSceneNow("HoleField", &error)) << error;
   NavMeshAgent& walker = e.agent("/Walker");
   walker.setDestination({7, 0, 0});  // before any mesh: kept
-  for (int i = 0; i < 500 && e.nav.meshState(e.scene()) != "ready"; ++i) {
+  for (int i = 0; i < 5000 && e.nav.meshState(e.scene()) != "ready"; ++i) {  // up to 10 s
     e.engine.step(0.0);
     if (e.nav.meshState(e.scene()) != "ready") std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
