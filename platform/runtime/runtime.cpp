@@ -6,6 +6,7 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
@@ -44,6 +45,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
   engine.addModule<PhysicsModule>();
+  engine.addModule<nav::NavModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 
