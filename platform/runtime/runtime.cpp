@@ -7,7 +7,9 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
@@ -44,6 +46,8 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<UiModule>();
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
+  engine.addModule<PhysicsModule>();
+  engine.addModule<nav::NavModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 
