@@ -114,7 +114,7 @@ void AudioDeviceModule::fill(int16_t* out, size_t frames) {
     std::lock_guard lock(mutex_);
     if (fresh_) {
       swapSnapshots(playing_, shared_);
-      audio::carryPositions(shared_.voices, playing_.voices);
+      audio::carryPositions(shared_.voices, playing_.voices, kMaxVoices);
       fresh_ = false;
     }
   }

@@ -12,9 +12,9 @@
 // (`render`), the main thread copies what plays (clip, position, volume, mute, loop, and the
 // global pause) into a snapshot of fixed capacity and swaps it, under a mutex held for a swap,
 // into a shared slot; the audio thread swaps the newest snapshot out of that slot and mixes it
-// (mixer.h). The audio thread never touches an engine object, never allocates, and never drops
-// the last hold on a clip: snapshots it is done with go back to the main thread through the same
-// slot. At most kMaxVoices sources sound at once; further ones keep their play state unheard.
+// (mixer.h), playing on from its own positions between snapshots. The audio thread never
+// touches an engine object, never allocates, and never drops the last hold on a clip: snapshots
+// it is done with go back to the main thread through the same slot. At most kMaxVoices sources sound at once; further ones keep their play state unheard.
 #pragma once
 
 #include <cstdint>

@@ -35,6 +35,12 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
   const size_t channels = static_cast<size_t>(format.channels);
   frames = std::min(frames, out.size() / channels);
   const double outStep = 1.0 / format.rate;
+  const float rampStep = static_cast<float>(1.0 / (kRampSeconds * format.rate));
+  // The fade level of `v` at output frame `i` of this buffer.
+  auto rampAt = [rampStep](const MixVoice& v, size_t i) {
+    const float moved = rampStep * static_cast<float>(i);
+    return std::clamp(v.stopping ? v.ramp - moved : v.ramp + moved, 0.0f, 1.0f);
+  };
 
   for (size_t i = 0; i < frames; ++i) {
     float left = 0, right = 0;
@@ -49,10 +55,11 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
         continue;
       const size_t k = static_cast<size_t>(at);
       const float t = static_cast<float>(at - static_cast<double>(k));
+      const float gain = v.gain * rampAt(v, i);
       for (int ch = 0; ch < 2; ++ch) {
         const float a = frameSample(clip, n, k, v.loop, ch);
         const float b = frameSample(clip, n, k + 1, v.loop, ch);
-        (ch == 0 ? left : right) += v.gain * (a + (b - a) * t);
+        (ch == 0 ? left : right) += gain * (a + (b - a) * t);
       }
     }
     int16_t* frame = &out[i * channels];
@@ -70,7 +77,10 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
     if (!audible(v)) continue;
     const double length = static_cast<double>(clipFrames(*v.clip)) / v.clip->sampleRate;
     v.position += elapsed;
-    if (v.loop) {
+    v.ramp = rampAt(v, frames);
+    if (v.stopping && v.ramp <= 0) {
+      v.ended = true;
+    } else if (v.loop) {
       v.position = std::fmod(v.position, length);
     } else if (v.position >= length) {
       v.position = length;
@@ -79,21 +89,29 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
   }
 }
 
-void carryPositions(std::span<const MixVoice> previous, std::span<MixVoice> next) {
-  for (MixVoice& n : next) {
-    for (const MixVoice& p : previous) {
-      if (p.key != n.key || p.play != n.play || p.clip != n.clip) continue;
-      double drift = std::fabs(p.position - n.position);
-      if (n.loop && n.clip && n.clip->length > 0) {
-        drift = std::fmod(drift, n.clip->length);
-        drift = std::min(drift, n.clip->length - drift);
-      }
-      if (drift <= kResyncSeconds) {
-        n.position = p.position;
-        n.ended = p.ended;
-      }
-      break;
+namespace {
+bool samePlay(const MixVoice& a, const MixVoice& b) { return a.key == b.key && a.play == b.play && a.clip == b.clip; }
+}  // namespace
+
+void carryPositions(std::span<const MixVoice> previous, std::vector<MixVoice>& next, size_t capacity) {
+  const size_t given = next.size();
+  for (size_t i = 0; i < given; ++i) {
+    MixVoice& n = next[i];
+    const auto p = std::find_if(previous.begin(), previous.end(), [&](const MixVoice& v) { return samePlay(v, n); });
+    if (p != previous.end() && !p->stopping) {
+      n.position = p->position;
+      n.ended = p->ended;
+      n.ramp = p->ramp;
+    } else {
+      n.ramp = n.position > 0 ? 0.0f : 1.0f;
     }
+  }
+  for (const MixVoice& p : previous) {
+    if (p.ended || next.size() >= capacity) continue;
+    const auto end = next.begin() + static_cast<std::ptrdiff_t>(given);
+    if (std::any_of(next.begin(), end, [&](const MixVoice& v) { return samePlay(v, p); }) && !p.stopping) continue;
+    next.push_back(p);
+    next.back().stopping = true;
   }
 }
 

@@ -11,12 +11,14 @@
 // and falls silent, a looping one wraps (inside one buffer if it has to). While `paused`, the
 // output is silence and no position moves.
 //
-// `carryPositions` joins a new snapshot to the voices the device has been playing: a voice
-// that is the same play of the same source (same `key` and `play`) keeps the device's own
-// position, so playback runs on smoothly between snapshots instead of jumping back to where the
-// main thread's frame clock was; it takes the snapshot's position only when the two drifted
-// apart by more than `kResyncSeconds`. A new play (or a new source) starts where the snapshot
-// says.
+// `carryPositions` joins a new snapshot to the voices the device has been playing. A voice that
+// is the same play of the same source (same `key`, `play` and clip) keeps the device's own
+// position: the device's clock is the one a person hears, so playback runs on smoothly between
+// snapshots and never skips back to the frame clock, which runs behind when frames are slow. A
+// new play starts where the snapshot says; one that joins past its clip's start fades in over
+// kRampSeconds instead of starting with a step. A voice that left the snapshot (stopped, or
+// ended by the frame clock a moment before the device got there) stays `stopping` and fades out
+// over kRampSeconds, if `next` has room below `capacity`.
 //
 // Neither function allocates; both are safe on a real-time audio thread.
 #pragma once
@@ -24,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "platform/core/assets.h"
 
@@ -41,14 +44,16 @@ struct MixVoice {
   double position = 0;  // seconds into the clip
   float gain = 1.0f;    // volume; 0 when muted
   bool loop = false;
-  bool ended = false;  // a one-shot that reached its end
+  bool ended = false;  // a one-shot that reached its end, or a stopping voice faded out
+  float ramp = 1.0f;   // fade level, 0..1
+  bool stopping = false;  // gone from the snapshot: fading out
 };
 
-inline constexpr double kResyncSeconds = 0.2;
+inline constexpr double kRampSeconds = 0.005;
 
 // `out` holds at least frames * format.channels samples.
 void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::span<int16_t> out, size_t frames);
 
-void carryPositions(std::span<const MixVoice> previous, std::span<MixVoice> next);
+void carryPositions(std::span<const MixVoice> previous, std::vector<MixVoice>& next, size_t capacity);
 
 }  // namespace platform::audio

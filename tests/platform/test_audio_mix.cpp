@@ -126,9 +126,9 @@ TEST(Mix, Resampling22050To48000KeepsDurationAndPitch) {
   EXPECT_TRUE(voices[0].ended);
 }
 
-// The device plays on from its own position while the same play of a source goes on; a new
-// play, a new source, or a position that drifted far takes the snapshot's word.
-TEST(Mix, CarryPositionsKeepsTheDevicesPositionForTheSamePlayOnly) {
+// The device plays on from its own position while the same play of a source goes on, even when
+// the frame clock lags far behind; a new play or a new source takes the snapshot's word.
+TEST(Mix, CarryPositionsKeepsTheDevicesPositionForTheSamePlay) {
   AudioClip clip = constant(4, 40, 1);  // 10 s
   auto at = [&](uint64_t key, uint32_t play, double position, bool loop = false) {
     MixVoice v = voice(clip, 1.0f, loop, position);
@@ -136,20 +136,48 @@ TEST(Mix, CarryPositionsKeepsTheDevicesPositionForTheSamePlayOnly) {
     v.play = play;
     return v;
   };
-  MixVoice ended = at(1, 1, 10.0);
+  MixVoice ended = at(6, 1, 10.0);
   ended.ended = true;
-  const std::vector<MixVoice> device{at(1, 1, 2.05), at(2, 1, 2.05), at(3, 1, 2.9), at(4, 1, 9.95, true), ended};
-  std::vector<MixVoice> snapshot{at(1, 1, 2.0), at(2, 2, 0.0), at(3, 1, 2.0), at(4, 1, 0.05, true), at(5, 1, 1.0)};
-  carryPositions(device, snapshot);
+  const std::vector<MixVoice> device{at(1, 1, 2.05), at(2, 1, 2.05), at(3, 1, 2.9), ended};
+  std::vector<MixVoice> snapshot{at(1, 1, 2.0), at(2, 2, 0.0), at(3, 1, 2.0), at(5, 1, 1.0), at(6, 1, 9.98)};
+  snapshot.reserve(8);
+  carryPositions(device, snapshot, 8);
+  ASSERT_EQ(snapshot.size(), 6u) << "the old play of source 2 stays to fade out";
   EXPECT_DOUBLE_EQ(snapshot[0].position, 2.05) << "same play: the device's position";
   EXPECT_DOUBLE_EQ(snapshot[1].position, 0.0) << "played again: from the start";
-  EXPECT_DOUBLE_EQ(snapshot[2].position, 2.0) << "drifted 0.9 s apart: resynced";
-  EXPECT_DOUBLE_EQ(snapshot[3].position, 9.95) << "a loop's seam is no drift";
-  EXPECT_DOUBLE_EQ(snapshot[4].position, 1.0) << "a new source starts where it is";
+  EXPECT_DOUBLE_EQ(snapshot[2].position, 2.9) << "the frame clock lagging is no reason to skip back";
+  EXPECT_DOUBLE_EQ(snapshot[3].position, 1.0) << "a new source starts where it is";
+  EXPECT_TRUE(snapshot[4].ended) << "a one-shot the device finished stays finished";
+  EXPECT_EQ(snapshot[5].key, 2u);
+  EXPECT_TRUE(snapshot[5].stopping);
+  EXPECT_DOUBLE_EQ(snapshot[1].ramp, 1.0) << "from its very start: no fade";
+  EXPECT_DOUBLE_EQ(snapshot[3].ramp, 0.0) << "joining mid-clip: fades in";
+}
 
-  std::vector<MixVoice> late{at(1, 1, 9.98)};
-  carryPositions(std::vector<MixVoice>{ended}, late);
-  EXPECT_TRUE(late[0].ended) << "a one-shot the device finished stays finished";
+TEST(Mix, ALeftVoiceIsKeptOnlyWhileThereIsRoom) {
+  AudioClip clip = constant(4, 40, 1);
+  std::vector<MixVoice> device{voice(clip), voice(clip)};
+  device[0].key = 1;
+  device[1].key = 2;
+  std::vector<MixVoice> snapshot;
+  snapshot.reserve(1);
+  carryPositions(device, snapshot, 1);
+  ASSERT_EQ(snapshot.size(), 1u);
+  EXPECT_EQ(snapshot.capacity(), 1u) << "no allocation";
+}
+
+// Starting mid-clip and stopping are 5 ms ramps, not steps: a step is a click.
+TEST(Mix, VoicesFadeInMidClipAndFadeOutWhenStopped) {
+  const MixFormat k1000{.rate = 1000, .channels = 1};  // a 5 ms ramp is 5 frames
+  std::vector<MixVoice> voices{voice(constant(1000, 100, 1000), 1.0f, false, 0.01)};
+  voices[0].ramp = 0;
+  std::vector<int16_t> out(8);
+  mixVoices(voices, false, k1000, out, 8);
+  EXPECT_EQ(out, (std::vector<int16_t>{0, 200, 400, 600, 800, 1000, 1000, 1000}));
+  voices[0].stopping = true;
+  mixVoices(voices, false, k1000, out, 8);
+  EXPECT_EQ(out, (std::vector<int16_t>{1000, 800, 600, 400, 200, 0, 0, 0}));
+  EXPECT_TRUE(voices[0].ended) << "faded out: done";
 }
 
 }  // namespace

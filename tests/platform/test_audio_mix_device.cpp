@@ -84,10 +84,11 @@ class DiskDevice : public testing::Test {
     return all;
   }
 
-  // Closes the device (the file is complete then) and reads the left channel back.
+  // Closes the device (the file is complete then; device_ is gone) and reads the left channel back.
   std::vector<int16_t> recordedLeft() {
     const int channels = device_->format().channels;
     engine_.reset();
+    device_ = nullptr;
     std::ifstream in(out_, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::vector<int16_t> left;
@@ -130,6 +131,21 @@ TEST_F(DiskDevice, APlayedClipComesOutForItsLength) {
   // A 440 Hz sine is above 500 about 97% of its time.
   EXPECT_NEAR(static_cast<double>(loudFrames(left)) / rate, 0.3 * 0.97, 0.05) << "it sounds as long as the clip";
   EXPECT_LT(loudFrames(std::vector<int16_t>(left.begin(), left.begin() + rate / 20)), 1u) << "nothing before play()";
+}
+
+// The device plays a little behind the frame clock, so the frame that sees a one-shot end comes
+// before the device has played its last moments; those must still come out, not be cut off.
+TEST_F(DiskDevice, AOneShotIsHeardToItsEnd) {
+  const int rate = device_->format().rate;
+  platform::AudioClip clip = tone(0.4);
+  auto& samples = const_cast<std::vector<int16_t>&>(clip->samples);
+  const size_t quiet = samples.size() - samples.size() / 10;  // loud only in its last 40 ms
+  std::fill(samples.begin(), samples.begin() + static_cast<long>(quiet), int16_t{0});
+  AudioSource* source = sourceWith(clip, false);
+  source->play();
+  engine_->stepFrames(45);
+  std::vector<int16_t> left = recordedLeft();
+  EXPECT_NEAR(static_cast<double>(loudFrames(left)) / rate, 0.04 * 0.97, 0.006) << "the end of the clip was cut";
 }
 
 TEST_F(DiskDevice, TheGlobalPauseSilencesTheDevice) {
@@ -177,8 +193,9 @@ TEST_F(DiskDevice, TheGamesClipsComeOut) {
     s->stop();
     engine_->stepFrames(1);
   }
+  const size_t rate = static_cast<size_t>(device_->format().rate);
   std::vector<int16_t> left = recordedLeft();
-  EXPECT_GT(loudFrames(left), static_cast<size_t>(device_->format().rate) / 20);
+  EXPECT_GT(loudFrames(left), rate / 20);
 }
 
 // The largest change of slope between neighbouring samples: a jump in the clip's position (a
