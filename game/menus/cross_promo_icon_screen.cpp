@@ -3,13 +3,19 @@
 #include "platform/core/log.h"
 #include "sdk/ads/cross_promo_client_controller.h"
 
-void CrossPromoIconScreen::onEnable() {
+void CrossPromoIconScreen::onEnable() { placing_ = startRoutine(placeNextFrame()); }
+
+platform::Routine CrossPromoIconScreen::placeNextFrame() {
+  // A frame later: the widget of a scene loading with this screen has then started (which
+  // hides it until its list arrives) and placing it now would be undone.
+  co_await platform::NextFrame{};
+  placing_ = 0;
   auto* icon = CrossPromoClientController::Instance();
-  if (!icon) return;
+  if (!icon) co_return;
   if (screen < 0 || static_cast<size_t>(screen) >= icon->_crossPromoModel.size()) {
     platform::log::error(describe() + ": screen " + std::to_string(screen) + " has no model in the icon widget (" +
                          std::to_string(icon->_crossPromoModel.size()) + " models)");
-    return;
+    co_return;
   }
   icon->ShowIcons(screen);
   if (icon->HideFlag && hiddenIntervalSeconds > 0.0f) {
@@ -20,6 +26,8 @@ void CrossPromoIconScreen::onEnable() {
 }
 
 void CrossPromoIconScreen::onDisable() {
+  if (placing_) stopRoutine(placing_);
+  placing_ = 0;
   if (showAgain_) stopRoutine(showAgain_);
   showAgain_ = 0;
   if (auto* icon = CrossPromoClientController::Instance()) icon->HideIcons();

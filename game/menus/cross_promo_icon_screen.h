@@ -4,7 +4,8 @@
 // 2 gameplay, 3 vehicle selection) and shown; when the node goes inactive the icon is hidden.
 // An icon the player hid with its hide button comes back `hiddenIntervalSeconds` (scaled) after
 // a screen showing it opens; a value of 0 or below keeps it hidden. Without a live widget
-// nothing happens. Main thread only.
+// nothing happens. The placing waits one frame after the screen opens (the widget hides itself
+// when it starts). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,5 +28,7 @@ class CrossPromoIconScreen final : public platform::Behaviour {
   void onDisable() override;
 
  private:
+  platform::Routine placeNextFrame();
+  platform::RoutineId placing_ = 0;
   platform::RoutineId showAgain_ = 0;
 };
