@@ -7,7 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/canvas.h"
 
 namespace platform {
 
