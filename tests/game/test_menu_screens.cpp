@@ -14,6 +14,7 @@
 #include "game/menus/gt_menus_manager.h"
 #include "game/menus/menu_values.h"
 #include "game/menus/rewards_by_videos.h"
+#include "game/level/ve_car_trigger_handler.h"
 #include "game/menus/vehical_selection_controller.h"
 #include "game/state/gt_constants.h"
 #include "game_fixture.h"
@@ -521,3 +522,40 @@ TEST_F(MenusTest, TheIconFollowsTheScreenItIsOn) {
 }
 
 }  // namespace
+
+// ---- back from play ---------------------------------------------------------------------------
+
+class BackToTheMenusTest : public GameplayTest {};
+
+// HOME on the pause panel, and the next-level button after the last level, both end on the main
+// menu with its music, the session's level index as the gameplay HUD left it.
+TEST_F(BackToTheMenusTest, HomeAndTheWrapAfterTheLastLevelOpenTheMainMenuWithItsMusic) {
+  struct Case {
+    const char* name;
+    int32_t level;
+    bool complete;  // finish the level, then its next button; else pause and HOME
+    int32_t indexAfter;
+  } cases[] = {{"HomeFromPause", 4, false, 4}, {"WrapAfterTheLastLevel", 14, true, 0}};
+  for (const auto& c : cases) {
+    startEngine();
+    openLevel(c.level);
+    startPlay();
+    if (c.complete) {
+      VECarTriggerHandler::onCarReached.raise();
+      engine->stepSeconds(1.5);
+      ASSERT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE") << c.name;
+      node("/Canvas/Panel/CommonBtn")->getComponent<platform::Button>()->click();
+    } else {
+      click("PAUSE");
+      click("HOME");
+    }
+    for (int frame = 0; frame < 120 && activeSceneName() != "Menus"; ++frame) engine->step();
+    engine->step();
+    ASSERT_EQ(activeSceneName(), "Menus") << c.name;
+    EXPECT_TRUE(activeAt("/Canvas/MainMenu")) << c.name;
+    auto* music = GTSoundManager::instance_->_audioSource.get();
+    EXPECT_TRUE(music->isPlaying()) << c.name;
+    EXPECT_EQ(music->clip ? music->clip->name : "", "MMMusic") << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+  }
+}
