@@ -66,6 +66,10 @@ void registerTypes() {
       .method("Open_More_Cash_Dialogue", &GTMenusManager::Open_More_Cash_Dialogue)
       .method("Watch_One_Video", &GTMenusManager::Watch_One_Video);
   registerType<GTMoreGames>().method("moreAppsButtonAction", &GTMoreGames::moreAppsButtonAction);
+  registerType<NewGamesIconScript>()
+      .method("OpenNewGameMarket", &NewGamesIconScript::OpenNewGameMarket)
+      .method("downloadLater", &NewGamesIconScript::downloadLater)
+      .method("downloadNow", &NewGamesIconScript::downloadNow);
   registerType<GTLevelSelection>()
       .method("LvlButtonClick", &GTLevelSelection::LvlButtonClick)
       .method("UnlockOneLevelByRewardedVideo", &GTLevelSelection::UnlockOneLevelByRewardedVideo);

@@ -1,5 +1,6 @@
 #include "game/menus/gt_menus_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -203,4 +204,40 @@ void GTMoreGames::moreAppsButtonAction() {
       break;
     }
   }
+}
+
+void NewGamesIconScript::start() {
+  const platform::Ref<NewGamesIconScript> self(this);
+  invoke([self] { if (auto* s = self.get()) s->ChangeNewGameIcons(); }, 9.0);
+}
+
+void NewGamesIconScript::ChangeNewGameIcons() {
+  if (NewGameButtons.empty()) return;
+  const auto count = static_cast<int32_t>(NewGameButtons.size());
+  if (NewGameIconIndex < 0 || NewGameIconIndex >= count) NewGameIconIndex = 0;
+  setActive(NewGameButtons[static_cast<size_t>(NewGameIconIndex)], false);
+  NewGameIconIndex = (NewGameIconIndex + 1) % count;
+  setActive(NewGameButtons[static_cast<size_t>(NewGameIconIndex)], true);
+  const platform::Ref<NewGamesIconScript> self(this);
+  invoke([self] { if (auto* s = self.get()) s->ChangeNewGameIcons(); }, NewGameIconIndex == 0 ? 15.0 : 9.0);
+}
+
+void NewGamesIconScript::OpenNewGameMarket(const std::string& package) {
+  setActive(newGamePopupPannel, true);
+  packageName = package;
+}
+
+void NewGamesIconScript::downloadLater() { setActive(newGamePopupPannel, false); }
+
+void NewGamesIconScript::downloadNow() {
+  setActive(newGamePopupPannel, false);
+  const bool plain = !packageName.empty() && std::all_of(packageName.begin(), packageName.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '_';
+  });
+  if (!plain) {
+    platform::log::error("NewGamesIconScript: the package identifier \"" + packageName.substr(0, 80) +
+                         "\" is not a plain identifier; no store page is opened");
+    return;
+  }
+  platform::Application::openURL("market://details?id=" + packageName);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/audio/audio.h"
 #include "platform/core/event.h"
@@ -82,4 +83,33 @@ class GTMoreGames final : public platform::Behaviour {
     v("appStoreDeveloperURL", appStoreDeveloperURL);
   }
   void moreAppsButtonAction();
+};
+
+// NewGamesIconScript: a rotating icon for the publisher's other games. One of `NewGameButtons`
+// shows at a time: the first for 15 s, every other for 9 s (the first switch 9 s after start).
+// An icon's button opens the download prompt (`OpenNewGameMarket` with its game's package
+// identifier, set in the scene); "now" opens that game's store page, "later" closes the prompt.
+// A package identifier is checked before it goes into a URL: letters, digits, '.' and '_' only.
+class NewGamesIconScript final : public platform::Behaviour {
+  BD_TYPE(NewGamesIconScript)
+ public:
+  platform::Ref<platform::Node> newGamePopupPannel;
+  std::vector<platform::Ref<platform::Node>> NewGameButtons;
+  int32_t NewGameIconIndex = 0;
+  std::string packageName;
+
+  void fields(platform::FieldVisitor& v) override {
+    v("newGamePopupPannel", newGamePopupPannel);
+    v("NewGameButtons", NewGameButtons);
+    v("NewGameIconIndex", NewGameIconIndex);
+    v("packageName", packageName);
+  }
+
+  void ChangeNewGameIcons();
+  void OpenNewGameMarket(const std::string& package);
+  void downloadLater();
+  void downloadNow();
+
+ protected:
+  void start() override;
 };

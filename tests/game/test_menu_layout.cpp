@@ -40,7 +40,9 @@ TEST_F(MenuLayoutTest, EveryMenuScreenLeavesItsButtonsPressable) {
     size_t atLeast;
     std::vector<std::string> alsoShown = {};  // buttons the screen shows in other states
   } states[] = {
-      {{"/Canvas/MainMenu"}, 8},
+      {{"/Canvas/MainMenu"}, 9},
+      {{"/Canvas/MainMenu", "/Canvas/MainMenu/NewGames/TruckDuty"}, 1},  // the icons share one spot, in turn
+      {{"/Canvas/MainMenu", "/Canvas/MainMenu/NewGames/Popup"}, 2},
       {{"/Canvas/Settings"}, 3},
       {{"/Canvas/ExitDialog"}, 2},
       {{"/Canvas/VehicleSelection"}, 7, {"/Canvas/VehicleSelection/Back", "/Canvas/VehicleSelection/Buy"}},
@@ -56,7 +58,7 @@ TEST_F(MenuLayoutTest, EveryMenuScreenLeavesItsButtonsPressable) {
     SCOPED_TRACE(s.shown.back());
     for (const auto& path : screens) node(path)->setActive(false);
     for (const char* modal : {"/Canvas/VehicleSelection/UnlockPanel", "/Canvas/VehicleSelection/WatchVideoPanel",
-                              "/Wallet/Canvas/MoreCash"})
+                              "/Wallet/Canvas/MoreCash", "/Canvas/MainMenu/NewGames/Popup"})
       node(modal)->setActive(false);
     for (const auto& path : s.shown) node(path)->setActive(true);
     for (const auto& path : s.alsoShown) node(path)->setActive(true);

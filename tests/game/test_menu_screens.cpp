@@ -169,6 +169,34 @@ TEST_F(MenusTest, ALevelButtonStartsGameplayBehindTheLoadingScreen) {
   EXPECT_EQ(analytics.sent("level_3_play").size(), 1u);
 }
 
+TEST_F(MenusTest, NewGameIconsRotateAndOpenTheChosenGamesPage) {
+  auto shown = [] {
+    return std::string(activeAt("/Canvas/MainMenu/NewGames/CityTaxi") ? "taxi" : "") +
+           (activeAt("/Canvas/MainMenu/NewGames/TruckDuty") ? "truck" : "");
+  };
+  // The first switch after 9 s, the second icon for 9 s, the first again for 15 s.
+  struct Step {
+    double seconds;
+    const char* expected;
+  } steps[] = {{8.9, "taxi"}, {0.2, "truck"}, {8.8, "truck"}, {0.2, "taxi"}, {14.8, "taxi"}, {0.2, "truck"}};
+  for (const auto& s : steps) {
+    engine->stepSeconds(s.seconds);
+    EXPECT_EQ(shown(), s.expected) << "after " << platform::Time::time() << " s";
+  }
+  click("NEW: TRUCK DUTY");
+  EXPECT_TRUE(activeAt("/Canvas/MainMenu/NewGames/Popup"));
+  click("LATER");
+  EXPECT_FALSE(activeAt("/Canvas/MainMenu/NewGames/Popup"));
+  click("NEW: TRUCK DUTY");
+  click("DOWNLOAD NOW");
+  EXPECT_EQ(platform::Application::openedURLs().back(), "market://details?id=com.orin.truckduty");
+  auto* icons = platform::SceneManager::findObjectOfType<NewGamesIconScript>();
+  const size_t opened = platform::Application::openedURLs().size();
+  icons->OpenNewGameMarket("com.x&rm -rf");
+  icons->downloadNow();
+  EXPECT_EQ(platform::Application::openedURLs().size(), opened) << "not a plain package identifier";
+}
+
 // ---- level selection ------------------------------------------------------------------------
 
 TEST_F(MenusTest, LevelSelectionUnlocksFromTheStoreAndAppliesOnePendingUnlock) {
