@@ -3,11 +3,14 @@
 #include "platform/ads/sandbox.h"
 #include "platform/analytics/analytics.h"
 #include "platform/android/java_bridge.h"
+#include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui.h"
 
 namespace platform {
 
@@ -37,6 +40,8 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<android::AlertsModule>();
   engine.addModule<AudioModule>();
   engine.addModule<UiModule>();
+  engine.addModule<AnimModule>();
+  engine.addModule<MaterialsModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 

@@ -10,6 +10,8 @@
 //   audio    audio sources and the global pause
 //   ui       UI components, button checks at load, and the canvas (platform/ui/canvas.h):
 //            layout, draw list, pointer phase, the overlay canvas for ads and alerts
+//   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
+//   materials  mesh and sprite renderers' data, the run's shared materials
 // and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
 // the same modules; the window build adds its device and renderer modules after these.
 #pragma once
