@@ -207,8 +207,18 @@ void GTMoreGames::moreAppsButtonAction() {
 }
 
 void NewGamesIconScript::start() {
+  started_ = true;
+  scheduleChange(9.0);
+}
+
+void NewGamesIconScript::onEnable() {
+  // Timed calls end while the main menu is hidden; the rotation goes on when it shows again.
+  if (started_ && !(change_ && isRoutineRunning(change_))) scheduleChange(9.0);
+}
+
+void NewGamesIconScript::scheduleChange(double seconds) {
   const platform::Ref<NewGamesIconScript> self(this);
-  invoke([self] { if (auto* s = self.get()) s->ChangeNewGameIcons(); }, 9.0);
+  change_ = invoke([self] { if (auto* s = self.get()) s->ChangeNewGameIcons(); }, seconds);
 }
 
 void NewGamesIconScript::ChangeNewGameIcons() {
@@ -218,8 +228,7 @@ void NewGamesIconScript::ChangeNewGameIcons() {
   setActive(NewGameButtons[static_cast<size_t>(NewGameIconIndex)], false);
   NewGameIconIndex = (NewGameIconIndex + 1) % count;
   setActive(NewGameButtons[static_cast<size_t>(NewGameIconIndex)], true);
-  const platform::Ref<NewGamesIconScript> self(this);
-  invoke([self] { if (auto* s = self.get()) s->ChangeNewGameIcons(); }, NewGameIconIndex == 0 ? 15.0 : 9.0);
+  scheduleChange(NewGameIconIndex == 0 ? 15.0 : 9.0);
 }
 
 void NewGamesIconScript::OpenNewGameMarket(const std::string& package) {

@@ -112,4 +112,10 @@ class NewGamesIconScript final : public platform::Behaviour {
 
  protected:
   void start() override;
+  void onEnable() override;
+
+ private:
+  void scheduleChange(double seconds);
+  platform::RoutineId change_ = 0;
+  bool started_ = false;
 };

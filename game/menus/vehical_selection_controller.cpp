@@ -63,8 +63,15 @@ const vehicalSelectionInfo* VehicalSelectionController::focused() const {
 }
 
 void VehicalSelectionController::start() {
+  started_ = true;
+  startCashRefresh();
+}
+
+void VehicalSelectionController::startCashRefresh() {
+  // Timed calls end whenever the panel is hidden; each showing after the first picks them up.
+  if (cashRefresh_ && isRoutineRunning(cashRefresh_)) return;
   const platform::Ref<VehicalSelectionController> self(this);
-  invokeRepeating([self] { if (auto* s = self.get()) s->Update_Cash(); }, 2.0, 0.5);
+  cashRefresh_ = invokeRepeating([self] { if (auto* s = self.get()) s->Update_Cash(); }, 2.0, 0.5);
 }
 
 void VehicalSelectionController::Update_Cash() { showMenuCash(); }
@@ -78,6 +85,7 @@ void VehicalSelectionController::showFocusName() {
 }
 
 void VehicalSelectionController::onEnable() {
+  if (started_) startCashRefresh();
   setText(totalCashText, std::to_string(balance()));
   platform::PlayerPrefs::SetInt(ownedKey(0), 1);
   int32_t selection = platform::PlayerPrefs::GetInt(GTConstants::kKEYSELECTEDVEHICAL, 0);

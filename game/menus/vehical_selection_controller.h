@@ -106,6 +106,9 @@ class VehicalSelectionController final : public platform::Behaviour {
   };
   std::array<Slide, 2> slides_;
   platform::RoutineId slideRoutine_ = 0;
+  platform::RoutineId cashRefresh_ = 0;
+  bool started_ = false;
+  void startCashRefresh();
   bool hasFocus() const;
   const vehicalSelectionInfo* focused() const;
   void select(int32_t index);

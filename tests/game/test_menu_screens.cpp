@@ -183,6 +183,14 @@ TEST_F(MenusTest, NewGameIconsRotateAndOpenTheChosenGamesPage) {
     engine->stepSeconds(s.seconds);
     EXPECT_EQ(shown(), s.expected) << "after " << platform::Time::time() << " s";
   }
+  // Hidden with the main menu, the rotation waits; shown again, it goes on 9 s later.
+  node("/Canvas/MainMenu")->setActive(false);
+  engine->stepSeconds(30);
+  node("/Canvas/MainMenu")->setActive(true);
+  engine->stepSeconds(9.1);
+  EXPECT_EQ(shown(), "taxi");
+  engine->stepSeconds(15.1);
+  EXPECT_EQ(shown(), "truck");
   click("NEW: TRUCK DUTY");
   EXPECT_TRUE(activeAt("/Canvas/MainMenu/NewGames/Popup"));
   click("LATER");
@@ -381,6 +389,10 @@ TEST_F(GarageTest, AStoredSelectionOutsideTheListOrNotOwnedFallsBackToTheFirstBu
   click("PLAY");
   EXPECT_EQ(garage->vehicalIndex, 2) << "an owned bus stays selected";
   EXPECT_TRUE(activeAt("/Canvas/VehicleSelection/Back"));
+  // The menu's display follows the stored balance every half second, after every showing.
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 321);
+  engine->stepSeconds(2.6);
+  EXPECT_EQ(textAt("/Canvas/MainMenu/Cash"), "321");
 }
 
 TEST_F(GarageTest, PlayOnALockedBusAsksToBuyAndTheVideoOfferPaysOnlyWhenWatched) {
