@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct MixCase {
   std::vector<int16_t> expected;  // interleaved
   std::vector<double> positionsAfter;
 };
+
+void PrintTo(const MixCase& c, std::ostream* os) { *os << c.name; }
 
 class Mix : public testing::TestWithParam<MixCase> {};
 
