@@ -7,6 +7,7 @@
 #include "platform/input/input.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/render/camera.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
@@ -37,6 +38,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<android::AlertsModule>();
   engine.addModule<AudioModule>();
   engine.addModule<UiModule>();
+  render::registerRenderTypes(engine);  // scene data may carry cameras in every run
   engine.addDumpSection("overlay", overlaySection);
 }
 

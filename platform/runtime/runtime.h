@@ -9,8 +9,9 @@
 //   android  the Java-bridge stand-in and its desktop alerts
 //   audio    audio sources and the global pause
 //   ui       UI components, button checks at load
-// and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
-// the same modules; the window build adds its device and renderer modules after these.
+// the render component types (cameras: render/camera.h) and the "overlay" dump section (what
+// covers the scene). A headless run and a windowed one add the same modules; a window run adds
+// the render module (window, devices, renderer: render/render_module.h) after these.
 #pragma once
 
 #include <memory>
