@@ -730,9 +730,10 @@ void postToListeners(F f) {
   });
 }
 
-void postError(const std::string& message) {
-  postToListeners([message](const Listener& l) {
+void postLoadFailure(const std::string& placementId, const std::string& message) {
+  postToListeners([placementId, message](const Listener& l) {
     if (l.onDidError) l.onDidError(message);
+    if (l.onDidFailToLoad) l.onDidFailToLoad(placementId, message);
   });
 }
 
@@ -789,7 +790,8 @@ void removeListener(uint64_t id) {
 void load(std::string_view placementId) {
   info("UnityAds load(" + inQuotes(placementId) + ")");
   if (!requireInitialized("load(" + inQuotes(placementId) + ")")) {
-    postError("Unity Ads is not initialised; placement " + std::string(placementId) + " was not loaded");
+    postLoadFailure(std::string(placementId),
+                    "Unity Ads is not initialised; placement " + std::string(placementId) + " was not loaded");
     return;
   }
   st().placements.try_emplace(std::string(placementId));
@@ -800,7 +802,7 @@ void load(std::string_view placementId) {
     if (it == st().placements.end()) return;
     if (fail) {
       info("UnityAds placement " + inQuotes(id) + ": failed to load (no fill)");
-      postError("Placement " + id + " failed to load: no fill");
+      postLoadFailure(id, "Placement " + id + " failed to load: no fill");
       return;
     }
     it->second.ready = true;

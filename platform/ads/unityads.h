@@ -29,6 +29,8 @@ struct Listener {
   std::function<void(const std::string& message)> onDidError;
   std::function<void(const std::string& placementId)> onDidStart;
   std::function<void(const std::string& placementId, ShowResult result)> onDidFinish;
+  // A load of `placementId` failed (no fill, not initialised); onDidError carries the same message.
+  std::function<void(const std::string& placementId, const std::string& message)> onDidFailToLoad;
 };
 
 // A second call is logged and ignored.

@@ -6,8 +6,13 @@
 // line in `*error` (cleared on success). Never throws.
 //
 // The result owns its pixels: 4 bytes per pixel (R, G, B, A), rows from the top of the picture
-// down, no padding. Pictures without alpha come out opaque. Call it from the main thread (the
-// decoder keeps its failure reason in shared state).
+// down, no padding. Pictures without alpha come out opaque.
+//
+// `readImageSize(bytes, &error, limits)` runs the same checks on the header alone and gives the
+// size a decode would produce, so a caller can budget the memory before it decodes.
+//
+// Threads: both may run on any thread (the decoder keeps its failure reason per thread), so a
+// picture can be decoded off the main thread; they touch nothing but their arguments.
 #pragma once
 
 #include <cstddef>
@@ -31,6 +36,15 @@ struct ImageLimits {
   int maxHeight = 4096;
   uint64_t maxPixels = 4096ull * 4096ull;  // width * height
 };
+
+struct ImageSize {
+  int width = 0;
+  int height = 0;
+  uint64_t decodedBytes() const { return uint64_t(width) * uint64_t(height) * 4u; }
+};
+
+std::optional<ImageSize> readImageSize(std::span<const uint8_t> bytes, std::string* error = nullptr,
+                                       ImageLimits limits = {});
 
 std::optional<DecodedImage> decodeImage(std::span<const uint8_t> bytes, std::string* error = nullptr,
                                         ImageLimits limits = {});

@@ -7,21 +7,15 @@
 #include "sdk/ads/ads_config_parser.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 
 namespace {
 constexpr const char* kSelf = AdMediationServerController::kTypeName;
 
-// Bodies are logged for the integrating developer; a huge one is cut so it cannot flood the log.
-std::string forLog(const std::string& text) {
-  constexpr size_t kMax = 8192;
-  if (text.size() <= kMax) return text;
-  return text.substr(0, kMax) + "... (" + std::to_string(text.size()) + " bytes)";
-}
-
 AdsConfigTarget targetOf(OrinAdsManager& m) {
-  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType};
+  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType, &m._RetryFailedLoads};
 }
 
 // Messages go through the gate at the moment they are written, so a flag switched by the
@@ -79,7 +73,7 @@ platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<Ori
     mm->ReadJsonAdsDataFromFile();
   } else {
     const std::string& text = request->text();
-    OrinLogsManager::DebugLog(managerNode, "AllDataJson: " + forLog(text));
+    OrinLogsManager::DebugLog(managerNode, "AllDataJson: " + orin_log::quoteForLog(text, orin_log::kBodyBytes));
     std::string parseError;
     platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
     if (root.isObject()) {
@@ -88,7 +82,7 @@ platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<Ori
       // No fallback here: the server answered, its answer is just unusable.
       OrinLogsManager::DebugLogError(managerNode, "Error in json response format");
       if (!parseError.empty())
-        OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + parseError);
+        OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
       else
         OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + root.typeName() +
                                                   ", expected a JSON object; nothing applied");
@@ -114,7 +108,7 @@ void AdMediationServerController::populateOrinAdsParamsFromFile(const std::strin
   OrinLogsManager::DebugLogError(kSelf, parseError.empty()
                                             ? std::string("packaged AdsData is ") + root.typeName() +
                                                   ", expected a JSON object; ads disabled"
-                                            : "packaged AdsData is no JSON text (" + parseError + "); ads disabled");
+                                            : "packaged AdsData is no JSON text (" + orin_log::quoteForLog(parseError) + "); ads disabled");
   populateOrinAdsParamsEmpty(m);
 }
 

@@ -1,5 +1,7 @@
 #include "sdk/ads/ads_config_parser.h"
 
+#include "sdk/ads/orin_log_text.h"
+
 #include <optional>
 
 #include "sdk/ads/orin_constants.h"
@@ -22,7 +24,7 @@ class Reader {
   }
 
   void mistyped(const std::string& path, const JsonNode& value, const char* expected) const {
-    error(Who::Controller, "Error in json response format: \"" + path + "\" is " + value.typeName() +
+    error(Who::Controller, "Error in json response format: \"" + orin_log::quoteForLog(path) + "\" is " + value.typeName() +
                                ", expected " + expected + "; treated as missing");
   }
 
@@ -114,6 +116,7 @@ class Reader {
 
 void applyEmptyAdsConfiguration(const AdsConfigTarget& t) {
   t._TestMode = false;
+  if (t._RetryFailedLoads) *t._RetryFailedLoads = false;
   t._OrinLogs = true;
   t._AllEnabled = false;
   OrinAdNetworkIDS ids;
@@ -154,6 +157,8 @@ AdsConfigOutcome applyAdsConfiguration(const JsonNode& root, const AdsConfigTarg
   r.info(Who::Manager, "Ads are enabled From Server Side");
 
   if (auto testMode = r.boolean(root, KEY_TestMode, KEY_TestMode)) t._TestMode = *testMode;
+  const bool retry = r.boolean(root, KEY_RetryFailedLoads, KEY_RetryFailedLoads).value_or(false);
+  if (t._RetryFailedLoads) *t._RetryFailedLoads = retry;
 
   JsonNode ids = r.object(root, KEY_AdIDs, KEY_AdIDs);
   if (ids.isObject()) {

@@ -9,7 +9,8 @@
 //   "OrinLogs", "AllEnabled", "TestMode": booleans (read by JsonNode::asBool's rule, so "true",
 //     "FALSE" and numbers are accepted too); "AdIDs": object of identifier strings; "AdType":
 //     object with "BanerAd" and "NativeRect" ({"Enabled", "Position", "Size", "Network": [..]})
-//     and "Interstitial" / "Rewarded" ({"placeholder": {"<placement>": {"Network": [..]}}}).
+//     and "Interstitial" / "Rewarded" ({"placeholder": {"<placement>": {"Network": [..]}}});
+//     "RetryFailedLoads": optional boolean, missing means off (failed loads are not retried).
 // A value of another JSON type than that (a string where an object stands, null or a number in
 // a network list, an array for "placeholder") is treated as missing, and one error naming its
 // key path is written. Nothing here throws or recurses on the input.
@@ -27,6 +28,7 @@ struct AdsConfigTarget {
   bool& _TestMode;
   OrinAdNetworkIDS& _orinAdNetworkIDS;
   OrinAdType& _orinAdType;
+  bool* _RetryFailedLoads = nullptr;  // optional: written when given
 };
 
 struct AdsConfigLog {

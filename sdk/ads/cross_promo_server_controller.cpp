@@ -1,39 +1,37 @@
 #include "sdk/ads/cross_promo_server_controller.h"
 
+#include <chrono>
+#include <future>
+#include <optional>
+
 #include "platform/core/application.h"
+#include "platform/core/frame_services.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
 #include "platform/json/json.h"
 #include "platform/net/image.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+
 
 namespace {
 
-// Outside text in a log line: control characters escaped (one entry stays one line) and cut
-// to a length that can't flood the log.
-std::string printable(std::string_view text) {
-  constexpr size_t kMax = 96;
-  std::string out;
-  for (char c : text.substr(0, kMax)) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (u < 0x20 || u == 0x7f) {
-      static const char* hex = "0123456789abcdef";
-      out += "\\x";
-      out += hex[u >> 4];
-      out += hex[u & 15];
-    } else {
-      out += c;
-    }
-  }
-  if (text.size() > kMax) out += "...";
-  return out;
+struct DecodeOutcome {
+  std::optional<platform::DecodedImage> image;
+  std::string error;
+};
+
+// A kind's largest picture; the encoded-size cap stays the decoder's own.
+platform::ImageLimits limitsFor(glm::vec2 maxSize) {
+  platform::ImageLimits limits;
+  limits.maxWidth = std::max(1, static_cast<int>(std::min(maxSize.x, 4096.0f)));
+  limits.maxHeight = std::max(1, static_cast<int>(std::min(maxSize.y, 4096.0f)));
+  limits.maxPixels = static_cast<uint64_t>(limits.maxWidth) * static_cast<uint64_t>(limits.maxHeight);
+  return limits;
 }
 
 }  // namespace
@@ -76,14 +74,52 @@ std::string CrossPromotionServerController::UrlEncode(std::string_view value) {
 }
 
 void CrossPromotionServerController::awake() {
+  // The first scene loaded again: the live controller (kept from the first load) has run its
+  // pass already, so this copy removes itself instead of starting a second one.
+  std::vector<CrossPromotionServerController*> all;
+  platform::SceneManager::findObjectsOfType(all);
+  for (auto* other : all)
+    if (other != this && !other->duplicate_ && !other->destroyPending()) {
+      duplicate_ = true;
+      platform::destroy(node());
+      return;
+    }
+  // The pass outlives the scene that started it: on a slow network it ends long after the splash.
+  if (node()) platform::dontDestroyOnLoad(node());
   storeBaseURL = googleStoreBaseURL;
   platform = "Android";
 }
 
+void CrossPromotionServerController::onDisable() {
+  // Routines stop with a deactivated or destroyed node; a behaviour disabled alone keeps them.
+  const bool stopping = !node() || !node()->activeInHierarchy() || destroyPending() || node()->destroyPending();
+  if (stopping) reportStoppedPass();
+}
+
+void CrossPromotionServerController::onDestroy() { reportStoppedPass(); }
+
+void CrossPromotionServerController::onApplicationQuit() { quitting_ = true; }
+
+void CrossPromotionServerController::reportStoppedPass() {
+  if (!passRunning_) return;
+  passRunning_ = false;
+  if (quitting_) return;  // the whole game ends; nothing is missing from a screen
+  cross_promo::debugLogError(this, "Cross-promotion pass stopped before it finished: the CrossPromotionServer "
+                                   "node was deactivated or destroyed; promoted games that had not arrived "
+                                   "are not shown");
+}
+
+void CrossPromotionServerController::endPass() {
+  passRunning_ = false;
+  loadersRunning_ = 0;
+}
+
 void CrossPromotionServerController::onEnable() {
+  if (duplicate_) return;
   // One pass per enable: a pass left over from an earlier enable (the behaviour alone was
   // disabled, which keeps routines running) must not race the new one.
   stopAllRoutines();
+  endPass();
   auto* host = OrinAllPluginsDonotDestroy::instance();
   baseURL = host ? OrinUtils::GetDomainStringFromEnum(host->_domianNameURL) : std::string();
   if (baseURL.empty()) {
@@ -96,6 +132,8 @@ void CrossPromotionServerController::onEnable() {
 
 void CrossPromotionServerController::GetApps() {
   try {
+    passRunning_ = true;
+    decodedBytes_ = 0;
     startRoutine(GetGroup());
   } catch (const std::exception& e) {
     platform::log::error(e.what());
@@ -112,6 +150,7 @@ platform::Routine CrossPromotionServerController::GetGroup() {
   co_await platform::WaitFor{*switchRequest};
   if (groupRequest->isError()) {  // an HTTP error status counts as one
     cross_promo::debugLogError(this, groupRequest->error());
+    endPass();
     co_return;
   }
 
@@ -120,10 +159,12 @@ platform::Routine CrossPromotionServerController::GetGroup() {
   IsEnabled = switchRequest->text();
   if (group.find("Group") == std::string::npos) {
     cross_promo::debugLogError(this, "Package name missmatch");
+    endPass();
     co_return;
   }
   if (IsEnabled != "1") {
     cross_promo::debugLog(this, "Cross Promotion Is Disabled From Server Side");
+    endPass();
     co_return;
   }
   startRoutine(GetJSON());
@@ -135,6 +176,7 @@ platform::Routine CrossPromotionServerController::GetJSON() {
   co_await platform::WaitFor{*request};
   if (request->isError()) {
     platform::log::error(request->error());
+    endPass();
     co_return;
   }
 
@@ -142,19 +184,22 @@ platform::Routine CrossPromotionServerController::GetJSON() {
   const platform::JsonNode catalogue = platform::JsonNode::parse(request->text(), &parseError);
   if (!parseError.empty() || !catalogue.isObject()) {
     cross_promo::debugLogError(this, "Catalogue " + packagesURL + " is not a JSON object" +
-                                         (parseError.empty() ? std::string() : " (" + parseError + ")") +
+                                         (parseError.empty() ? std::string() : " (" + orin_log::quoteForLog(parseError) + ")") +
                                          "; no promoted games are loaded. Fix the file on the ads server.");
+    endPass();
     co_return;
   }
   if (!catalogue.has(group)) {
-    cross_promo::debugLogError(this, "Catalogue " + packagesURL + " has no list for group \"" + printable(group) +
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + " has no list for group \"" + orin_log::quoteForLog(group) +
                                          "\"; no promoted games are loaded");
+    endPass();
     co_return;
   }
   const platform::JsonNode entries = catalogue[group];
   if (!entries.isArray()) {
-    cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": the value of group \"" + printable(group) +
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": the value of group \"" + orin_log::quoteForLog(group) +
                                          "\" is not a list of package identifiers; no promoted games are loaded");
+    endPass();
     co_return;
   }
 
@@ -165,19 +210,20 @@ platform::Routine CrossPromotionServerController::GetJSON() {
     const platform::JsonNode entry = entries[i];
     if (!entry.isString()) {
       cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out entry " + std::to_string(i) +
-                                           " of group \"" + printable(group) + "\": not a text");
+                                           " of group \"" + orin_log::quoteForLog(group) + "\": not a text");
       continue;
     }
     std::string package = entry.asText();
     if (package == ownIdentifier) continue;  // a game never promotes itself
     if (!IsValidPackageName(package)) {
-      cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out entry \"" + printable(package) +
-                                           "\" of group \"" + printable(group) + "\": not a package identifier");
+      cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out entry \"" + orin_log::quoteForLog(package) +
+                                           "\" of group \"" + orin_log::quoteForLog(group) + "\": not a package identifier");
       continue;
     }
     packages.push_back(std::move(package));
   }
 
+  loadersRunning_ = 3;
   startRoutine(LoadPictures(PictureKind::Icon, packages));
   startRoutine(LoadPictures(PictureKind::Interstitial, packages));
   startRoutine(LoadPictures(PictureKind::Banner, std::move(packages)));
@@ -185,24 +231,25 @@ platform::Routine CrossPromotionServerController::GetJSON() {
 
 platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind, std::vector<std::string> packages) {
   std::string folder, extension;
+  glm::vec2 maxSize{0.0f};
   const char* startMessage = "";
   const char* errorMessage = "";
   platform::Event<const AppList&>* event = nullptr;
   switch (kind) {
     case PictureKind::Icon:
-      folder = iconsURL, extension = iconsExtention;
+      folder = iconsURL, extension = iconsExtention, maxSize = iconMaxSize;
       startMessage = "icon Loading start For Package .... ";
       errorMessage = "Load Cross Promo Icon Error: ";
       event = &_onCrossPromoIconLoaded;
       break;
     case PictureKind::Interstitial:
-      folder = InterStitialURL, extension = InterStitialExtention;
+      folder = InterStitialURL, extension = InterStitialExtention, maxSize = interstitialMaxSize;
       startMessage = "interstitial Loading start For Package .... ";
       errorMessage = "LoadInterstitials: ";
       event = &_onInterstitialLoaded;
       break;
     case PictureKind::Banner:
-      folder = BannerURL, extension = BannerExtention;
+      folder = BannerURL, extension = BannerExtention, maxSize = bannerMaxSize;
       startMessage = "Banner Loading start For Package .... ";
       errorMessage = "Load Cross Promo Banner Error: ";
       event = &_onCrossPromoBannerLoaded;
@@ -219,17 +266,50 @@ platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind,
       cross_promo::debugLog(this, errorMessage + request->error());
       continue;
     }
-    // The decoder's default limits (8 MiB, 4096 x 4096) bound what a hostile picture costs.
-    std::string decodeError;
-    auto decoded = platform::decodeImage(request->bytes(), &decodeError);
-    if (!decoded) {
-      cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + decodeError);
+    const platform::ImageLimits limits = limitsFor(maxSize);
+    std::string refusal;
+    const std::optional<platform::ImageSize> size = platform::readImageSize(request->bytes(), &refusal, limits);
+    if (!size) {
+      cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + refusal);
       continue;
     }
-    texture = platform::assets::makeSprite("cross_promo/" + folder + package, decoded->width, decoded->height,
-                                           std::move(decoded->rgba));
+    if (static_cast<double>(decodedBytes_ + size->decodedBytes()) > maxDecodedBytes) {
+      cross_promo::debugLog(this, errorMessage + package + extension + " left out: its " +
+                                      std::to_string(size->width) + " x " + std::to_string(size->height) +
+                                      " pixels would take the pictures of this pass past " +
+                                      std::to_string(static_cast<uint64_t>(maxDecodedBytes)) + " decoded bytes");
+      continue;
+    }
+    decodedBytes_ += size->decodedBytes();
+
+    // The worker gets its own copy of the bytes and gives back pixels; it never sees this
+    // behaviour, a widget or a node. The future lives in this routine's frame, so a routine
+    // destroyed mid-decode waits for the worker there instead of leaving it running.
+    std::future<DecodeOutcome> decoding =
+        std::async(std::launch::async, [bytes = request->bytes(), limits] {
+          DecodeOutcome outcome;
+          outcome.image = platform::decodeImage(bytes, &outcome.error, limits);
+          return outcome;
+        });
+    request.reset();
+    DecodeOutcome outcome;
+    {
+      // Like a web request, a decode in flight keeps a headless clock from running ahead of it.
+      platform::RealtimeHold hold;
+      co_await platform::WaitUntil{
+          [&decoding] { return decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }};
+      outcome = decoding.get();
+    }
+    if (!outcome.image) {
+      decodedBytes_ -= size->decodedBytes();
+      cross_promo::debugLog(this, errorMessage + package + extension + " is not a usable picture: " + outcome.error);
+      continue;
+    }
+    texture = platform::assets::makeSprite("cross_promo/" + folder + package, outcome.image->width,
+                                           outcome.image->height, std::move(outcome.image->rgba));
     apps.emplace_back(storeBaseURL + package, texture, package);
   }
+  if (--loadersRunning_ <= 0) endPass();
   if (!apps.empty()) event->raise(apps);
 }
 
@@ -252,6 +332,10 @@ void CrossPromotionServerController::fields(platform::FieldVisitor& v) {
   v("Name4", Name4);
   v("Name5", Name5);
   v("requestTimeout", requestTimeout);
+  v("iconMaxSize", iconMaxSize);
+  v("interstitialMaxSize", interstitialMaxSize);
+  v("bannerMaxSize", bannerMaxSize);
+  v("maxDecodedBytes", maxDecodedBytes);
 }
 
 void CrossPromotionServerController::inspect(platform::FieldVisitor& v) {
@@ -261,4 +345,6 @@ void CrossPromotionServerController::inspect(platform::FieldVisitor& v) {
   v("platform", platform);
   v("group", group);
   v("IsEnabled", IsEnabled);
+  bool running = passRunning_;
+  v("passRunning", running);
 }

@@ -1,5 +1,10 @@
 // CrossPromotionServerController: downloads the cross-promotion catalogue and its pictures.
 //
+// Lifetime: the first controller keeps its node across scene loads (a pass takes several
+// requests, far longer than a splash on a slow network, and must finish wherever the player
+// is); a later copy removes its node. Deactivating or destroying the node stops the pass, and
+// the log says so ("Cross-promotion pass stopped ..."), unless the application is quitting.
+//
 // Each time its node is enabled it runs one pass against the ads server chosen by the SDK host
 // (OrinAllPluginsDonotDestroy::_domianNameURL), under B = base + "CrossPromotion/":
 //   1. group  B + "GroupsController.php?unique_identifier=" + id   -> this game's group name
@@ -12,8 +17,17 @@
 // Everything from the server is outside input: the group and switch answers are compared, never
 // trimmed or interpreted further; a package identifier must have the Android package-name form
 // (dot-joined segments of [A-Za-z][A-Za-z0-9_]*, at least two) before it reaches a request path
-// or a store link, and an entry that fails is left out with an error naming it. Pictures are
-// decoded with byte and pixel limits; one that does not decode counts as a failed picture.
+// or a store link, and an entry that fails is left out with an error naming it.
+//
+// Pictures: each kind has the largest size its widget can show (`iconMaxSize`,
+// `interstitialMaxSize`, `bannerMaxSize`); a picture whose header claims more is refused with a
+// log line before anything is decoded, and so is one that would take the decoded pictures of the
+// pass past `maxDecodedBytes`. Decoding runs on a worker thread: the routine hands the worker a
+// copy of the bytes, polls the result once per frame and builds the sprite on the main thread,
+// so no frame waits on a decode and the worker touches no widget or node; meanwhile it keeps a
+// real-time hold, as a web request does, so a headless run's clock does not race past it. A routine stopped
+// mid-decode (its node destroyed, the engine shutting down) waits for that one decode to end
+// before its frame goes. A picture that does not decode counts as a failed picture.
 //
 // Events (static; a list of AppDetails, handed over whole, raised at most once per pass and only
 // with at least one app): _onCrossPromoIconLoaded, _onInterstitialLoaded,
@@ -26,6 +40,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include "platform/core/event.h"
 #include "platform/core/node.h"
@@ -66,6 +82,16 @@ class CrossPromotionServerController final : public platform::Behaviour {
   // Seconds a single request may take before it counts as failed.
   double requestTimeout = 10.0;
 
+  // Largest picture per kind, in pixels: what the widget shows, with room for dense screens.
+  glm::vec2 iconMaxSize{512.0f, 512.0f};
+  glm::vec2 interstitialMaxSize{1920.0f, 1080.0f};
+  glm::vec2 bannerMaxSize{1280.0f, 256.0f};
+  // Decoded bytes (4 per pixel) all pictures of one pass may take together.
+  double maxDecodedBytes = 48.0 * 1024.0 * 1024.0;
+
+  bool passRunning() const { return passRunning_; }
+  uint64_t decodedBytes() const { return decodedBytes_; }
+
   // Starts the group routine (on enable does this once the base address is known).
   void GetApps();
 
@@ -80,10 +106,21 @@ class CrossPromotionServerController final : public platform::Behaviour {
  protected:
   void awake() override;
   void onEnable() override;
+  void onDisable() override;
+  void onDestroy() override;
+  void onApplicationQuit() override;
 
  private:
   enum class PictureKind { Icon, Interstitial, Banner };
   platform::Routine GetGroup();
   platform::Routine GetJSON();
   platform::Routine LoadPictures(PictureKind kind, std::vector<std::string> packages);
+  void endPass();
+  void reportStoppedPass();
+
+  bool duplicate_ = false;
+  bool passRunning_ = false;
+  bool quitting_ = false;
+  int loadersRunning_ = 0;
+  uint64_t decodedBytes_ = 0;  // reserved by the pictures of the current pass
 };

@@ -286,6 +286,9 @@ void OrinAdsManager::intializeUnityAds() {
     l.onDidError = [self](const std::string& msg) {
       if (auto* m = self.get()) m->OnUnityAdsDidError(msg);
     };
+    l.onDidFailToLoad = [self](const std::string& p, const std::string& msg) {
+      if (auto* m = self.get()) m->OnUnityAdsDidFailToLoad(p, msg);
+    };
     l.onDidStart = [self](const std::string& p) {
       if (auto* m = self.get()) m->OnUnityAdsDidStart(p);
     };
@@ -441,10 +444,12 @@ platform::Routine OrinAdsManager::RequestInterstitialCR(AdNetworkName network) {
 
 void OrinAdsManager::AM_Interstitial_OnAdLoaded(const admob::AdLoadedArgs& args) {
   OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdLoaded " + args.text());
+  loadSucceeded(interstitialRetry_);
 }
 
 void OrinAdsManager::AM_Interstitial_OnAdFailedToLoad(const admob::AdErrorArgs& args) {
   OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdFailedToLoad " + args.message);
+  retryLoad(interstitialRetry_, "AdMob interstitial", &OrinAdsManager::reloadAdmobInterstitial, {});
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------
@@ -649,10 +654,12 @@ platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
 
 void OrinAdsManager::HandleRewardedAdLoaded(const admob::AdLoadedArgs&) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdLoaded event received");
+  loadSucceeded(rewardedRetry_);
 }
 
 void OrinAdsManager::HandleRewardedAdFailedToLoad(const admob::AdErrorArgs& args) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToLoad event received with message: " + args.message);
+  retryLoad(rewardedRetry_, "AdMob rewarded video", &OrinAdsManager::reloadAdmobRewarded, {});
 }
 
 void OrinAdsManager::HandleRewardedAdOpening() { OrinLogsManager::DebugLog(this, "HandleRewardedAdOpening event received"); }
@@ -690,6 +697,51 @@ void OrinAdsManager::callRewardedComplete() {
 
 void OrinAdsManager::OnUnityAdsReady(const std::string& placementId) {
   OrinLogsManager::DebugLog(this, "Unity ads: OnUnityAdsReady " + placementId);
+  if (auto it = unityRetries_.find(placementId); it != unityRetries_.end()) loadSucceeded(it->second);
+}
+
+void OrinAdsManager::OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string&) {
+  // The message itself was logged by OnUnityAdsDidError.
+  if (_RetryFailedLoads)
+    retryLoad(unityRetries_[placementId], "Unity placement " + placementId, &OrinAdsManager::reloadUnityPlacement,
+              placementId);
+}
+
+// ---- retries of failed loads ------------------------------------------------------------------
+
+double OrinAdsManager::retryDelaySeconds(int failures) {
+  constexpr int kLongestShift = 6;  // 2^6 = 64 s
+  const int shift = failures <= 1 ? 0 : std::min(failures - 1, kLongestShift);
+  return static_cast<double>(1 << shift);
+}
+
+void OrinAdsManager::retryLoad(LoadRetry& retry, const std::string& what,
+                               void (OrinAdsManager::*reload)(const std::string&), const std::string& argument) {
+  if (!_RetryFailedLoads) return;
+  ++retry.failures;
+  const double wait = retryDelaySeconds(retry.failures);
+  OrinLogsManager::DebugLog(this, what + " failed to load (" + std::to_string(retry.failures) +
+                                      (retry.failures == 1 ? " failure" : " failures") + " in a row); retrying in " +
+                                      decimalText(wait) + " s");
+  if (retry.routine) stopRoutine(retry.routine);
+  retry.routine = startRoutine(RetryAfter(wait, reload, argument));
+}
+
+void OrinAdsManager::loadSucceeded(LoadRetry& retry) {
+  retry.failures = 0;
+  if (retry.routine) stopRoutine(retry.routine);
+  retry.routine = 0;
+}
+
+platform::Routine OrinAdsManager::RetryAfter(double seconds, void (OrinAdsManager::*reload)(const std::string&),
+                                             std::string argument) {
+  co_await platform::WaitForSecondsRealtime{seconds};
+  (this->*reload)(argument);
+}
+
+void OrinAdsManager::reloadUnityPlacement(const std::string& placementId) {
+  if (!ShouldProceedForAds()) return;
+  unityads::load(placementId);
 }
 
 void OrinAdsManager::OnUnityAdsDidError(const std::string& message) {

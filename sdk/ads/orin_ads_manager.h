@@ -28,6 +28,12 @@
 //     the splash keeps a later-loading native rectangle off the screen.
 // isConfigurationSettled() tells whether that point was reached.
 //
+// Retries (optional, the configuration's "RetryFailedLoads"): a failed load of the AdMob
+// interstitial, the AdMob rewarded video or a Unity placement is asked for again after 1, 2, 4
+// ... seconds of real time, doubling up to 64 s, and the wait goes back to 1 s once that ad
+// loads. Each retry is logged. Without the key a failed load stays failed until the next
+// request, as before.
+//
 // Callbacks: the ad packages' events and the Unity listener capture a platform::Ref to this
 // manager and do nothing once it is gone. The rewarded completion callback is stored as a
 // std::function (the last one given wins, as the callers expect) and called on the main thread.
@@ -36,6 +42,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -71,11 +78,14 @@ class OrinAdsManager final : public platform::Behaviour {
   // True when ads are enabled and the configuration has settled; logs why not otherwise.
   bool ShouldProceedForAds();
   bool isConfigurationSettled() const { return configurationSettled_; }
+  // Seconds before retry number `failures` (1 after the first failure, doubling, at most 64).
+  static double retryDelaySeconds(int failures);
 
   // ---- configuration (written by the editor/scene and by AdMediationServerController) ----
   bool _OrinLogs = true;
   bool _AllEnabled = false;
   bool _TestMode = false;
+  bool _RetryFailedLoads = false;  // from the configuration only
   OrinAdType _orinAdType;
   OrinAdNetworkIDS _orinAdNetworkIDS;
 
@@ -139,6 +149,7 @@ class OrinAdsManager final : public platform::Behaviour {
   void HandleRewardedAdClosed();
   void OnUnityAdsReady(const std::string& placementId);
   void OnUnityAdsDidError(const std::string& message);
+  void OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message);
   void OnUnityAdsDidStart(const std::string& placementId);
   void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
   // Cross-promotion interstitial events.
@@ -157,6 +168,22 @@ class OrinAdsManager final : public platform::Behaviour {
   void onDestroy() override;
 
  private:
+  // One per retried ad: failures since its last successful load, and the pending retry.
+  struct LoadRetry {
+    int failures = 0;
+    platform::RoutineId routine = 0;
+  };
+  void retryLoad(LoadRetry& retry, const std::string& what, void (OrinAdsManager::*reload)(const std::string&),
+                 const std::string& argument);
+  void loadSucceeded(LoadRetry& retry);
+  void reloadAdmobInterstitial(const std::string&) { RequestAdmobInterstitial(); }
+  void reloadAdmobRewarded(const std::string&) { RequestAdmobRewardedVideo(); }
+  void reloadUnityPlacement(const std::string& placementId);
+  platform::Routine RetryAfter(double seconds, void (OrinAdsManager::*reload)(const std::string&), std::string argument);
+  LoadRetry interstitialRetry_;
+  LoadRetry rewardedRetry_;
+  std::map<std::string, LoadRetry> unityRetries_;
+
   enum class ViewRequest : int32_t { None, Show, Hide, Destroy };
   struct AdmobViewTexts {
     const char* disabled;

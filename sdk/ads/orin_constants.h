@@ -19,6 +19,8 @@ namespace OrinConstants {
 inline constexpr const char* KEY_OrinLogs = "OrinLogs";
 inline constexpr const char* KEY_AllEnabled = "AllEnabled";
 inline constexpr const char* KEY_TestMode = "TestMode";
+// Optional: retry failed ad loads with a growing wait (see OrinAdsManager::retryDelaySeconds).
+inline constexpr const char* KEY_RetryFailedLoads = "RetryFailedLoads";
 inline constexpr const char* KEY_ADTYPE = "AdType";
 inline constexpr const char* KEY_AdIDs = "AdIDs";
 inline constexpr const char* KEY_BanerAd = "BanerAd";

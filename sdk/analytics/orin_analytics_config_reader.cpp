@@ -2,6 +2,7 @@
 // download and apply steps: it depends on the JSON reader only, so the fuzzer links it alone.
 #include <algorithm>
 
+#include "sdk/ads/orin_log_text.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
 
@@ -51,10 +52,14 @@ void maskSecrets(nlohmann::ordered_json& j) {
 }
 
 // For texts that don't parse: mask whatever follows `"FlurryID":` up to the end of its value.
+// The result is built by appending, one pass per key, so the cost stays linear however many
+// keys a hostile text repeats.
 std::string maskSecretsInText(std::string text) {
   for (const char* key : {K::KEY_FlurryID, K::KEY_OneSignalID}) {
     const std::string quoted = std::string("\"") + key + "\"";
-    size_t pos = 0;
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0, pos = 0;
     while ((pos = text.find(quoted, pos)) != std::string::npos) {
       size_t i = pos + quoted.size();
       auto skipSpace = [&] {
@@ -73,9 +78,13 @@ std::string maskSecretsInText(std::string text) {
         while (end < text.size() && text[end] != ',' && text[end] != '}' && text[end] != ']' && text[end] != '\n')
           ++end;
       }
-      text.replace(start, end - start, "***");
-      pos = start + 3;
+      out.append(text, copied, start - copied);
+      out += "***";
+      copied = end;
+      pos = std::max(end, pos + quoted.size());
     }
+    out.append(text, std::min(copied, text.size()), std::string::npos);
+    text = std::move(out);
   }
   return text;
 }
@@ -107,17 +116,28 @@ OrinAnalyticsConfigReading OrinAnalyticsServerController::readText(std::string_v
 }
 
 std::string OrinAnalyticsServerController::redactSecrets(std::string_view text) {
+  // Only the head of a long text is ever shown, so only the head is worked on: a 16 MB answer
+  // costs what a 4 KB one does.
+  const std::string_view head = text.substr(0, orin_log::kBodyBytes);
   try {
-    platform::JsonNode root = platform::JsonNode::parse(text);
-    if (const auto* raw = root.raw()) {
-      nlohmann::ordered_json copy = *raw;
-      maskSecrets(copy);
-      return copy.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+    std::string masked;
+    if (head.size() == text.size()) {
+      platform::JsonNode root = platform::JsonNode::parse(text);
+      if (const auto* raw = root.raw()) {
+        nlohmann::ordered_json copy = *raw;
+        maskSecrets(copy);
+        masked = copy.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+      } else {
+        masked = maskSecretsInText(std::string(text));
+      }
+    } else {
+      masked = maskSecretsInText(std::string(head));
     }
-    return maskSecretsInText(std::string(text));
+    std::string shown = orin_log::quoteForLog(masked, masked.size());
+    if (head.size() < text.size()) shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
   } catch (...) {
     // A log line is not worth risking the key: say only how long the text was.
     return "<" + std::to_string(text.size()) + " bytes, not shown>";
   }
 }
-

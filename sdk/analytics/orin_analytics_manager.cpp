@@ -65,6 +65,7 @@ void OrinAnalyticsManager::onDisable() { populateParams_.disconnect(); }
 
 void OrinAnalyticsManager::start() {
   if (duplicate_) return;
+  awaitingConfiguration_ = true;
   startRoutine(DownloadConfigurationThenLaunch());
 }
 
@@ -79,7 +80,34 @@ platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
     controller.OnDownloadFinished(*this, *request);
   }
   configurationDone_ = true;
+  awaitingConfiguration_ = false;
   LogLaunchEvents();
+  deliverKeptEvents();
+}
+
+void OrinAnalyticsManager::keepUntilConfigured(const std::string& eventName) {
+  if (pending_.size() >= kPendingEventLimit) {
+    if (!pendingDropLogged_) {
+      OrinLogsManager::DebugLog(this, "Analytics configuration still downloading: more than " +
+                                          std::to_string(kPendingEventLimit) +
+                                          " events waiting, the oldest are dropped");
+      pendingDropLogged_ = true;
+    }
+    pending_.pop_front();
+  }
+  pending_.push_back(eventName);
+}
+
+void OrinAnalyticsManager::deliverKeptEvents() {
+  if (pending_.empty()) return;
+  std::deque<std::string> kept;
+  kept.swap(pending_);
+  if (!_AnalyticsEnabled) {
+    OrinLogsManager::DebugLog(this, "Analytics are disabled From Server: " + std::to_string(kept.size()) +
+                                        " events logged before the configuration are dropped");
+    return;
+  }
+  for (const std::string& eventName : kept) LogEvent(eventName);
 }
 
 void OrinAnalyticsManager::LogLaunchEvents() {
@@ -94,7 +122,12 @@ void OrinAnalyticsManager::onApplicationPause(bool) {
   // Pausing and resuming are deliberately not logged: only quitting is reported.
 }
 
-void OrinAnalyticsManager::onApplicationQuit() { LogEvent(OrinAnalyticsEvent::OnApplicationQuit); }
+void OrinAnalyticsManager::onApplicationQuit() {
+  LogEvent(OrinAnalyticsEvent::OnApplicationQuit);
+  if (!pending_.empty())
+    OrinLogsManager::DebugLog(this, "The analytics configuration never arrived: " + std::to_string(pending_.size()) +
+                                        " events logged while it downloaded are dropped");
+}
 
 // ---- configuration --------------------------------------------------------------------------
 
@@ -203,6 +236,11 @@ void OrinAnalyticsManager::LogEvent(OrinAnalyticsEvent orinAnalyticsEvent, int n
 void OrinAnalyticsManager::LogEvent(const std::string& EventName) {
   if (!isFromAwake) {
     OrinLogsManager::DebugLogError(this, "LOAD SPLASH SCREEN ANALYTICS NOT WORKING...");
+    return;
+  }
+  if (awaitingConfiguration_) {
+    // The configuration decides whether analytics are on; until it has, the event waits.
+    keepUntilConfigured(EventName);
     return;
   }
   if (!ShouldProceedForAnalytics()) return;

@@ -21,7 +21,12 @@
 //      analytics client through the controller's configuration event,
 //   3. only then logs the three launch events "GameLaunch-<app id>", "VersionNo-<version>" and
 //      "DomainName_<domain enumerator>".
-// Steps 1-3 are one sequential routine, so no launch event can overtake the configuration. If
+// Steps 1-3 are one sequential routine, so no launch event can overtake the configuration.
+// Events logged while the configuration downloads (from the start step until it has settled)
+// are kept in a queue of at most kPendingEventLimit names; when it is full
+// the oldest is dropped (one log line per run says so). Once the configuration has settled the
+// launch events go first, then the kept events in the order they were logged, each through the
+// usual tests; if analytics are off by then, the queue is dropped with one log line. If
 // the manager's node is deactivated or destroyed during the wait the routine stops and no launch
 // event is logged; the request is dropped with it.
 //
@@ -30,6 +35,8 @@
 // destroys itself, so launch events and the client start happen once per run. Main thread only.
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 
@@ -128,6 +135,9 @@ class OrinAnalyticsManager final : public platform::Behaviour {
 
   static inline platform::Ref<OrinAnalyticsManager> _instance;
 
+  // Events kept while the configuration downloads; beyond this the oldest are dropped.
+  static constexpr size_t kPendingEventLimit = 64;
+
  protected:
   void awake() override;
   void onEnable() override;
@@ -139,14 +149,20 @@ class OrinAnalyticsManager final : public platform::Behaviour {
  private:
   platform::Routine DownloadConfigurationThenLaunch();
   void LogLaunchEvents();
+  void keepUntilConfigured(const std::string& eventName);
+  void deliverKeptEvents();
   void sendEvent(const std::string& eventName);
   static std::string eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n);
   bool configurationDone_ = false;  // the start routine finished (for tests and the dump)
   bool duplicate_ = false;          // a second copy, destroying itself
   platform::Connection populateParams_;  // held while enabled
+  bool awaitingConfiguration_ = false;  // the start routine runs and has not settled yet
+  std::deque<std::string> pending_;  // events logged before the configuration settled
+  bool pendingDropLogged_ = false;
 
  public:
   bool configurationDone() const { return configurationDone_; }
+  size_t pendingEventCount() const { return pending_.size(); }
 };
 
 // OrinAnalyticsDemo: a test-scene helper; its button logs an event named after the button's node.

@@ -22,7 +22,9 @@
 // server answer can make this code throw or crash.
 //
 // Secrets: the configuration carries the analytics application key. Texts are logged with the
-// values of "FlurryID" and "OneSignalID" replaced by "***".
+// values of "FlurryID" and "OneSignalID" replaced by "***". Only the first 4096 bytes of a text
+// are masked and shown (escaped, see sdk/ads/orin_log_text.h), so a huge answer costs no more
+// than a short one.
 //
 // onPopulateOrinAdsParmsCallback is raised (at most once per download) after a configuration
 // that enables analytics was applied. All diagnostics pass the SDK log gate. One controller per

@@ -23,8 +23,10 @@ struct BinaryRun {
   json dump;
 
   explicit BinaryRun(std::vector<std::string> args, const std::string& script = "") {
-    args.insert(args.end(),
-                {"--headless", "--data-dir", (dir / "data").string(), "--dump", (dir / "dump.json").string()});
+    // A closed loopback port for the ads server: the downloads fail at once and the packaged
+    // configurations apply, whatever the machine's name lookups do.
+    args.insert(args.end(), {"--headless", "--ads-base-url", "http://127.0.0.1:1/", "--data-dir",
+                             (dir / "data").string(), "--dump", (dir / "dump.json").string()});
     if (!script.empty()) {
       bdtest::writeFile(dir / "in.txt", script);
       args.insert(args.end(), {"--input", (dir / "in.txt").string()});

@@ -322,6 +322,68 @@ TEST_F(AnalyticsConfigTest, BrokenOrMissingPackagedTextAfterA404) {
   }
 }
 
+TEST_F(AnalyticsConfigTest, EventsLoggedWhileTheConfigurationDownloadsWaitForIt) {
+  struct Case {
+    const char* name;
+    std::string body;
+    int logged;                         // events "e0", "e1", ... logged during the wait
+    std::vector<std::string> sent;      // after the launch events; empty: nothing at all sent
+    const char* line;                   // one log line about the kept events, or null
+  };
+  std::vector<std::string> last64;
+  for (int i = 6; i < 70; ++i) last64.push_back("e" + std::to_string(i));
+  const std::string enabled = std::string(R"({"AnalyticsEnabled":true,"AnalyticsIDs":{"FlurryID":")") + kSecret + "\"}}";
+  const Case cases[] = {
+      {"enabled: delivered in order", enabled, 2, {"e0", "e1"}, nullptr},
+      {"enabled: the oldest dropped beyond 64", enabled, 70, last64, "events waiting, the oldest are dropped"},
+      {"disabled: dropped", R"({"AnalyticsEnabled":false})", 2, {}, "2 events logged before the configuration are dropped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    log_.clear();
+    server_.setRoute(kConfigPath, {200, c.body, "application/json", {}, HttpServer::Mode::Answer,
+                                   std::chrono::milliseconds(600)});
+    AnalyticsStart start(server_.baseUrl());
+    start.engine().stepFrames(3);
+    ASSERT_FALSE(start.manager()->configurationDone());
+    for (int i = 0; i < c.logged; ++i) start.manager()->LogEvent("e" + std::to_string(i));
+    start.runStart();
+    ASSERT_TRUE(start.manager()->configurationDone());
+    std::vector<std::string> expected;
+    if (!c.sent.empty()) {
+      expected = kLaunchEvents;
+      expected.insert(expected.end(), c.sent.begin(), c.sent.end());
+    }
+    EXPECT_EQ(start.events(), expected);
+    EXPECT_EQ(start.manager()->pendingEventCount(), 0u);
+    if (c.line) {
+      EXPECT_EQ(log_.count(c.line), 1u);
+    }
+  }
+}
+
+TEST_F(AnalyticsConfigTest, HugeBrokenAnswerIsMaskedAndLoggedCappedWithoutStallingTheStart) {
+  // 1.29 million "FlurryID" keys in 16.7 MB that do not parse.
+  std::string body;
+  body.reserve(16'770'000);
+  for (int i = 0; i < 1'290'000; ++i) body += "\"FlurryID\":1,";
+  server_.setRoute(kConfigPath, 200, body, "application/json");
+  AnalyticsStart start(server_.baseUrl());
+  start.runStart(60);
+  ASSERT_TRUE(start.manager()->configurationDone());
+  bool found = false;
+  for (const auto& e : log_.entries()) {
+    if (e.text.find("AllJsonData: ") == std::string::npos) continue;
+    found = true;
+    EXPECT_LT(e.text.size(), 6000u);
+    EXPECT_NE(e.text.find("(16770000 bytes)"), std::string::npos) << e.text.substr(e.text.size() - 40);
+    EXPECT_EQ(e.text.find("\"FlurryID\":1"), std::string::npos) << "a value was shown unmasked";
+  }
+  EXPECT_TRUE(found);
+  EXPECT_TRUE(loggedLine(log_, "OrinLogsManager: Node: Error in json response format"));
+  EXPECT_EQ(start.events(), std::vector<std::string>{}) << "nothing enabled analytics";
+}
+
 TEST(AnalyticsConfigRedaction, KeyValuesAreMaskedInParsedAndBrokenTexts) {
   struct Case {
     std::string text;
@@ -334,6 +396,11 @@ TEST(AnalyticsConfigRedaction, KeyValuesAreMaskedInParsedAndBrokenTexts) {
       {R"({"AnalyticsIDs": {"FlurryID": S3CR3T, "x": 1)", {"FlurryID", "***", "\"x\": 1"}},
       {R"({"FlurryID": "S3CR3T)", {"FlurryID", "***"}},
       {R"([{"FlurryID": ["S3CR3T"]}])", {"FlurryID", "***"}},
+      // Long texts: only the head is looked at and shown, and a key cut off at the end of it
+      // is masked to the cut.
+      {std::string(5000, ' ') + R"({"FlurryID":"S3CR3T"})", {"(5021 bytes)"}},
+      {std::string(4080, ' ') + R"({"FlurryID":"S3CR3T)" + std::string(100, 'x') + "\"}", {"FlurryID", "***", "bytes)"}},
+      {R"({"FlurryID":"a\nS3CR3T)" + std::string(5000, 'y'), {"***", "(5022 bytes)"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

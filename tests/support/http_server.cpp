@@ -1,5 +1,7 @@
 #include "tests/support/http_server.h"
 
+#include <algorithm>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -215,6 +217,11 @@ bool HttpServer::sendAll(int fd, std::string_view data) const {
   return data.empty();
 }
 
+void HttpServer::setAnswerDelay(std::chrono::milliseconds delay) {
+  std::lock_guard lock(mutex_);
+  answerDelay_ = delay;
+}
+
 HttpServer::Route HttpServer::resolve(const std::string& path) const {
   std::filesystem::path folder;
   {
@@ -273,7 +280,11 @@ void HttpServer::serve(int fd) {
   }
   changed_.notify_all();
 
-  const Route route = resolve(req.path);
+  Route route = resolve(req.path);
+  {
+    std::lock_guard lock(mutex_);
+    route.delay = std::max(route.delay, answerDelay_);
+  }
   if (route.mode == Mode::CloseImmediately) return;
   if (route.mode == Mode::NeverAnswer) {
     std::unique_lock lock(mutex_);

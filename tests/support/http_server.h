@@ -10,6 +10,8 @@
 //                             answer until the server stops (for timeout tests)
 //     Mode::CloseImmediately  read the request, then close without answering
 //   Routes may be set or changed at any time, also while requests run.
+// - `setAnswerDelay(d)`: every answer (routes and folder files alike) waits at least `d`, as a
+//   slow network would; a route's own `delay` counts when it is longer.
 // - `serveFolder(root)`: paths without a route are served as files under `root` (for a copy of
 //   the ads server's document root). ".." segments, backslashes and NUL are refused (403);
 //   missing files and folders answer 404. Without a folder, unknown paths answer 404.
@@ -76,6 +78,7 @@ class HttpServer {
   void setRoute(std::string path, int status, std::string body, std::string contentType = "text/plain");
   void removeRoute(const std::string& path);
   void serveFolder(std::filesystem::path root);
+  void setAnswerDelay(std::chrono::milliseconds delay);
 
   std::vector<Request> requests() const;
   std::vector<std::string> requestTargets() const;
@@ -106,6 +109,7 @@ class HttpServer {
   mutable std::condition_variable changed_;  // stop, new requests
   std::map<std::string, Route, std::less<>> routes_;
   std::filesystem::path folder_;
+  std::chrono::milliseconds answerDelay_{0};
   std::vector<Request> log_;
   std::vector<Connection> connections_;
 };
