@@ -21,11 +21,21 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   };
   if (config.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner handles SIGINT and SIGTERM
+  const char* display = std::getenv("DISPLAY");
+  auto noWindow = [&](const std::string& why) {
+    return fail("cannot open a window (" + (display && *display ? "DISPLAY=" + std::string(display) : std::string("DISPLAY is not set")) +
+                ": " + why + "); use --headless to run without one");
+  };
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (config.offscreen) return fail(std::string("no offscreen OpenGL context on this machine: ") + SDL_GetError());
-    const char* display = std::getenv("DISPLAY");
-    return fail(std::string("cannot open a window (") + (display && *display ? "DISPLAY=" + std::string(display) :
-                "DISPLAY is not set") + ": " + SDL_GetError() + "); use --headless to run without one");
+    return noWindow(SDL_GetError());
+  }
+  // With no display SDL falls back to drivers that show nothing (offscreen, dummy): a window
+  // run there would play unseen, so it is refused like a missing display.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!config.offscreen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return noWindow("no display to show it on");
   }
   std::unique_ptr<Window> w(new Window());
   w->offscreen_ = config.offscreen;
