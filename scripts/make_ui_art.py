@@ -6,8 +6,9 @@ sliced sprite (<name>.json: {"border": [left, bottom, right, top]}).
     python3 scripts/make_ui_art.py [OUTPUT_DIR]   (default: assets/art/ui)
 
 Buttons are drawn near-white so that an Image's colour tints them; the coloured ones (home,
-next, video) carry their own colour and are drawn with a white tint. The output is
-deterministic, so re-running it changes no file.
+next, resume, retry, video) carry their own colour and are drawn with a white tint (the
+panel's main button changes between next, resume and retry). The output is deterministic, so
+re-running it changes no file.
 """
 import json
 import math
@@ -161,6 +162,8 @@ ART = {
     "home": lambda: button((0.16, 0.47, 0.85)),
     "next": lambda: button((0.20, 0.62, 0.24)),
     "video": lambda: button((0.96, 0.55, 0.10)),
+    "retry": lambda: button((0.86, 0.24, 0.20)),
+    "resume": lambda: button((0.11, 0.62, 0.58)),
     "card": card,
     "splash_bg": splash,
     "hud_top": hud_top,
