@@ -12,7 +12,8 @@
 #include "platform/core/scene.h"
 #include "platform/core/text.h"
 #include "platform/input/input.h"
-#include "platform/ui/ui.h"
+#include "platform/core/engine.h"
+#include "platform/ui/canvas.h"
 
 namespace app {
 
@@ -184,13 +185,19 @@ bool InputScript::runDue(double now, std::string* error) {
     switch (a.kind) {
       case InputAction::Kind::Click: {
         Button* b = findButton(a.target);
-        if (!b || !b->click()) {
+        if (!b || !b->interactable || !b->isActiveAndEnabled()) {
           if (error)
             *error = fileName_ + ":" + std::to_string(a.line) + ": no active, interactable button matches " +
                      quote(a.target) + " at " + std::to_string(a.time) + " s";
           return false;
         }
-        break;
+        auto* ui = platform::Engine::currentModule<platform::UiModule>();
+        if (!ui) {
+          if (error) *error = fileName_ + ":" + std::to_string(a.line) + ": no UI module runs to take the click";
+          return false;
+        }
+        taps_.push_back({ui->tap(platform::Ref<Node>(b->node())), next_ - 1, b->node()->path()});
+        return true;  // what follows a click waits until it has landed
       }
       case InputAction::Kind::Key:
         platform::Input::internal::setKey(a.target, a.keyMode != "up");
@@ -200,6 +207,27 @@ bool InputScript::runDue(double now, std::string* error) {
         platform::Input::internal::setAxis(a.target, a.value);
         break;
     }
+  }
+  return true;
+}
+
+bool InputScript::afterFrame(std::string* error) {
+  auto* ui = platform::Engine::currentModule<platform::UiModule>();
+  if (!ui) return true;
+  for (size_t i = 0; i < taps_.size();) {
+    platform::TapOutcome outcome;
+    if (!ui->takeTapOutcome(taps_[i].id, outcome)) {
+      ++i;
+      continue;
+    }
+    const PendingTap tap = std::move(taps_[i]);
+    taps_.erase(taps_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (outcome.result == platform::TapOutcome::Result::Clicked) continue;
+    const InputAction& a = actions_[tap.action];
+    if (error)
+      *error = fileName_ + ":" + std::to_string(a.line) + ": click " + quote(a.target) + " at " + std::to_string(a.time) +
+               " s did not reach the button " + tap.buttonPath + ": " + outcome.describe();
+    return false;
   }
   return true;
 }

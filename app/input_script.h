@@ -2,7 +2,11 @@
 //
 //   T click SELECTOR        SELECTOR: a node path (/Canvas/Panel/OK) or text=LABEL, the first
 //                           active, interactable button whose own label or a descendant's
-//                           label shows LABEL
+//                           label shows LABEL. The click is a tap at the centre of the button's
+//                           laid-out rectangle through the canvas's pointer phase (canvas.h): it
+//                           lands at the start of the next frame, and the actions after it wait
+//                           until it has. A button that something covers is not clicked: the
+//                           line fails, naming the topmost node at that point.
 //   T key NAME down|up|press   NAME: a-z, 0-9, escape, space, return, enter, tab, backspace,
 //                              delete, insert, home, end, up, down, left, right, f1-f12, in
 //                              any case ("Escape" is "escape")
@@ -14,6 +18,7 @@
 // line; quoted script text is capped and shows control characters as escapes.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,14 +43,23 @@ class InputScript {
   static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string* error);
   static std::optional<InputScript> load(const std::string& path, std::string* error);
 
-  // Runs the actions due by `now`. False with *error when one fails.
+  // Runs the actions due by `now` (before a frame). False with *error when one fails.
   bool runDue(double now, std::string* error);
-  bool finished() const { return next_ >= actions_.size(); }
+  // Reads what the clicks queued before the frame did (after the frame). False with *error
+  // when one did not reach its button.
+  bool afterFrame(std::string* error);
+  bool finished() const { return next_ >= actions_.size() && taps_.empty(); }
 
  private:
   std::string fileName_;
   std::vector<InputAction> actions_;
   std::vector<std::string> releaseNextFrame_;  // keys pressed with "press"
+  struct PendingTap {
+    uint64_t id;
+    size_t action;
+    std::string buttonPath;
+  };
+  std::vector<PendingTap> taps_;  // clicks queued, not landed yet
   size_t next_ = 0;
 };
 

@@ -148,6 +148,10 @@ int run(const Options& o) {
     }
     engine.step(kFrame);
     ++frames;
+    if (script && !script->afterFrame(&error)) {
+      exitCode = failWith(kExitBadInput, error);
+      break;
+    }
     if (!platform::SceneManager::takeLoadError().empty()) {
       exitCode = kExitBadSceneData;
       break;

@@ -27,6 +27,8 @@
 #include "platform/core/application.h"
 #include "platform/core/frame_services.h"
 #include "platform/core/log.h"
+#include "platform/core/registry.h"
+#include "platform/ui/canvas.h"
 
 namespace platform::ads {
 
@@ -98,6 +100,7 @@ struct AdsSandboxModule::State {
   std::vector<Timer> timers;
   std::vector<Timer> dueTimers;  // reused by the pump so an idle frame allocates nothing
   std::optional<OnScreen> onScreen;
+  Ref<Node> onScreenNode;  // "/Overlay/Ad" while onScreen is set
 
   bool admobInitialized = false;
   std::vector<std::weak_ptr<BannerState>> banners;
@@ -115,6 +118,7 @@ struct AdsSandboxModule::State {
 
 AdsSandboxModule::AdsSandboxModule() : state_(std::make_unique<State>()) {}
 AdsSandboxModule::~AdsSandboxModule() = default;
+void AdsSandboxModule::attach(Engine&) { registerType<SandboxAdScreen>(); }
 void AdsSandboxModule::frame(double) { internal::pumpSandbox(); }
 void AdsSandboxModule::detach(Engine&) { internal::resetSandbox(); }
 
@@ -179,11 +183,50 @@ double effectiveAutoClose() {
   return *setting;
 }
 
+// The on-screen ad as a full-screen node on the overlay canvas, above every scene: the window
+// draws it, the pointer phase stops presses at it, the dump lists it, and its Close control
+// closes it as a person who watched it to the end would (closeShownAd).
+Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token) {
+  auto* ui = Engine::currentModule<UiModule>();
+  Node* overlay = ui ? ui->overlay() : nullptr;
+  if (!overlay) return {};
+  Node* ad = Node::create("Ad", overlay);
+  addRectTransform(ad, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  ad->addComponent<Image>()->color = {0, 0, 0, 1};
+  auto* about = ad->addComponent<SandboxAdScreen>();
+  about->network = std::string(networkName(shown.network));
+  about->kind = std::string(kindName(shown.kind));
+  about->unit = shown.unit;
+  Node* title = Node::create("Title", ad);
+  addRectTransform(title, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1600, 200});
+  auto* text = title->addComponent<Text>();
+  text->text = "Test ad: " + about->network + " " + about->kind + "\n" + shown.unit;
+  text->fontSize = 48;
+  Node* close = Node::create("Close", ad);
+  addRectTransform(close, {1, 1}, {1, 1}, {-40, -40}, {96, 96}, {1, 1});
+  close->addComponent<Image>()->color = {0.2f, 0.2f, 0.2f, 1};
+  close->addComponent<Button>()->addListener([token] {
+    if (st().onScreen && st().onScreen->token == token) closeShownAd();
+  });
+  Node* label = Node::create("Label", close);
+  addRectTransform(label, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  label->addComponent<Text>()->text = "X";
+  return ad;
+}
+
+void clearScreen() {
+  st().onScreen.reset();
+  destroy(st().onScreenNode.get());
+  st().onScreenNode.reset();
+  AudioListener::setPause(false);
+}
+
 void putOnScreen(ShownAd shown, bool rewardedKind, std::shared_ptr<void> keepAlive,
                  std::function<void(AdOutcome)> finish) {
   const uint64_t token = ++st().nextToken;
   info(std::string(networkName(shown.network)) + " " + std::string(kindName(shown.kind)) + " " +
        inQuotes(shown.unit) + " on screen; audio paused");
+  st().onScreenNode = makeAdNode(shown, token);
   st().onScreen = OnScreen{std::move(shown), token, rewardedKind, std::move(finish), std::move(keepAlive)};
   AudioListener::setPause(true);
   const double autoClose = effectiveAutoClose();
@@ -201,10 +244,7 @@ void putOnScreen(ShownAd shown, bool rewardedKind, std::shared_ptr<void> keepAli
 // Takes an AdMob ad off screen without any event (its destroy()).
 void dropFromScreen(const void* ad) {
   auto& screen = st().onScreen;
-  if (screen && screen->keepAlive.get() == ad) {
-    screen.reset();
-    AudioListener::setPause(false);
-  }
+  if (screen && screen->keepAlive.get() == ad) clearScreen();
 }
 
 ScreenPosition toScreen(admob::AdPosition p) {
@@ -416,8 +456,7 @@ bool finishShownAd(AdOutcome outcome) {
     return false;
   }
   OnScreen screen = std::move(*st().onScreen);
-  st().onScreen.reset();
-  AudioListener::setPause(false);
+  clearScreen();
   info(std::string(networkName(screen.info.network)) + " " + std::string(kindName(screen.info.kind)) + " " +
        inQuotes(screen.info.unit) + " closed (" + std::string(outcomeName(outcome)) + "); audio resumed");
   if (screen.finish) screen.finish(outcome);
@@ -440,6 +479,7 @@ void resetSandbox() {
       a->clearHandlers();
     }
   }
+  destroy(st().onScreenNode.get());
   st() = State{};
   st().epoch = epoch;
   AudioListener::setPause(false);

@@ -1,7 +1,7 @@
 // Ads sandbox: the desktop stand-in behind the two ad-network client packages (admob.h,
 // unityads.h). No network is reached; ads "load" after a configurable latency or fail at a
 // configurable rate, and a shown full-screen ad stays "on screen" until it is closed by a
-// person (the window's test-ad overlay), by a test (closeShownAd / finishShownAd) or by the
+// person (its Close control on the overlay canvas), by a test (closeShownAd / finishShownAd) or by the
 // auto-close setting that headless runs use.
 //
 // What this header offers:
@@ -46,6 +46,7 @@
 #include <memory>
 
 #include "platform/core/engine.h"
+#include "platform/core/node.h"
 
 namespace platform::ads {
 
@@ -54,6 +55,7 @@ class AdsSandboxModule final : public Module {
   AdsSandboxModule();
   ~AdsSandboxModule() override;
   const char* name() const override { return "ads"; }
+  void attach(Engine&) override;              // registers SandboxAdScreen
   void frame(double unscaledDelta) override;  // due loads and auto-closes
   void detach(Engine&) override;              // retires every ad object, drops callbacks
 
@@ -106,8 +108,25 @@ struct ShownAd {
   AdKind kind;
   std::string unit;  // AdMob unit identifier or Unity placement
 };
-// The full-screen ad on screen, if any (at most one at a time).
+// The full-screen ad on screen, if any (at most one at a time). While it is, it is also a node,
+// "/Overlay/Ad" on the UI module's overlay canvas (platform/ui/canvas.h): a full-screen Image
+// that stops presses to everything below, a SandboxAdScreen naming it, a Title label and a
+// "Close" button that closes it as closeShownAd() does.
 std::optional<ShownAd> shownAd();
+
+// What the ad node shows of the on-screen ad, for the dump.
+class SandboxAdScreen final : public Component {
+  BD_TYPE(SandboxAdScreen)
+ public:
+  std::string network;  // networkName
+  std::string kind;     // kindName
+  std::string unit;
+  void fields(FieldVisitor& v) override {
+    v("network", network);
+    v("kind", kind);
+    v("unit", unit);
+  }
+};
 
 struct VisibleBanner {
   AdNetwork network;

@@ -10,7 +10,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/canvas.h"
 
 namespace platform::android {
 
@@ -29,36 +29,32 @@ const std::vector<std::string> kNoAlerts;
 // The alerts of the current engine; null when none runs (an alert then only reaches the log).
 AlertsModule* alerts() { return Engine::currentModule<AlertsModule>(); }
 
-void addUi(Node* n, glm::vec2 anchorMin, glm::vec2 anchorMax, glm::vec2 position, glm::vec2 size) {
-  auto* r = n->addComponent<RectTransform>();
-  r->anchorMin = anchorMin;
-  r->anchorMax = anchorMax;
-  r->anchoredPosition = position;
-  r->sizeDelta = size;
-}
-
-// The alert as UI nodes on top of every scene: the window draws it with the rest of the UI, the
-// dump shows it, and a person or an input script presses its OK ("click text=OK").
+// The alert as UI nodes on the overlay canvas, above every scene ("/Overlay/NativeAlert"): the
+// window draws it with the rest of the UI, its dimmer stops presses to what is below, the dump
+// shows it, and a person or an input script presses its OK ("click text=OK"). An engine without
+// the UI module gets it as a root kept across scene loads.
 Ref<Node> makeAlertNode(const std::string& message) {
   if (!Engine::current()) return {};
-  Node* root = Node::create("NativeAlert");
-  dontDestroyOnLoad(root);
-  addUi(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* ui = Engine::currentModule<UiModule>();
+  Node* overlay = ui ? ui->overlay() : nullptr;
+  Node* root = Node::create("NativeAlert", overlay);
+  if (!overlay) dontDestroyOnLoad(root);
+  addRectTransform(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   root->addComponent<Image>()->color = {0, 0, 0, 0.6f};
   Node* box = Node::create("Box", root);
-  addUi(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 400});
+  addRectTransform(box, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {900, 400});
   box->addComponent<Image>()->color = {0.95f, 0.95f, 0.95f, 1};
   Node* text = Node::create("Message", box);
-  addUi(text, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {820, 220});
+  addRectTransform(text, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 60}, {820, 220});
   auto* label = text->addComponent<Text>();
   label->text = message;
   label->color = {0.1f, 0.1f, 0.1f, 1};
   Node* ok = Node::create("OK", box);
-  addUi(ok, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -130}, {240, 90});
+  addRectTransform(ok, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, -130}, {240, 90});
   ok->addComponent<Image>();
   auto* button = ok->addComponent<Button>();
   Node* okLabel = Node::create("Label", ok);
-  addUi(okLabel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  addRectTransform(okLabel, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   okLabel->addComponent<Text>()->text = "OK";
   const Ref<Node> self(root);
   button->addListener([self] {

@@ -150,8 +150,8 @@ R JavaObject::call(std::string_view method, A&&... args) const {
 // ---- Desktop alerts (the popup plugin's stand-in) ---------------------------------------
 
 // The alerts on screen belong to the engine's AlertsModule: each message (unchanged from
-// showAlertBox) with its "NativeAlert" node (kept across scene loads: the message and an OK
-// button that dismisses it). Without the module an alert only reaches the log.
+// showAlertBox) with its "NativeAlert" node on the overlay canvas (platform/ui/canvas.h; kept
+// across scene loads: a dimmer, the message and an OK button that dismisses it). Without the module an alert only reaches the log.
 class AlertsModule final : public Module {
  public:
   const char* name() const override { return "alerts"; }

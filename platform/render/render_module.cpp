@@ -12,6 +12,8 @@
 #include "platform/prefs/prefs_module.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
+#include "platform/render/ui_view.h"
+#include "platform/ui/canvas.h"
 
 namespace platform::render {
 
@@ -43,6 +45,19 @@ RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Rende
 
 // The renderer's GL objects go before the context that holds them.
 RenderModule::~RenderModule() { renderer_.reset(); }
+
+void RenderModule::attach(Engine& engine) {
+  ui_ = engine.module<UiModule>();
+  feedScreenSize();
+}
+
+void RenderModule::feedScreenSize() {
+  if (!ui_) return;
+  const glm::vec2 fb(window_->drawableSize());
+  if (fb.x <= 0 || fb.y <= 0 || fb == ui_->screen()) return;
+  ui_->setScreen(fb);
+  ui_->layout();  // this frame's rectangles for the new size
+}
 
 void RenderModule::render(double) {
   if (window_->offscreen()) return;
@@ -86,7 +101,13 @@ void RenderModule::draw() {
   if (Camera* camera = mainCamera())
     meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
                                         meshes);
-  buildUi(glm::vec2(fb));
+  feedScreenSize();
+  if (ui_) {
+    UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
+    buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
+      return renderer_->sprite(name);
+    }, renderer_->font(), renderer_->fontTexture(), batch_);
+  }
   renderer_->drawUi(batch_, glm::vec2(fb));
   ++framesDrawn_;
 }
@@ -113,8 +134,24 @@ void RenderModule::key(std::string_view name, bool down) { Input::internal::setK
 
 void RenderModule::mouseMove(glm::vec2 p) { pointer_ = toScreen(p); }
 
-// The size is kept when the run ends (detach), not on every step of a drag.
-void RenderModule::resized(glm::ivec2) {}
+// Presses go to the canvas's pointer phase, which clicks; the module only remembers which
+// button is held, to draw it pressed.
+void RenderModule::mouseButton(int button, bool down, glm::vec2 p) {
+  pointer_ = toScreen(p);
+  if (button != 1 || !ui_) return;
+  pointerHeld_ = down;
+  if (down) {
+    const DrawItem* top = ui_->hit(pointer_);
+    pressed_ = top ? buttonAbove(top->node.get()) : nullptr;
+    ui_->pointerDown(pointer_);
+  } else {
+    ui_->pointerUp(pointer_);
+    pressed_.reset();
+  }
+}
+
+// The size is kept in the prefs store when the run ends (detach), not on every step of a drag.
+void RenderModule::resized(glm::ivec2) { feedScreenSize(); }
 
 void RenderModule::closeRequested() { Application::quit(); }
 

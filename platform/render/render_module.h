@@ -12,6 +12,7 @@
 // is not interactable; then the buffers swap and the window's events are read, so that they
 // land between frames: keys go to the input module under input.h's names, mouse presses go to
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
+// The UI module's screen follows the framebuffer's size (set when it opens and changes).
 // An offscreen module draws only when asked for a screenshot.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
@@ -28,12 +29,12 @@
 #include "platform/core/object.h"
 #include "platform/render/mesh.h"
 #include "platform/render/ui_batch.h"
-#include "platform/render/ui_layout.h"
 #include "platform/render/window.h"
 
 namespace platform {
 class Button;
-}
+class UiModule;
+}  // namespace platform
 
 namespace platform::render {
 
@@ -51,6 +52,7 @@ class RenderModule final : public Module, private WindowEvents {
   RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer);
   ~RenderModule() override;
   const char* name() const override { return "render"; }
+  void attach(Engine& engine) override;
   void render(double alpha) override;
   void detach(Engine& engine) override;
 
@@ -71,7 +73,7 @@ class RenderModule final : public Module, private WindowEvents {
 
  private:
   void draw();
-  void buildUi(glm::vec2 screen);
+  void feedScreenSize();
   Camera* mainCamera();
   void keepWindowSize();
   // WindowEvents
@@ -85,7 +87,7 @@ class RenderModule final : public Module, private WindowEvents {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Renderer> renderer_;
   UiBatch batch_;
-  UiLayout layout_;
+  UiModule* ui_ = nullptr;  // the engine's, attached before this module
   Ref<Button> pressed_;
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up

@@ -8,7 +8,7 @@
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/render/camera.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/canvas.h"
 
 namespace platform {
 

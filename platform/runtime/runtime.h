@@ -8,7 +8,8 @@
 //   analytics  the analytics client stand-in
 //   android  the Java-bridge stand-in and its desktop alerts
 //   audio    audio sources and the global pause
-//   ui       UI components, button checks at load
+//   ui       UI components, button checks at load, and the canvas (platform/ui/canvas.h):
+//            layout, draw list, pointer phase, the overlay canvas for ads and alerts
 // the render component types (cameras: render/camera.h) and the "overlay" dump section (what
 // covers the scene). A headless run and a windowed one add the same modules; a window run adds
 // the render module (window, devices, renderer: render/render_module.h) after these.

@@ -77,19 +77,6 @@ std::string Button::checkBindings() const {
   return {};
 }
 
-void UiModule::attach(Engine& engine) {
-  registerType<RectTransform>();
-  registerType<Text>();
-  registerType<Image>();
-  registerType<Button>();
-  engine.addLoadCheck([](const Component& c) {
-    const auto* button = dynamic_cast<const Button*>(&c);
-    if (!button) return std::string();
-    std::string why = button->checkBindings();
-    return why.empty() ? why : "onClick: " + why;
-  });
-}
-
 Text* buttonLabel(const Node& buttonNode) {
   if (auto* t = buttonNode.getComponent<Text>()) return t;
   return buttonNode.getComponentInChildren<Text>(true);

@@ -1,9 +1,11 @@
 // UI components as render-independent data. The window's renderer draws them; headless runs
-// and tests read and click them.
+// and tests read and click them. Where they land on screen, the draw order and what a pointer
+// press reaches are the canvas's business: see canvas.h (the UiModule).
 //
 // - RectTransform: anchors (0..1 of the parent rectangle), anchored position and size in
-//   reference pixels (a 1920 x 1080 canvas), pivot.
+//   reference pixels (a 1920 x 1080 canvas), pivot; `rect()` is where the last layout put it.
 // - Text: a label. Image: a sprite with a tint; `overrideSprite` wins over `sprite` when set.
+//   Both catch pointer presses unless `raycastTarget` is cleared.
 // - Button: `click()` runs the calls bound in scene data (`onClick`, by operation name through
 //   the registry) and then the listeners added in code, when the button is interactable and
 //   active. Listeners hold Refs, never raw pointers, to what they touch later.
@@ -21,9 +23,22 @@
 
 namespace platform {
 
+class UiModule;
+
+// A screen rectangle in pixels, origin bottom-left, y up (canvas.h).
+struct Rect {
+  glm::vec2 min{0, 0}, max{0, 0};
+  glm::vec2 size() const { return max - min; }
+  glm::vec2 center() const { return (min + max) * 0.5f; }
+  // Half-open, so two rectangles that touch never both hold a point.
+  bool contains(glm::vec2 p) const { return p.x >= min.x && p.x < max.x && p.y >= min.y && p.y < max.y; }
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
 class RectTransform final : public Component {
   BD_TYPE(RectTransform)
  public:
+  RectTransform();  // reports itself to the current engine's UiModule, which lays it out
   glm::vec2 anchorMin{0.5f, 0.5f};
   glm::vec2 anchorMax{0.5f, 0.5f};
   glm::vec2 anchoredPosition{0.0f, 0.0f};
@@ -36,6 +51,13 @@ class RectTransform final : public Component {
     v("sizeDelta", sizeDelta);
     v("pivot", pivot);
   }
+  // Where the last layout put it; meaningful only while it is laid out (UiModule::rectOf).
+  const Rect& rect() const { return rect_; }
+
+ private:
+  friend class UiModule;
+  Rect rect_;
+  uint32_t laidOutPass_ = 0;  // the layout pass that last placed it; 0: never
 };
 
 class Text final : public Behaviour {
@@ -47,12 +69,14 @@ class Text final : public Behaviour {
   int32_t fontSize = 32;
   Color color{1, 1, 1, 1};
   int32_t alignment = MiddleCenter;
+  bool raycastTarget = true;
   const std::string* shownText() const override { return &text; }
   void fields(FieldVisitor& v) override {
     v("text", text);
     v("fontSize", fontSize);
     v("color", color);
     v("alignment", alignment);
+    v("raycastTarget", raycastTarget);
   }
 };
 
@@ -62,11 +86,13 @@ class Image final : public Behaviour {
   Sprite sprite;
   Sprite overrideSprite;
   Color color{1, 1, 1, 1};
+  bool raycastTarget = true;
   const Sprite& shownSprite() const { return overrideSprite ? overrideSprite : sprite; }
   void fields(FieldVisitor& v) override {
     v("sprite", sprite);
     v("overrideSprite", overrideSprite);
     v("color", color);
+    v("raycastTarget", raycastTarget);
   }
 };
 
@@ -97,7 +123,9 @@ class Button final : public Behaviour {
   bool interactable = true;
   std::vector<PersistentCall> onClick;
 
-  // Returns false (and does nothing) when the button is not interactable or not active.
+  // Runs the click now, whatever covers the button (tests, code). A person's press and the
+  // input script's click come through the pointer phase instead (canvas.h). Returns false
+  // (and does nothing) when the button is not interactable or not active.
   bool click();
   void addListener(std::function<void()> listener) { listeners_.push_back(std::move(listener)); }
   void removeAllListeners() { listeners_.clear(); }
@@ -117,12 +145,6 @@ class Button final : public Behaviour {
 // The first label a button shows: its own Text or the first in its children.
 Text* buttonLabel(const Node& buttonNode);
 
-// The UI module: registers the UI components and checks every button's bound calls when a
-// scene loads, so a scene whose button names a missing operation fails to load.
-class UiModule : public Module {
- public:
-  const char* name() const override { return "ui"; }
-  void attach(Engine& engine) override;
-};
+// The UI module (registration, load checks, layout, pointer phase) is in canvas.h.
 
 }  // namespace platform

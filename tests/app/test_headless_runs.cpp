@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/assets.h"
+#include "tests/support/http_server.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,6 +72,35 @@ TEST(HeadlessRun, AWatchedVideoOnTheFailedPanelPaysThroughTheSandboxAds) {
   EXPECT_EQ((*node(run.dump, "/Canvas/Panel/DoubleReward"))["text"], "1000");
   EXPECT_EQ(run.dump["overlay"]["ad"], nullptr) << "the video closed";
   EXPECT_EQ(run.dump["overlay"]["audioPaused"], false);
+}
+
+// Script clicks press at the centre of the button through the canvas's hit test. PAUSE is free
+// to press; it shows an interstitial, which stays on screen here, above the pause panel, so a
+// click on the panel's CONTINUE meets the ad. The ads server is a closed loopback port, so the
+// packaged ads configuration is in place at once (a slow name lookup would hold the game to
+// real time and leave the ads unconfigured when PAUSE is pressed).
+TEST(HeadlessRun, ScriptedClicksReachUncoveredButtonsOnlyAndTheAdIsANode) {
+  const std::string closedServer = "http://127.0.0.1:" + std::to_string(platform::test::HttpServer::unusedPort()) + "/";
+  const std::vector<std::string> args{"--level", "4", "--seconds", "5", "--ads-base-url", closedServer,
+                                      "--ads-sandbox", "latencySeconds=0,autoCloseSeconds=never"};
+  GameRun open("0.5 click text=OK\n2 click text=PAUSE\n", args);
+  ASSERT_EQ(open.result.exitCode, 0) << open.result.output;
+  ASSERT_NE(node(open.dump, "/Canvas/Panel"), nullptr);
+  EXPECT_EQ((*node(open.dump, "/Canvas/Panel"))["active"], true) << "PAUSE was clicked";
+  const json* ad = node(open.dump, "/Overlay/Ad");
+  ASSERT_NE(ad, nullptr) << "the shown ad is a node of the overlay canvas\n" << open.result.output;
+  const json& about = (*ad)["components"]["SandboxAdScreen"];
+  EXPECT_EQ(about["network"], "AdMob");
+  EXPECT_EQ(about["kind"], "interstitial");
+  EXPECT_EQ(open.dump["overlay"]["ad"]["unit"], about["unit"]) << "the overlay section agrees with the node";
+  EXPECT_NE(node(open.dump, "/Overlay/Ad/Close"), nullptr);
+
+  GameRun covered("0.5 click text=OK\n2 click text=PAUSE\n3 click text=CONTINUE\n", args);
+  EXPECT_EQ(covered.result.exitCode, 4) << covered.result.output;
+  EXPECT_NE(covered.result.output.find("in.txt:3: click \"text=CONTINUE\" at 3.000000 s did not reach the button "
+                                       "/Canvas/Panel/CommonBtn: covered at (960, 210) by /Overlay/Ad\n"),
+            std::string::npos)
+      << covered.result.output;
 }
 
 struct BadRun {

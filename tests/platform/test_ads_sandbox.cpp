@@ -16,6 +16,8 @@
 #include "platform/core/frame_services.h"
 #include "platform/runtime/runtime.h"
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/ui/canvas.h"
 
 namespace ads = platform::ads;
 namespace admob = platform::ads::admob;
@@ -271,13 +273,68 @@ TEST_F(AdsSandboxTest, FullScreenAdsPauseAudioWhileOnScreenOnly) {
     EXPECT_EQ(shown->network, c.expected.network);
     EXPECT_EQ(shown->kind, c.expected.kind);
     EXPECT_EQ(shown->unit, c.expected.unit);
+    // On screen it is a node of the overlay canvas too, naming the same ad.
+    platform::Node* node = platform::SceneManager::findNode("/Overlay/Ad");
+    ASSERT_NE(node, nullptr);
+    auto* about = node->getComponent<ads::SandboxAdScreen>();
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(about->network, ads::networkName(c.expected.network));
+    EXPECT_EQ(about->kind, ads::kindName(c.expected.kind));
+    EXPECT_EQ(about->unit, c.expected.unit);
     pass(60);  // stays until closed (auto-close is off here)
     EXPECT_TRUE(platform::AudioListener::pause());
     EXPECT_TRUE(ads::closeShownAd());
     EXPECT_FALSE(platform::AudioListener::pause());
     EXPECT_FALSE(ads::shownAd());
     EXPECT_FALSE(ads::closeShownAd());
+    step();
+    EXPECT_EQ(platform::SceneManager::findNode("/Overlay/Ad"), nullptr) << "the node leaves with the ad";
   }
+}
+
+// The ad covers the game: a press on a button below does not reach it, and the ad's own Close
+// control, pressed as a person would, closes it.
+TEST_F(AdsSandboxTest, TheAdNodeCoversTheGameAndItsCloseControlClosesIt) {
+  settings("latencySeconds=0");
+  admob::initialize("app");
+  platform::Node* canvas = platform::Node::create("Canvas");
+  platform::addRectTransform(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  platform::Node* play = platform::Node::create("Play", canvas);
+  platform::addRectTransform(play, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100});
+  play->addComponent<platform::Image>();
+  int plays = 0;
+  play->addComponent<platform::Button>()->addListener([&plays] { ++plays; });
+
+  admob::InterstitialAd ad("inter");
+  watch(ad);
+  ad.load({});
+  pass(0);
+  ad.show();
+  step();
+  auto& ui = *engine_->module<platform::UiModule>();
+  const uint64_t tap = ui.tap(play);
+  ui.pointerDown({960, 540});
+  ui.pointerUp({960, 540});
+  step();
+  platform::TapOutcome outcome;
+  ASSERT_TRUE(ui.takeTapOutcome(tap, outcome));
+  EXPECT_EQ(outcome.result, platform::TapOutcome::Result::Covered);
+  EXPECT_EQ(outcome.topPath.rfind("/Overlay/Ad", 0), 0u) << outcome.topPath;
+  EXPECT_EQ(plays, 0);
+  ASSERT_TRUE(ads::shownAd());
+
+  platform::Rect close;
+  ASSERT_TRUE(ui.rectOf(*platform::SceneManager::findNode("/Overlay/Ad/Close"), close));
+  ui.pointerDown(close.center());
+  ui.pointerUp(close.center());
+  step(2);
+  EXPECT_FALSE(ads::shownAd());
+  EXPECT_EQ(events_, (Events{"loaded", "opening", "closed"}));
+  EXPECT_EQ(platform::SceneManager::findNode("/Overlay/Ad"), nullptr);
+  ui.pointerDown({960, 540});
+  ui.pointerUp({960, 540});
+  step();
+  EXPECT_EQ(plays, 1) << "with the ad gone the button is reached";
 }
 
 TEST_F(AdsSandboxTest, RewardedOutcomesMapToEachNetworksEvents) {

@@ -9,7 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
-#include "platform/ui/ui.h"
+#include "platform/ui/canvas.h"
 #include "tests/support/temp_dir.h"
 
 namespace android = platform::android;
@@ -71,6 +71,15 @@ TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[1]->node()->parent()->find("Message")->getComponent<platform::Text>()->text, "second");
   EXPECT_EQ(platform::buttonLabel(*buttons[1]->node())->text, "OK");
+  // The newer alert is drawn above the older one: a press on the older OK meets the newer one's.
+  auto& ui = *engine_->module<platform::UiModule>();
+  const uint64_t tap = ui.tap(buttons[0]->node());
+  engine_->step();
+  platform::TapOutcome outcome;
+  ASSERT_TRUE(ui.takeTapOutcome(tap, outcome));
+  EXPECT_EQ(outcome.result, platform::TapOutcome::Result::Covered) << outcome.describe();
+  EXPECT_EQ(outcome.topPath, "/Overlay/NativeAlert/Box/OK/Label");
+  ASSERT_EQ(android::openAlerts().size(), 2u);
 
   EXPECT_TRUE(buttons[1]->click());  // the player presses OK on the newer alert
   ASSERT_EQ(android::openAlerts().size(), 1u);
@@ -79,7 +88,7 @@ TEST_F(JavaBridgeTest, WithAnEngineTheAlertIsAnOverlayWhoseOkDismissesIt) {
   buttons.clear();
   platform::SceneManager::findObjectsOfType(buttons);
   ASSERT_EQ(buttons.size(), 1u) << "the dismissed alert's nodes are gone";
-  EXPECT_EQ(platform::SceneManager::findNode("/NativeAlert")->scene(), platform::SceneManager::persistentScene());
+  EXPECT_EQ(platform::SceneManager::findNode("/Overlay/NativeAlert")->scene(), platform::SceneManager::persistentScene());
 }
 
 TEST_F(JavaBridgeTest, ActivityAndContextAreTheSameObjectsEachTime) {

@@ -1,5 +1,6 @@
-// The drawn UI on the CPU: where rectangles land at two window sizes, nine-slice quads, text
-// layout from the real DejaVu face, the art folder's error messages, and frustum culling.
+// The drawn UI on the CPU: the canvas's draw list as quads at two window sizes, button states,
+// nine-slice quads, text layout from the real DejaVu face, the art folder's error messages, and
+// frustum culling.
 #include <gtest/gtest.h>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -9,9 +10,10 @@
 #include "platform/render/mesh.h"
 #include "platform/render/sprite_file.h"
 #include "platform/render/ui_batch.h"
-#include "platform/render/ui_layout.h"
+#include "platform/render/ui_view.h"
 #include "platform/runtime/runtime.h"
 #include "platform/core/scene.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,75 +33,143 @@ platform::Node* uiNode(const char* name, platform::Node* parent, glm::vec2 ancho
   return node;
 }
 
-const platform::render::UiItem* itemOf(const platform::render::UiLayout& layout, const platform::Node* node) {
-  for (const auto& item : layout.items())
-    if (item.node.get() == node) return &item;
-  return nullptr;
+// The first vertex colour and the extent of the quads of one texture in `batch`, after
+// skipping `skipQuads` of them.
+struct RunLook {
+  size_t quads = 0;
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  uint8_t r = 0, a = 0;
+};
+RunLook lookOf(const platform::render::UiBatch& batch, uint32_t texture, size_t skipQuads = 0) {
+  RunLook look;
+  size_t seen = 0;
+  for (const auto& run : batch.runs()) {
+    if (run.texture != texture) continue;
+    for (uint32_t i = run.first; i < run.first + run.count; i += 6, ++seen) {
+      if (seen < skipQuads) continue;
+      if (look.quads == 0) look.r = batch.vertices()[i].r, look.a = batch.vertices()[i].a;
+      ++look.quads;
+      for (uint32_t k = i; k < i + 6; ++k) {
+        const auto& q = batch.vertices()[k];
+        look.minX = std::min(look.minX, q.x), look.maxX = std::max(look.maxX, q.x);
+        look.minY = std::min(look.minY, q.y), look.maxY = std::max(look.maxY, q.y);
+      }
+    }
+  }
+  return look;
 }
 
-// A HUD-like canvas: a pause button pinned to the top-left corner, a centred dialog, a bar
-// stretched along the bottom. Each row: where they land at one screen size.
-struct LayoutCase {
+constexpr uint32_t kButtonTexture = 5, kFontTexture = 9;
+
+std::optional<platform::render::FontAtlas> uiFont() {
+  std::string error;
+  auto font = platform::render::FontAtlas::load(platform::render::kUiFontPath, &error);
+  EXPECT_TRUE(font) << error;
+  return font;
+}
+
+// A canvas with one button pinned to the top-left corner (200 x 100 reference pixels, a 40 px
+// label), drawn from the canvas's draw list at one screen size.
+struct DrawnButton {
   glm::vec2 screen;
   float scale;
-  Box pause, dialog, bar;
+  Box button;      // screen pixels
+  float corner;    // the nine-slice corner's width on screen
+  float textSize;  // the label's pixel size
 };
 
-class LayoutAtScreenSize : public ::testing::TestWithParam<LayoutCase> {};
+class UiAtScreenSize : public ::testing::TestWithParam<DrawnButton> {};
 
-TEST_P(LayoutAtScreenSize, RectanglesScaleWithTheWindow) {
-  const LayoutCase& c = GetParam();
+TEST_P(UiAtScreenSize, TheButtonItsSliceAndItsLabelScaleWithTheWindow) {
+  const DrawnButton& c = GetParam();
   bdtest::TempDir dir;
   platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
   auto* canvas = uiNode("Canvas", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
   auto* pause = uiNode("Pause", canvas, {0, 1}, {0, 1}, {120, -80}, {200, 100});
-  pause->addComponent<platform::Image>();
-  auto* dialog = uiNode("Dialog", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 40}, {1400, 260});
-  dialog->addComponent<platform::Image>();
-  auto* bar = uiNode("Bar", canvas, {0, 0}, {1, 0}, {0, 0}, {-40, 90}, {0.5f, 0});
-  bar->addComponent<platform::Image>();
+  pause->addComponent<platform::Image>()->sprite = platform::assets::sprite("ui/button");
+  pause->addComponent<platform::Button>();
+  auto* label = uiNode("Label", pause, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* text = label->addComponent<platform::Text>();
+  text->text = "PAUSE";
+  text->fontSize = 40;
 
-  platform::render::UiLayout layout;
-  layout.run(c.screen);
-  EXPECT_NEAR(layout.scale(), c.scale, 1e-4);
-  auto expectBox = [&](const platform::Node* node, const Box& want) {
-    const auto* item = itemOf(layout, node);
-    ASSERT_NE(item, nullptr) << node->name();
-    EXPECT_NEAR(item->box.min.x, want.min.x, 0.01) << node->name();
-    EXPECT_NEAR(item->box.min.y, want.min.y, 0.01) << node->name();
-    EXPECT_NEAR(item->box.max.x, want.max.x, 0.01) << node->name();
-    EXPECT_NEAR(item->box.max.y, want.max.y, 0.01) << node->name();
-  };
-  expectBox(pause, c.pause);
-  expectBox(dialog, c.dialog);
-  expectBox(bar, c.bar);
+  auto* ui = engine.module<platform::UiModule>();
+  ui->setScreen(c.screen);
+  ui->layout();
+  ASSERT_NEAR(ui->scale(), c.scale, 1e-4);
+
+  const platform::render::SpriteTexture art{kButtonTexture, {96, 96}, {30, 30, 30, 30}};
+  auto sprites = [&](std::string_view) -> const platform::render::SpriteTexture& { return art; };
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  platform::render::UiBatch batch;
+  platform::render::buildUiBatch(ui->drawList(), {ui->scale(), nullptr, {-1, -1}}, sprites, *font, kFontTexture, batch);
+
+  const RunLook image = lookOf(batch, kButtonTexture);
+  EXPECT_EQ(image.quads, 9u);
+  EXPECT_NEAR(image.minX, c.button.min.x, 0.01);
+  EXPECT_NEAR(image.minY, c.button.min.y, 0.01);
+  EXPECT_NEAR(image.maxX, c.button.max.x, 0.01);
+  EXPECT_NEAR(image.maxY, c.button.max.y, 0.01);
+  // The first slice is the bottom-left corner.
+  EXPECT_NEAR(batch.vertices()[2].x - c.button.min.x, c.corner, 0.01);
+
+  // The label: its shadow first, then the text, centred in the button at its scaled size.
+  const size_t glyphs = 5;
+  const RunLook drawn = lookOf(batch, kFontTexture, glyphs);
+  EXPECT_EQ(drawn.quads, glyphs);
+  const float width = font->lineWidth("PAUSE", c.textSize);
+  EXPECT_NEAR((drawn.minX + drawn.maxX) / 2, (c.button.min.x + c.button.max.x) / 2, 2.0f);
+  EXPECT_NEAR(drawn.maxX - drawn.minX, width, 0.08f * width);
+  EXPECT_GT(drawn.minY, c.button.min.y);
+  EXPECT_LT(drawn.maxY, c.button.max.y);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Render, LayoutAtScreenSize,
+    Render, UiAtScreenSize,
     ::testing::Values(
         // The reference size: one reference pixel is one screen pixel.
-        LayoutCase{{1920, 1080}, 1.0f, {{20, 950}, {220, 1050}}, {{260, 450}, {1660, 710}}, {{20, 0}, {1900, 90}}},
-        // Two thirds of it: everything two thirds, corners still pinned to the corners.
-        LayoutCase{{1280, 720}, 2.0f / 3.0f, {{13.333f, 633.333f}, {146.667f, 700}}, {{173.333f, 300}, {1106.667f, 473.333f}},
-                   {{13.333f, 0}, {1266.667f, 60}}}),
+        DrawnButton{{1920, 1080}, 1.0f, {{20, 950}, {220, 1050}}, 30.0f, 40.0f},
+        // Two thirds of it: everything two thirds, the button still pinned to the corner, the
+        // label at round(40 * 2/3) px.
+        DrawnButton{{1280, 720}, 2.0f / 3.0f, {{13.333f, 633.333f}, {146.667f, 700}}, 20.0f, 27.0f}),
     [](const auto& info) { return std::to_string(int(info.param.screen.x)) + "x" + std::to_string(int(info.param.screen.y)); });
 
-TEST(RenderLayout, InactiveNodesAndWhatIsOutsideACanvasAreNotDrawn) {
+TEST(RenderUi, HeldButtonsDarkenAndDisabledOnesGreyTheirImageAndFadeTheirLabel) {
   bdtest::TempDir dir;
   platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
   auto* canvas = uiNode("Canvas", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
-  auto* hidden = uiNode("Hidden", canvas, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  hidden->addComponent<platform::Image>();
-  auto* under = uiNode("UnderHidden", hidden, {0, 0}, {1, 1}, {0, 0}, {0, 0});
-  under->addComponent<platform::Image>();
-  hidden->setActive(false);
-  auto* world = platform::Node::create("World");
-  world->addComponent<platform::Image>();  // an Image on a root without a RectTransform
+  auto* node = uiNode("Ok", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+  node->addComponent<platform::Image>();
+  auto* button = node->addComponent<platform::Button>();
+  auto* label = uiNode("Label", node, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  label->addComponent<platform::Text>()->text = "OK";
+  auto* ui = engine.module<platform::UiModule>();
+  ui->layout();
 
-  platform::render::UiLayout layout;
-  layout.run({1280, 720});
-  EXPECT_TRUE(layout.items().empty());
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  const platform::render::SpriteTexture none;
+  auto sprites = [&](std::string_view) -> const platform::render::SpriteTexture& { return none; };
+  struct Case {
+    const char* name;
+    bool interactable, held;
+    glm::vec2 pointer;
+    uint8_t imageRed, labelAlpha;
+  } cases[] = {
+      {"idle", true, false, {960, 540}, 255, 255},
+      {"held over it", true, true, {960, 540}, 199, 255},
+      {"held but moved off", true, true, {10, 10}, 255, 255},
+      {"not interactable", false, true, {960, 540}, 191, 140},
+  };
+  for (const Case& c : cases) {
+    button->interactable = c.interactable;
+    platform::render::UiBatch batch;
+    platform::render::buildUiBatch(ui->drawList(), {1.0f, c.held ? button : nullptr, c.pointer}, sprites, *font,
+                                   kFontTexture, batch);
+    EXPECT_EQ(lookOf(batch, 0).r, c.imageRed) << c.name;
+    EXPECT_EQ(lookOf(batch, kFontTexture, 2).a, c.labelAlpha) << c.name;
+  }
 }
 
 TEST(RenderBatch, NineSliceKeepsCornersAndShrinksThemWhenTheBoxIsTooSmall) {
