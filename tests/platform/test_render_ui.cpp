@@ -22,14 +22,9 @@ namespace {
 using platform::render::Box;
 
 platform::Node* uiNode(const char* name, platform::Node* parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
-                       glm::vec2 position, glm::vec2 size, glm::vec2 pivot = {0.5f, 0.5f}) {
+                       glm::vec2 position, glm::vec2 size) {
   auto* node = platform::Node::create(name, parent);
-  auto* rt = node->addComponent<platform::RectTransform>();
-  rt->anchorMin = anchorMin;
-  rt->anchorMax = anchorMax;
-  rt->anchoredPosition = position;
-  rt->sizeDelta = size;
-  rt->pivot = pivot;
+  platform::addRectTransform(node, anchorMin, anchorMax, position, size);
   return node;
 }
 
