@@ -63,20 +63,25 @@ void main() {
   outColor = vec4(mix(c, uSky, fog), uColor.a);
 })";
 
+// True when the shader or program step went well; else *error holds the driver's log.
+template <class GetStatus, class GetLog>
+bool succeeded(GLuint object, GLenum status, GetStatus getStatus, GetLog getLog, const char* what, std::string* error) {
+  GLint ok = 0;
+  getStatus(object, status, &ok);
+  if (ok) return true;
+  char log[1024] = {};
+  getLog(object, sizeof log, nullptr, log);
+  *error = std::string(what) + log;
+  return false;
+}
+
 GLuint compile(GLenum kind, const char* source, std::string* error) {
   GLuint s = glCreateShader(kind);
   glShaderSource(s, 1, &source, nullptr);
   glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    *error = std::string("a shader does not compile: ") + log;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
+  if (succeeded(s, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "a shader does not compile: ", error)) return s;
+  glDeleteShader(s);
+  return 0;
 }
 
 GLuint program(const char* vertex, const char* fragment, std::string* error) {
@@ -93,16 +98,10 @@ GLuint program(const char* vertex, const char* fragment, std::string* error) {
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char log[1024] = {};
-    glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    *error = std::string("a shader program does not link: ") + log;
-    glDeleteProgram(p);
-    return 0;
-  }
-  return p;
+  if (succeeded(p, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog, "a shader program does not link: ", error))
+    return p;
+  glDeleteProgram(p);
+  return 0;
 }
 
 GLuint texture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
