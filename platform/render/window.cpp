@@ -1,7 +1,9 @@
 #include "platform/render/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <epoxy/gl.h>
+#include <link.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -13,6 +15,23 @@ std::string keyName(std::string_view sdlName) {
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
 }
+
+namespace {
+// Mesa loads its driver (".../dri/<name>_dri.so") when the context is made and unloads it when
+// SDL shuts down, so what the driver never frees is reported at exit from a module that is no
+// longer there, where no leak checker can tell it from ours. Keeping the loaded driver until
+// the process ends names it in such reports (tests/app/lsan.supp lists it).
+void keepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/dri/") != std::string_view::npos && name.ends_with("_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // a reference kept on purpose
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
@@ -34,7 +53,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   // run there would play unseen, so it is refused like a missing display.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!config.offscreen && (driver == "offscreen" || driver == "dummy")) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
     return noWindow("no display to show it on");
   }
   std::unique_ptr<Window> w(new Window());
@@ -52,6 +71,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("the OpenGL driver is older than 3.3");
+  keepGlDriverLoaded();
   SDL_GL_SetSwapInterval(config.offscreen ? 0 : 1);
   if (config.fullscreen) w->setFullscreen(true);
   return w;
@@ -60,7 +80,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // All of SDL, not just video: SDL_Quit also shuts down its D-Bus connection, which would
+  // otherwise outlive the window (and show as a leak at exit).
+  SDL_Quit();
 }
 
 glm::ivec2 Window::size() const {

@@ -3,7 +3,7 @@
 //
 // `Window::open` gives null and one line in *error when no window can be made: no display
 // (the message names DISPLAY and the --headless hint), or no OpenGL 3.3 core context. Only one
-// window exists at a time; it owns SDL's video subsystem while it lives.
+// window exists at a time; it owns SDL (initialised and shut down with it).
 //
 // Events: `poll(handler)` drains SDL's queue and reports keys by the lower-case names input.h
 // uses ("escape", "space", "left", "a"), mouse buttons and motion in window pixels (origin

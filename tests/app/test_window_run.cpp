@@ -92,12 +92,20 @@ size_t distinctColours(const platform::DecodedImage& image) {
   return colours.size();
 }
 
+// Under the leak checker, what the X, D-Bus and OpenGL libraries keep is not the game's
+// (lsan.supp); every other leak still fails the run.
+void ignoreSystemLibraryLeaks() {
+  const std::string supp = std::string(BUSDUTY_SOURCE_DIR) + "/tests/app/lsan.supp";
+  setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
+}
+
 class WindowRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!display_.why().empty()) GTEST_SKIP() << display_.why();
     setenv("DISPLAY", display_.display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
+    ignoreSystemLibraryLeaks();
   }
   VirtualDisplay display_;
   bdtest::TempDir dir_;
@@ -148,6 +156,7 @@ TEST(WindowlessRun, NoDisplayIsOneLineWithTheHeadlessHint) {
 
 TEST(WindowlessRun, HeadlessScreenshotDrawsOffscreen) {
   unsetenv("DISPLAY");
+  ignoreSystemLibraryLeaks();
   bdtest::TempDir dir;
   const fs::path shot = dir / "headless.png";
   auto run = bdtest::runBusduty(
