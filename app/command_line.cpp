@@ -33,6 +33,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
     {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
     {"--screenshot FILE", "write the last frame to FILE as PNG at exit (headless: needs an offscreen OpenGL)"},
+    {"--bake-navmesh SCENE", "build SCENE's navigation mesh into assets/scenes/SCENE.navmesh and exit"},
     {"--help, -h", "print this help and exit"},
 };
 }  // namespace
@@ -42,6 +43,7 @@ std::string usage() {
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
       "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
       "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE]\n"
+      "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
   for (const auto& o : kOptionHelp) {
@@ -120,6 +122,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.adsSandbox)) return missing("KEY=VALUE settings");
     } else if (a == "--screenshot") {
       if (!value(o.screenshotFile)) return missing("a PNG file to write");
+    } else if (a == "--bake-navmesh") {
+      if (!value(o.bakeNavMesh)) return missing("a scene name");
     } else if (a == "--autopilot") {
       return fail(a + " is not available in this build yet: it needs the window and the 3D world");
     } else {
