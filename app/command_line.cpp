@@ -32,6 +32,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--log-file FILE", "append the log to FILE as well as stderr"},
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
     {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
+    {"--bake-navmesh SCENE", "build SCENE's navigation mesh into assets/scenes/SCENE.navmesh and exit"},
     {"--help, -h", "print this help and exit"},
 };
 }  // namespace
@@ -41,6 +42,7 @@ std::string usage() {
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
       "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
       "               [--ads-sandbox KEY=VALUE,...]\n"
+      "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
   for (const auto& o : kOptionHelp) {
@@ -117,6 +119,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.adsBaseUrl)) return missing("an http:// or https:// address");
     } else if (a == "--ads-sandbox") {
       if (!value(o.adsSandbox)) return missing("KEY=VALUE settings");
+    } else if (a == "--bake-navmesh") {
+      if (!value(o.bakeNavMesh)) return missing("a scene name");
     } else if (a == "--screenshot" || a == "--autopilot") {
       return fail(a + " is not available in this build yet: it needs the window and the 3D world");
     } else {

@@ -3,6 +3,7 @@
 //   busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]
 //           [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
 //           [--ads-sandbox KEY=VALUE,...]
+//   busduty --bake-navmesh SCENE [--data-dir DIR]
 #pragma once
 
 #include <optional>
@@ -22,6 +23,7 @@ struct Options {
   std::string logFile;
   std::string adsBaseUrl;
   std::string adsSandbox;
+  std::string bakeNavMesh;         // bake this scene's navigation mesh and exit
   bool help = false;
 };
 

@@ -6,7 +6,9 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
+#include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
@@ -42,6 +44,8 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<UiModule>();
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
+  engine.addModule<PhysicsModule>();
+  engine.addModule<nav::NavModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 

@@ -1,0 +1,96 @@
+// Physics benchmark, headless, one core (run it under `taskset -c 5`).
+//
+// Peer workload: a static floor box (400 x 2 x 400 m, top at y = 0); 200 dynamic unit cubes
+// (1 m, mass 1), cube i at x = (i mod 20) * 3 - 30, y = 5 + (i div 20) * 2,
+// z = (i div 20) * 3 - 15; 50 trigger boxes of 3 x 6 x 3 m, trigger j centred at
+// x = (j mod 10) * 6 - 30, y = 1, z = (j div 10) * 6 - 15, each counting the enter reports it
+// gets; 3,000 fixed steps of 1/60 s.
+//
+// The engine runs it: each frame is engine.step(0.02), which is exactly one fixed step, and
+// the physics module steps its world by 1/60 s per fixed step (setStepLength). So the time per
+// step includes the whole frame around the physics step and the trigger reports' delivery to
+// the counting behaviours. The world is built before the clock starts (a raycast makes the
+// module sync the new scene); what is allocated during the 3,000 steps is counted, and apart
+// from it what is allocated after the first 300 (the cubes have landed).
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "bench/alloc_counter.h"
+#include "platform/core/engine.h"
+#include "platform/core/node.h"
+#include "platform/physics/physics.h"
+#include "platform/runtime/runtime.h"
+
+namespace {
+
+class EnterCounter final : public platform::Behaviour {
+  BD_TYPE(EnterCounter)
+ public:
+  long enters = 0;
+
+ protected:
+  void onTriggerEnter(platform::Collider&) override { ++enters; }
+};
+
+constexpr int kSteps = 3000;
+constexpr int kWarmSteps = 300;  // the cubes have landed and sleep by then
+
+void BM_PeerWorkload(benchmark::State& state) {
+  long allocations = 0, warmAllocations = 0, enters = 0, awake = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<platform::StandardEngine>(
+        platform::EngineConfig{.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true},
+        platform::RuntimeOptions{.persistentPrefs = false});
+    auto& physics = *engine->module<platform::PhysicsModule>();
+    physics.setStepLength(1.0 / 60.0);
+    auto* floor = platform::Node::create("Floor");
+    floor->setPosition({0, -1, 0});
+    floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
+    for (int i = 0; i < 200; ++i) {
+      auto* cube = platform::Node::create("Cube" + std::to_string(i));
+      cube->setPosition({static_cast<float>((i % 20) * 3 - 30), static_cast<float>(5 + (i / 20) * 2),
+                         static_cast<float>((i / 20) * 3 - 15)});
+      cube->addComponent<platform::BoxCollider>();
+      cube->addComponent<platform::Rigidbody>()->mass = 1;
+    }
+    std::vector<EnterCounter*> counters;
+    for (int j = 0; j < 50; ++j) {
+      auto* zone = platform::Node::create("Trigger" + std::to_string(j));
+      zone->setPosition({static_cast<float>((j % 10) * 6 - 30), 1, static_cast<float>((j / 10) * 6 - 15)});
+      auto* box = zone->addComponent<platform::BoxCollider>();
+      box->size = {3, 6, 3};
+      box->isTrigger = true;
+      counters.push_back(zone->addComponent<EnterCounter>());
+    }
+    engine->step(0);                                 // awake and enable, no fixed step
+    physics.raycast({0, 100, 0}, {0, -1, 0});        // builds the world
+    const long before = bench::allocations.load();
+    state.ResumeTiming();
+    long warm = 0;
+    for (int s = 0; s < kSteps; ++s) {
+      if (s == kWarmSteps) warm = bench::allocations.load();
+      engine->step(0.02);
+    }
+    warmAllocations += bench::allocations.load() - warm;
+    state.PauseTiming();
+    allocations += bench::allocations.load() - before;
+    for (auto* c : counters) enters += c->enters;
+    awake = physics.counts().awake;
+    engine.reset();
+    state.ResumeTiming();
+  }
+  const double steps = static_cast<double>(state.iterations()) * kSteps;
+  state.counters["us_per_step"] = benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["enter_reports"] = static_cast<double>(enters) / static_cast<double>(state.iterations());
+  state.counters["awake_at_end"] = static_cast<double>(awake);
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+  state.counters["allocs_after_300_steps"] = static_cast<double>(warmAllocations) / static_cast<double>(state.iterations());
+}
+
+BENCHMARK(BM_PeerWorkload)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,220 @@
+// The physics module: component types, the dump section and load checks, and the fixed step
+// (sync in, step, sync out, trigger reports). Bodies and joints are built in bodies.cpp.
+#include "platform/physics/physics.h"
+
+#include "platform/core/registry.h"
+#include "platform/core/time.h"
+#include "world_internal.h"
+
+namespace platform {
+
+PhysicsWorld::PhysicsWorld() {
+  world.setGravity(btVector3(0, -9.81f, 0));
+  // Objects that never move are not worth a new bounding box each step; sync in updates the
+  // ones it moves.
+  world.setForceUpdateAllAabbs(false);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+  for (auto& j : joints) removeJoint(j);
+  for (size_t i = 0; i < bodies.size(); ++i) removeBody(static_cast<int32_t>(i));
+  for (auto& c : colliders) removeObject(c);
+}
+
+void PhysicsWorld::removeJoint(JointRecord& j) {
+  if (!j.constraint) return;
+  world.removeConstraint(j.constraint.get());
+  j.constraint.reset();
+}
+
+void PhysicsWorld::removeJointsOf(int32_t body) {
+  for (auto& j : joints)
+    if (j.constraint && (j.a == body || j.b == body)) removeJoint(j);
+}
+
+void PhysicsWorld::removeBody(int32_t index) {
+  BodyRecord& b = bodies[static_cast<size_t>(index)];
+  if (!b.body) return;
+  removeJointsOf(index);
+  if (Rigidbody* rb = b.rigidbody.get()) rb->velocity_ = toGlm(b.body->getLinearVelocity());
+  wakeTouching(b.body.get());
+  world.removeRigidBody(b.body.get());
+  b.body.reset();
+  b.compound.reset();
+  b.placeholder.reset();
+}
+
+void PhysicsWorld::removeObject(ColliderRecord& c) {
+  if (!c.object) return;
+  wakeTouching(c.object.get());
+  world.removeCollisionObject(c.object.get());
+  c.object.reset();
+}
+
+void PhysicsWorld::wakeTouching(const btCollisionObject* object) {
+  const int manifolds = dispatcher.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+    if (m->getNumContacts() == 0) continue;
+    const btCollisionObject* other = m->getBody0() == object ? m->getBody1() : m->getBody1() == object ? m->getBody0() : nullptr;
+    if (other && !other->isStaticOrKinematicObject()) const_cast<btCollisionObject*>(other)->activate(true);
+  }
+}
+
+void PhysicsWorld::sleepWoken() {
+  for (int32_t i : woken) {
+    ColliderRecord& c = colliders[static_cast<size_t>(i)];
+    if (c.object && !c.character) c.object->forceActivationState(ISLAND_SLEEPING);
+  }
+  woken.clear();
+}
+
+PhysicsModule::PhysicsModule() : world_(std::make_unique<PhysicsWorld>()) { layerMatrix_.fill(kAllLayers); }
+PhysicsModule::~PhysicsModule() = default;
+
+void PhysicsModule::attach(Engine& engine) {
+  engine_ = &engine;
+  registerType<BoxCollider>();
+  registerType<SphereCollider>();
+  registerType<CapsuleCollider>();
+  registerType<MeshCollider>();
+  registerType<CharacterController>();
+  registerType<Rigidbody>();
+  registerType<HingeJoint>();
+  engine.addDumpSection("physics", [this] {
+    const Counts c = counts();
+    return nlohmann::ordered_json{
+        {"bodies", c.bodies}, {"awake", c.awake}, {"colliders", c.colliders}, {"triggers", c.triggers}, {"touching", c.touching}};
+  });
+  engine.addLoadCheck([](const Component& component) -> std::string {
+    if (auto* collider = dynamic_cast<const PhysicsCollider*>(&component)) return collider->checkShape();
+    if (auto* body = dynamic_cast<const Rigidbody*>(&component)) {
+      if (body->mass < 0) return "mass: must not be negative";
+      if (body->drag < 0) return "drag: must not be negative";
+      if (body->angularDrag < 0) return "angularDrag: must not be negative";
+    }
+    return "";
+  });
+}
+
+void PhysicsModule::detach(Engine&) {
+  world_.reset();
+  engine_ = nullptr;
+}
+
+void PhysicsModule::setGravity(const glm::vec3& gravity) {
+  gravity_ = gravity;
+  if (world_) world_->world.setGravity(toBt(gravity));
+}
+
+void PhysicsModule::ignoreLayerCollision(int a, int b, bool ignore) {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return;
+  const uint32_t bitA = 1u << a, bitB = 1u << b;
+  auto& rowA = layerMatrix_[static_cast<size_t>(a)];
+  auto& rowB = layerMatrix_[static_cast<size_t>(b)];
+  const uint32_t before = rowA;
+  rowA = ignore ? rowA & ~bitB : rowA | bitB;
+  rowB = ignore ? rowB & ~bitA : rowB | bitA;
+  if (world_ && rowA != before) world_->refilter = true;
+}
+
+bool PhysicsModule::layersCollide(int a, int b) const {
+  if (a < 0 || a > 31 || b < 0 || b > 31) return false;
+  return (layerMatrix_[static_cast<size_t>(a)] >> b) & 1u;
+}
+
+template <class Record, class Component>
+static void trackIn(std::vector<Record>& records, std::vector<int32_t>& free, Component& component, int32_t& slot) {
+  int32_t index;
+  if (!free.empty()) {
+    index = free.back();
+    free.pop_back();
+  } else {
+    index = static_cast<int32_t>(records.size());
+    records.emplace_back();
+  }
+  Record& r = records[static_cast<size_t>(index)];
+  r = Record{};
+  r.used = true;
+  if constexpr (std::is_same_v<Record, ColliderRecord>) r.collider = &component;
+  if constexpr (std::is_same_v<Record, BodyRecord>) r.rigidbody = &component;
+  if constexpr (std::is_same_v<Record, JointRecord>) r.joint = &component;
+  slot = index;
+}
+
+void PhysicsModule::track(PhysicsCollider& collider) {
+  if (!world_) return;
+  trackIn(world_->colliders, world_->freeColliders, collider, collider.slot_);
+  world_->topologyDirty = true;
+}
+
+void PhysicsModule::track(Rigidbody& body) {
+  if (!world_) return;
+  trackIn(world_->bodies, world_->freeBodies, body, body.slot_);
+  world_->topologyDirty = true;
+}
+
+void PhysicsModule::track(HingeJoint& joint) {
+  if (!world_) return;
+  trackIn(world_->joints, world_->freeJoints, joint, joint.slot_);
+}
+
+void PhysicsModule::fixedStep(double fixedDelta) {
+  if (!world_) return;
+  syncIn();
+  const double dt = stepLength_ > 0 ? stepLength_ : fixedDelta;
+  world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  world_->sleepWoken();
+  syncOut();
+  reportTriggers();
+}
+
+void PhysicsModule::syncOut() {
+  for (auto& b : world_->bodies) {
+    if (!b.body || b.settings.kinematic) continue;
+    Rigidbody* rb = b.rigidbody.get();
+    if (!rb) continue;
+    const btTransform& t = b.body->getWorldTransform();
+    b.previousPosition = b.currentPosition;
+    b.previousRotation = b.currentRotation;
+    b.currentPosition = toGlm(t.getOrigin());
+    b.currentRotation = toGlm(t.getRotation());
+    if (!posesDiffer(b.currentPosition, b.currentRotation, b.writtenPosition, b.writtenRotation)) continue;
+    Node* node = rb->node();
+    node->setPosition(b.currentPosition);
+    node->setRotation(b.currentRotation);
+    b.writtenPosition = b.currentPosition;
+    b.writtenRotation = b.currentRotation;
+  }
+}
+
+bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm::quat& rotation) const {
+  const Rigidbody* rb = node.getComponent<Rigidbody>();
+  if (!world_ || !rb || rb->slot_ < 0) return false;
+  const BodyRecord& b = world_->bodies[static_cast<size_t>(rb->slot_)];
+  if (!b.body || b.settings.kinematic || b.rigidbody.get() != rb) return false;
+  const float t = static_cast<float>(alpha_ < 0 ? 0 : alpha_ > 1 ? 1 : alpha_);
+  position = glm::mix(b.previousPosition, b.currentPosition, t);
+  rotation = glm::slerp(b.previousRotation, b.currentRotation, t);
+  return true;
+}
+
+PhysicsModule::Counts PhysicsModule::counts() const {
+  Counts out;
+  if (!world_) return out;
+  for (const auto& b : world_->bodies)
+    if (b.body) {
+      ++out.bodies;
+      if (!b.settings.kinematic && b.body->isActive()) ++out.awake;
+      out.colliders += static_cast<int32_t>(b.children.size());
+    }
+  for (const auto& c : world_->colliders)
+    if (c.object) {
+      ++out.colliders;
+      if (c.trigger) ++out.triggers;
+    }
+  out.touching = static_cast<int32_t>(world_->touching.size());
+  return out;
+}
+
+}  // namespace platform

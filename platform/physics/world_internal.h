@@ -1,0 +1,118 @@
+// The Bullet side of the physics module: one record per tracked component, kept by index so
+// Bullet objects name their record by its index (user index) and never by a pointer to a
+// component. Only platform/physics includes this.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <btBulletCollisionCommon.h>
+#include <btBulletDynamicsCommon.h>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/vec3.hpp>
+
+#include "platform/physics/colliders.h"
+
+namespace platform {
+
+enum class ObjectKind : int { Collider = 1, Body = 2 };
+
+inline btVector3 toBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
+inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
+
+// Poses differ once they are further apart than float round-off of a node's world transform.
+bool posesDiffer(const glm::vec3& p0, const glm::quat& q0, const glm::vec3& p1, const glm::quat& q1);
+
+struct BuiltShape {
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;  // a MeshCollider's triangles, which the shape points at
+  glm::vec3 offset{0.0f};                // the centre, scaled, in the node's space
+};
+// The shape of `collider` at its node's current world scale.
+BuiltShape buildShape(const PhysicsCollider& collider);
+
+struct ColliderRecord {
+  Ref<PhysicsCollider> collider;
+  bool used = false;
+  bool wanted = false;       // enabled on an active node at the last sync
+  bool trigger = false;
+  bool character = false;
+  bool rebuild = false;      // drop and make again at this sync
+  int32_t layer = 0;
+  int32_t body = -1;         // the body record whose shape holds it; -1: an object of its own
+  glm::vec3 position{0.0f};  // the node pose it was placed at
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  BuiltShape built;
+  std::unique_ptr<btCollisionObject> object;  // its own object while in the world
+};
+
+struct BodySettings {
+  float mass = 1, drag = 0, angularDrag = 0;
+  bool kinematic = false, gravity = true, fx = false, fy = false, fz = false;
+  friend bool operator==(const BodySettings&, const BodySettings&) = default;
+};
+
+struct BodyRecord {
+  Ref<Rigidbody> rigidbody;
+  bool used = false;
+  bool wanted = false;
+  bool rebuild = false;
+  int32_t layer = 0;
+  uint32_t generation = 0;  // rises each time its Bullet body is made again
+  BodySettings settings;
+  std::vector<int32_t> children;  // collider records in its shape, by compound child index
+  std::unique_ptr<btCompoundShape> compound;  // when its shape is more than one plain child
+  std::unique_ptr<btCollisionShape> placeholder;  // the shape of a body without colliders
+  std::unique_ptr<btRigidBody> body;
+  // Poses after the last two steps, and what was last written to the node.
+  glm::vec3 previousPosition{0.0f}, currentPosition{0.0f}, writtenPosition{0.0f};
+  glm::quat previousRotation{1.0f, 0.0f, 0.0f, 0.0f}, currentRotation{1.0f, 0.0f, 0.0f, 0.0f},
+      writtenRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+struct JointRecord {
+  Ref<HingeJoint> joint;
+  bool used = false;
+  int32_t a = -1, b = -1;           // body records it joins (b -1: the world)
+  uint32_t generationA = 0, generationB = 0;
+  std::unique_ptr<btHingeConstraint> constraint;
+};
+
+struct TriggerPair {
+  Handle trigger, other;
+};
+
+struct PhysicsWorld {
+  btDefaultCollisionConfiguration configuration;
+  btCollisionDispatcher dispatcher{&configuration};
+  btDbvtBroadphase broadphase;
+  btSequentialImpulseConstraintSolver solver;
+  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+
+  std::vector<ColliderRecord> colliders;
+  std::vector<BodyRecord> bodies;
+  std::vector<JointRecord> joints;
+  std::vector<int32_t> freeColliders, freeBodies, freeJoints;
+  std::vector<TriggerPair> touching, previous;  // reused each step
+  std::vector<int32_t> woken;  // colliders awake for the coming step only
+  bool topologyDirty = true;  // something joined, left or was added: recompute who owns what
+  bool refilter = false;      // the layer matrix changed: every object joins again
+  uint64_t syncedFrame = 0;
+  bool synced = false;
+
+  PhysicsWorld();
+  ~PhysicsWorld();  // takes everything out of the world before it goes
+  void removeJoint(JointRecord& j);
+  void removeJointsOf(int32_t body);
+  void removeBody(int32_t body);
+  void removeObject(ColliderRecord& c);
+  // Wakes the bodies that touch `object` (it moves or goes away under them).
+  void wakeTouching(const btCollisionObject* object);
+  // Puts the colliders woken for this step back to sleep.
+  void sleepWoken();
+};
+
+}  // namespace platform
