@@ -2,11 +2,10 @@
 //
 // A camera asks its `LineOfSight` for the clear distance along a ray of at most `maxDistance`
 // against the layers in `layerMask`: the distance to the first hit, or `maxDistance` when
-// nothing is hit. A mask of 0 (no layers) never hits.
-//
-// The world test is where the physics raycast goes; until the physics module is part of the
-// build, nothing blocks. Tests (and any caller that knows better) set `probe`, which then
-// answers instead of the world: the hit distance, or nullopt for a clear ray.
+// nothing is hit. A mask of 0 (no layers) never hits. The world's answer is the physics
+// raycast, trigger volumes left out (a checkpoint must not pull the camera in). `probe`, when
+// set, answers instead of the world (a test, a caller that knows better): the hit distance, or
+// nullopt for a clear ray.
 #pragma once
 
 #include <cstdint>

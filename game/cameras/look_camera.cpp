@@ -7,6 +7,7 @@
 #include "game/cameras/follow_cameras.h"
 #include "platform/core/time.h"
 #include "platform/input/input.h"
+#include "platform/physics/colliders.h"
 
 namespace {
 float frameRateFactor() { return static_cast<float>(platform::Time::smoothDeltaTime()) * 60.0f; }
@@ -93,7 +94,9 @@ glm::quat SmoothMouseLook::baseRotation(float yaw) const {
 
 void SmoothMouseLook::start() {
   InputComponent = getComponent<InputControl>();
-  // A rigid body on the rig would have its rotation frozen here; rigs carry none yet.
+  // The look camera alone turns the rig: a body on it must not spin it.
+  if (auto* body = getComponent<platform::Rigidbody>())
+    body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
   myTransform = node();
   const platform::Node* parent = node()->parent();
   originalRotation = baseRotation(parent ? parent->eulerAngles().y : 0.0f);
