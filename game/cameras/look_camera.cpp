@@ -17,15 +17,19 @@ float frameRateFactor() { return static_cast<float>(platform::Time::smoothDeltaT
 
 void InputControl::fields(platform::FieldVisitor& v) {
   v("deadzone", deadzone);
-  v("lookInput", lookInput);
-  v("lookX", lookX);
-  v("lookY", lookY);
   v("lookStringX", lookStringX);
   v("lookStringY", lookStringY);
   v("mobileInput", mobileInput);
   v("accelerationInputF", accelerationInputF);
   v("accelerationSpeedSmoothF", accelerationSpeedSmoothF);
   v("accelerationValueBASIC", accelerationValueBASIC);
+}
+
+void InputControl::inspect(platform::FieldVisitor& v) {
+  fields(v);
+  v("lookInput", lookInput);
+  v("lookX", lookX);
+  v("lookY", lookY);
 }
 
 float InputControl::AccelerateInput(float input) const {

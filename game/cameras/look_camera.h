@@ -42,6 +42,7 @@ class InputControl final : public platform::Behaviour {
   float accelerationValueBASIC = 1.0f;
 
   void fields(platform::FieldVisitor& v) override;
+  void inspect(platform::FieldVisitor& v) override;
   float AccelerateInput(float input) const;
   float basicValue(float value) const;
   // The dead zone applied to an accelerated stick vector.
