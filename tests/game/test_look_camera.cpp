@@ -6,6 +6,7 @@
 #include "game/cameras/follow_cameras.h"
 #include "game/cameras/look_camera.h"
 #include "platform/input/input.h"
+#include "platform/physics/colliders.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -182,6 +183,13 @@ TEST_F(LookCameraTest, DzAimingIgnoresTheLookAndThirdPersonLeavesTheNode) {
   engine->stepFrames(3);
   EXPECT_GT(look->rotationX, 0.0f);
   EXPECT_NEAR(camera_math::deltaAngle(0.0f, yaw()), 0.0f, 1e-4f);
+}
+
+TEST_F(LookCameraTest, ABodyOnTheRigCannotSpinIt) {
+  auto* body = rig->addComponent<platform::Rigidbody>();
+  body->useGravity = false;
+  engine->step();
+  EXPECT_TRUE(body->freezeRotationX && body->freezeRotationY && body->freezeRotationZ);
 }
 
 TEST_F(LookCameraTest, TheLatestInputComponentIsTheInstance) {
