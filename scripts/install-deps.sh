@@ -12,6 +12,7 @@ packages=(
   clang libclang-rt-14-dev
   php-cli
   fonts-dejavu-core
+  libsdl2-dev libepoxy-dev xvfb xauth
 )
 
 missing=()

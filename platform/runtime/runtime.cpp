@@ -10,6 +10,7 @@
 #include "platform/net/web_request.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/render/camera.h"
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui.h"
@@ -46,6 +47,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<MaterialsModule>();
   engine.addModule<PhysicsModule>();
   engine.addModule<nav::NavModule>();
+  render::registerRenderTypes(engine);  // scene data may carry cameras in every run
   engine.addDumpSection("overlay", overlaySection);
 }
 
