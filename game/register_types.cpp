@@ -3,13 +3,17 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/gt_game_play_manager.h"
+#include "game/level/ve_car_trigger_handler.h"
+#include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/gt_settings.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/gt_splash.h"
 #include "game/menus/loading_tip_script.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
+#include "game/world/traverse_all.h"
 #include "platform/core/registry.h"
 
 namespace game {
@@ -19,6 +23,13 @@ void registerTypes() {
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>();
+  registerType<VECarTriggerHandler>();
+  registerType<VEPlayerTriggerHandler>();
+  registerType<CutSceneEnemyTriggerHandler>();
+  registerType<traverseALL>();
+  registerType<ActiveAirplaneAnim>();
+  registerType<AccidentScript>();
+  registerType<ChangeBusMaterial>();
   registerType<GTSessionState>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
