@@ -104,10 +104,12 @@ platform::Routine VECarTriggerHandler::WaitForParking(platform::Ref<platform::No
 void VECarTriggerHandler::tintBay(platform::Node& bay, const platform::Color& color) {
   auto* sprite = bay.getComponent<platform::SpriteRenderer>();
   if (!sprite) sprite = bay.getComponentInChildren<platform::SpriteRenderer>(true);
-  if (sprite)
+  if (sprite) {
     sprite->color = color;
-  else
+  } else if (spritelessBay_.get() != &bay) {
+    spritelessBay_ = &bay;
     level_data::error(*this, "Parking", "the bay " + bay.path() + " carries no SpriteRenderer to tint");
+  }
 }
 
 void VECarTriggerHandler::setKinematic(bool kinematic) {

@@ -63,4 +63,5 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void tintBay(platform::Node& bay, const platform::Color& color);
   void setKinematic(bool kinematic);
   int32_t attempts_ = 0;  // parking attempts started, for the dump
+  platform::Ref<platform::Node> spritelessBay_;  // the bay last reported without a sprite (once)
 };
