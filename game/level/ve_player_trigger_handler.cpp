@@ -51,7 +51,7 @@ void VEPlayerTriggerHandler::arriveOnFoot() {
   const auto& seated = car->sittingCharactersInBuggy;
   if (seated.size() < 3)
     level_data::error(*car, "sittingCharactersInBuggy",
-                      "holds " + std::to_string(seated.size()) + " entries; a level that ends on foot needs three");
+                      "holds " + std::to_string(seated.size()) + "; a level that ends on foot needs 3");
   for (size_t i = 0; i < seated.size() && i < 3; ++i) setActive(seated[i], false);
 }
 
