@@ -13,8 +13,11 @@
 //   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
 //   materials  mesh and sprite renderers' data, the run's shared materials
 //   physics  the Bullet world stepped in the fixed step, trigger reports ("physics" dump section)
-// and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
-// the same modules; the window build adds its device and renderer modules after these.
+//   nav      navigation meshes and crowd agents; steps the crowd in fixedStep, after physics
+//            ("nav" dump section)
+// the render component types (cameras: render/camera.h) and the "overlay" dump section (what
+// covers the scene). A headless run and a windowed one add the same modules; a window run adds
+// the render module (window, devices, renderer: render/render_module.h) after these.
 #pragma once
 
 #include <memory>
