@@ -1,6 +1,7 @@
 #include "game/world/scripted_props.h"
 
 #include <string>
+#include <vector>
 
 #include "game/level/check_points_script.h"
 #include "game/state/gt_constants.h"
@@ -64,22 +65,23 @@ void ChangeBusMaterial::repaint(Paint&& paint) {
   }
 }
 
+namespace {
+// Entry `index` of the livery table `field`, or null with one logged error naming it.
+template <class T>
+const T* liveryEntry(const ChangeBusMaterial& livery, const std::vector<T>& table, const char* field, int32_t index) {
+  if (index >= 0 && static_cast<size_t>(index) < table.size()) return &table[static_cast<size_t>(index)];
+  platform::log::error(livery.describe() + " on " + livery.node()->path() + ": " + field + ": no entry for vehicle " +
+                       std::to_string(index) + " (it holds " + std::to_string(table.size()) + ")");
+  return nullptr;
+}
+}  // namespace
+
 void ChangeBusMaterial::changeColor(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= colors.size()) {
-    platform::log::error(describe() + " on " + node()->path() + ": colors: no entry for vehicle " +
-                         std::to_string(index) + " (it holds " + std::to_string(colors.size()) + ")");
-    return;
-  }
-  const platform::Color color = colors[static_cast<size_t>(index)];
-  repaint([&](platform::Material& m) { m.color = color; });
+  if (const auto* color = liveryEntry(*this, colors, "colors", index))
+    repaint([&](platform::Material& m) { m.color = *color; });
 }
 
 void ChangeBusMaterial::changeTexture(int32_t index) {
-  if (index < 0 || static_cast<size_t>(index) >= textures.size()) {
-    platform::log::error(describe() + " on " + node()->path() + ": textures: no entry for vehicle " +
-                         std::to_string(index) + " (it holds " + std::to_string(textures.size()) + ")");
-    return;
-  }
-  const platform::Sprite texture = textures[static_cast<size_t>(index)];
-  repaint([&](platform::Material& m) { m.mainTexture = texture; });
+  if (const auto* texture = liveryEntry(*this, textures, "textures", index))
+    repaint([&](platform::Material& m) { m.mainTexture = *texture; });
 }

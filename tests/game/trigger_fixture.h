@@ -5,28 +5,20 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
 
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/level/ve_player_trigger_handler.h"
-#include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
-#include "platform/core/engine.h"
+#include "game_fixture.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
-#include "platform/runtime/runtime.h"
-#include "tests/support/temp_dir.h"
 
 namespace triggertest {
 
-inline platform::Node* node(std::string_view path) { return platform::SceneManager::findNode(path); }
-
-inline bool activeAt(std::string_view path) {
-  auto* n = node(path);
-  return n && n->activeInHierarchy();
-}
+using gametest::activeAt;
+using gametest::node;
 
 // Counts the raises of an argument-less static event while it lives.
 class Counter {
@@ -38,26 +30,13 @@ class Counter {
   platform::Connection connection_;
 };
 
-class TriggerTest : public ::testing::Test {
+// The fixture scenes of tests/game/fixtures/triggers, at time scale 1.
+class TriggerTest : public gametest::EngineTest {
  protected:
-  void SetUp() override { startEngine(); }
-  void TearDown() override {
-    engine.reset();
-    dataDir.reset();
-  }
-
-  void startEngine() {
-    engine.reset();
-    dataDir = std::make_unique<bdtest::TempDir>("busduty-trigger-test");
-    engine = platform::makeEngine(platform::EngineConfig{
-        .dataDir = dataDir->path(), .assetsDir = BUSDUTY_TEST_FIXTURES "/game/fixtures/triggers", .headless = true});
-    game::registerTypes();
+  TriggerTest() { assetsDir = BUSDUTY_TEST_FIXTURES "/game/fixtures/triggers"; }
+  void SetUp() override {
+    EngineTest::SetUp();
     platform::Time::setTimeScale(1);
-  }
-
-  void loadScene(std::string_view name) {
-    std::string error;
-    ASSERT_TRUE(platform::SceneManager::loadSceneNow(name, &error)) << error;
   }
 
   // Puts the (kinematic) body of `path` at `position`; the next fixed step reports what it meets.
@@ -66,9 +45,6 @@ class TriggerTest : public ::testing::Test {
     ASSERT_NE(n, nullptr) << path;
     n->setPosition(position);
   }
-
-  std::unique_ptr<bdtest::TempDir> dataDir;
-  std::unique_ptr<platform::Engine> engine;
 };
 
 }  // namespace triggertest
