@@ -83,9 +83,18 @@ void VECarTriggerHandler::onTriggerExit(platform::Collider& other) {
 }
 
 platform::Routine VECarTriggerHandler::WaitForIt() {
+  holding_ = true;
   setKinematic(true);  // the vehicle stops where it is
   co_await platform::WaitForSeconds{1};
   onBusStop.raise(passengerForLevel(GTSessionManager::_selectedLvl));
+  holding_ = false;
+  setKinematic(false);
+}
+
+void VECarTriggerHandler::onDisable() {
+  // Deactivating the vehicle stops the bus-stop routine before it lets the body go.
+  if (!holding_) return;
+  holding_ = false;
   setKinematic(false);
 }
 

@@ -5,7 +5,8 @@
 //   "PlayerPoint"      the player gets out: switchboard enable(character), then disable(car).
 //   "PassengersPoint"  the bus stop: the vehicle's Rigidbody is held kinematic for one second
 //                      of scaled time, then onBusStop(passenger) chooses who sits in the bus
-//                      (passengerForLevel) and the body is let go.
+//                      (passengerForLevel) and the body is let go (also when the vehicle is
+//                      put away during the second, so it never comes back stuck).
 //   "Parking"          the bay's SpriteRenderer turns green and a parking attempt starts: three
 //                      checks one second apart (scaled time, so a pause freezes the attempt);
 //                      when the vehicle was inside at all three the bay node is deactivated
@@ -58,10 +59,12 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void start() override;
   void onTriggerEnter(platform::Collider& other) override;
   void onTriggerExit(platform::Collider& other) override;
+  void onDisable() override;
 
  private:
   void tintBay(platform::Node& bay, const platform::Color& color);
   void setKinematic(bool kinematic);
   int32_t attempts_ = 0;  // parking attempts started, for the dump
+  bool holding_ = false;  // a bus stop holds the body kinematic
   platform::Ref<platform::Node> spritelessBay_;  // the bay last reported without a sprite (once)
 };

@@ -141,6 +141,21 @@ TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassenger
   GTSessionManager::_selectedLvl = 1;
 }
 
+TEST_F(CarTriggerTest, AVehiclePutAwayDuringTheBusStopComesBackFree) {
+  auto* body = node("/Bus")->getComponent<platform::Rigidbody>();
+  body->isKinematic = false;
+  moveTo("/Bus", kAtStop);
+  engine->step();
+  ASSERT_TRUE(body->isKinematic);
+  node("/Bus")->setActive(false);  // a vehicle change puts it away mid-stop
+  EXPECT_FALSE(body->isKinematic);
+  engine->stepSeconds(2);
+  moveTo("/Bus", kOutside);  // placed elsewhere for its next leg
+  node("/Bus")->setActive(true);
+  engine->step();
+  EXPECT_FALSE(body->isKinematic);
+}
+
 TEST_F(CarTriggerTest, AVolumeWithoutATagCausesNothing) {
   platform::log::Capture log;
   Counter arrivals(VECarTriggerHandler::onCarReached);
