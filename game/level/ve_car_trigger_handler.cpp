@@ -42,8 +42,8 @@ void VECarTriggerHandler::start() {
   if (!arrow) level_data::error(*this, "arrow", "not set: the guide arrow can't be shown");
   if (!carPoint) level_data::error(*this, "carPoint", "not set: the boarding marker can't be hidden");
   // The level that starts at the wheel is checked by its vehicle (an on-foot level by its character).
-  if (instance.get() == this)
-    if (auto* lvl = VELevelParameters::instance.get(); lvl && lvl->_startFromVehical) level_data::checkDestination(*lvl);
+  auto* lvl = VELevelParameters::instance.get();
+  if (instance.get() == this && lvl && lvl->_startFromVehical) level_data::checkDestination(*lvl);
 }
 
 void VECarTriggerHandler::onTriggerEnter(platform::Collider& other) {

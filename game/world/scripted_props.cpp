@@ -13,7 +13,9 @@
 #include "platform/prefs/prefs.h"
 #include "platform/render/render_data.h"
 
-void ActiveAirplaneAnim::onEnable() { onStartAnim_ = CheckPointsScript::OnStartAnim.connect(this, &ActiveAirplaneAnim::startAnim); }
+void ActiveAirplaneAnim::onEnable() {
+  onStartAnim_ = CheckPointsScript::OnStartAnim.connect(this, &ActiveAirplaneAnim::startAnim);
+}
 
 void ActiveAirplaneAnim::onDisable() { onStartAnim_.disconnect(); }
 

@@ -80,7 +80,8 @@ TEST_F(FootTriggerTest, ArrivingOnFootRaisesTheEventAndHidesThreeSeatedCharacter
   Counter arrivals(VEPlayerTriggerHandler::onPlayerRached);
   walkTo("Destination");
   EXPECT_EQ(arrivals.count, 1);
-  for (const char* seat : {"/Level/Bus/Seat0", "/Level/Bus/Seat1", "/Level/Bus/Seat2"}) EXPECT_FALSE(activeAt(seat)) << seat;
+  for (const char* seat : {"/Level/Bus/Seat0", "/Level/Bus/Seat1", "/Level/Bus/Seat2"})
+    EXPECT_FALSE(activeAt(seat)) << seat;
   engine->stepSeconds(2);
   EXPECT_EQ(arrivals.count, 1) << "standing there raises nothing more";
 }
@@ -95,7 +96,8 @@ TEST_F(FootTriggerTest, ArrivingWithFewerThanThreeSeatsHidesThoseThereAndSaysSo)
   EXPECT_EQ(arrivals.count, 1);
   EXPECT_FALSE(activeAt("/Level/Bus/Seat0"));
   EXPECT_TRUE(activeAt("/Level/Bus/Seat1"));
-  EXPECT_EQ(log.count("level /Level: /Level/Bus VECarTriggerHandler.sittingCharactersInBuggy: holds 1; a level that ends on foot needs 3"),
+  EXPECT_EQ(log.count("level /Level: /Level/Bus VECarTriggerHandler.sittingCharactersInBuggy: holds 1; "
+                      "a level that ends on foot needs 3"),
             1u);
 }
 
