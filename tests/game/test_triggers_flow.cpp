@@ -11,6 +11,7 @@
 #include "game/world/switch_state.h"
 #include "game_fixture.h"
 #include "platform/core/log.h"
+#include "platform/core/scene_data.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/render_data.h"
 
@@ -36,13 +37,17 @@ class TriggersFlowTest : public GameplayTest {
     auto* handler = bus->addComponent<VECarTriggerHandler>();
     handler->arrow = platform::Node::create("Arrow", bus);
     handler->carPoint = platform::Node::create("CarPoint", bus);
-    auto* destination = root->find("Destination");
+    // The level's destination marker, made a volume from the prefab of its kind.
+    auto* marker = root->find("Destination");
+    const bool bay = marker->compareTag(GTConstants::kTagParking);
+    marker->setActive(false);
+    marker->setName("PlainMarker");
+    auto* destination = platform::scene_data::instantiatePrefab(bay ? "level/parking_bay" : "level/destination", root);
+    ASSERT_NE(destination, nullptr);
+    destination->setName("Destination");
     destination->setPosition({0, 1, 0});
-    auto* volume = destination->addComponent<platform::BoxCollider>();
-    volume->isTrigger = true;
-    volume->size = {6, 3, 8};
-    if (destination->compareTag(GTConstants::kTagParking)) destination->addComponent<platform::SpriteRenderer>();
     auto* lvl = root->getComponent<VELevelParameters>();
+    lvl->_destination = destination;
     lvl->_vehicles = {VehicalInfo{bus, 0}};
     SwitchState::instance->currentCars = {bus};
   }
