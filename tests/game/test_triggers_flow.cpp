@@ -116,4 +116,52 @@ TEST_F(TriggersFlowTest, LeavingTheBayBeforeTheThirdCheckWinsNothingUntilParkedA
   EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);
 }
 
+// The volumes that hand the player over: out of the vehicle at a "PlayerPoint", into the level's
+// next vehicle at a "ChangeCar" (level index 7 plays its change cut-scene for 5 s).
+TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNextOne) {
+  struct Case {
+    const char* tag;
+  } cases[] = {{"PlayerPoint"}, {"ChangeCar"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    startEngine();
+    openLevel(7);
+    buildLevel(7);
+    auto* root = node("/Levels/Level8");
+    auto* lvl = root->getComponent<VELevelParameters>();
+    auto* next = platform::Node::create("NextBus", root);
+    next->setPosition({20, 1.01f, 0});
+    next->addComponent<platform::BoxCollider>()->size = {2, 2, 4};
+    next->addComponent<platform::Rigidbody>()->isKinematic = true;
+    next->addComponent<VECarTriggerHandler>()->arrow = platform::Node::create("Arrow", next);
+    next->getComponent<VECarTriggerHandler>()->carPoint = platform::Node::create("CarPoint", next);
+    lvl->_vehicles.push_back(VehicalInfo{next, 1});
+    SwitchState::instance->currentCars.push_back(next);
+    auto* character = platform::Node::create("Driver", root);
+    character->setActive(false);
+    SwitchState::instance->pCharacter = character;
+    auto* volume = platform::Node::create("HandOver", root);
+    volume->setTag(c.tag);
+    volume->setPosition({0, 1, -15});
+    auto* box = volume->addComponent<platform::BoxCollider>();
+    box->isTrigger = true;
+    box->size = {6, 3, 4};
+    startPlay();
+    ASSERT_TRUE(SwitchState::instance->atTheWheel());
+    driveFor(1.5);  // into the volume, short of the destination
+    if (std::string(c.tag) == "PlayerPoint") {
+      EXPECT_EQ(SwitchState::instance->mode(), static_cast<int32_t>(SwitchState::type::character));
+      EXPECT_TRUE(character->activeInHierarchy()) << "the player is on foot";
+      EXPECT_EQ(lvl->_activeVehicleIndex, 0);
+    } else {
+      EXPECT_FALSE(activeAt("/Levels/Level8/Bus")) << "the vehicle left behind is put away";
+      engine->stepSeconds(5.2);
+      EXPECT_EQ(lvl->_activeVehicleIndex, 1);
+      EXPECT_EQ(SwitchState::instance->car.get(), next);
+      EXPECT_TRUE(SwitchState::instance->atTheWheel());
+    }
+    EXPECT_FALSE(activeAt("/Canvas/Panel")) << "handing over ends nothing";
+  }
+}
+
 }  // namespace
