@@ -5,7 +5,10 @@
 #include "game/cameras/vehicle_camera.h"
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_game_play_ui_manager.h"
+#include "game/level/arrow_pointing.h"
+#include "game/level/check_points_script.h"
 #include "game/level/gt_game_play_manager.h"
+#include "game/level/passenger_handler.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/cash_bundles_manager.h"
@@ -67,6 +70,11 @@ void registerTypes() {
   registerType<VECarTriggerHandler>();
   registerType<VEPlayerTriggerHandler>();
   registerType<CutSceneEnemyTriggerHandler>();
+  registerType<CheckPointsScript>();
+  registerType<PassengerHandler>()
+      .method("SetPassengers", &PassengerHandler::SetPassengers)
+      .method("SetPassengers1", &PassengerHandler::SetPassengers1);
+  registerType<ArrowPointing>();
   registerType<traverseALL>();
   registerType<ActiveAirplaneAnim>();
   registerType<AccidentScript>();

@@ -3,6 +3,9 @@
 #include <string>
 
 #include "game/hud/gt_game_play_ui_manager.h"
+#include "game/level/arrow_pointing.h"
+#include "game/level/check_points_script.h"
+#include "game/level/level_data_errors.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/gt_sound_manager.h"
@@ -35,6 +38,15 @@ void moveTo(const platform::Ref<platform::Node>& node, const platform::Ref<platf
 }
 
 SwitchState* switchboard() { return SwitchState::instance.get(); }
+
+// The guide arrow of the last created vehicle handler and that of `vehicle`, the one the player
+// drives: the last created handler is the level's next vehicle once that one is placed, and the
+// arrow the player sees must point too. A missing arrow was reported when its vehicle started.
+void pointGuideArrow(const platform::Ref<platform::Node>& vehicle, const platform::Ref<platform::Node>& target) {
+  if (auto* car = VECarTriggerHandler::instance.get()) ArrowPointing::pointAt(car->arrow, target);
+  auto* v = vehicle.get();
+  if (auto* own = v ? v->getComponent<VECarTriggerHandler>() : nullptr) ArrowPointing::pointAt(own->arrow, target);
+}
 }  // namespace
 
 void GTGamePlayManager::fields(platform::FieldVisitor& v) {
@@ -126,7 +138,7 @@ bool GTGamePlayManager::placeLevel() {
     if (current && current->vehical) {
       _Vehicle = current->vehical;
       setActive(_Vehicle, true);
-      // The guide arrow points at _destination here.
+      pointGuideArrow(_Vehicle, lvl->_destination);
       if (sw) {
         sw->car = _Vehicle;
         sw->enable(SwitchState::type::car);
@@ -150,8 +162,8 @@ bool GTGamePlayManager::placeLevel() {
   if (current && current->vehical) {
     _Vehicle = current->vehical;
     setActive(_Vehicle, true);
-    // The guide arrow points at _destination here; the player walks to the vehicle.
     if (sw) sw->car = _Vehicle;
+    pointGuideArrow(_Vehicle, lvl->_destination);  // shown once the player boards
     if (next) setActive(next->vehical, true);
   }
   moveTo(_Vehicle, lvl->_carPos);
@@ -269,7 +281,6 @@ void GTGamePlayManager::changeCar(platform::Node* changeCarVolume) {
 }
 
 platform::Routine GTGamePlayManager::changeCarWait(platform::Ref<platform::Node> changeCarVolume, float wTime) {
-  (void)changeCarVolume;  // its checkpoint tells the guide arrow where to point next
   VELevelParameters* lvl = level();
   if (!lvl) co_return;
   if (VehicalInfo* left = lvl->vehicleRecord(lvl->_activeVehicleIndex)) setActive(left->vehical, false);
@@ -286,13 +297,31 @@ platform::Routine GTGamePlayManager::changeCarWait(platform::Ref<platform::Node>
   }
   if (record->vehical) {
     _Vehicle = record->vehical;
-    // The guide arrow (the new vehicle's own) points at the volume's next checkpoint here.
-    if (SwitchState* sw = switchboard()) {
-      sw->car = _Vehicle;
-      sw->enable(SwitchState::type::car);
-    }
+    if (SwitchState* sw = switchboard()) sw->car = _Vehicle;
+    // The route goes on at the checkpoint after the volume.
+    pointGuideArrow(_Vehicle, nextCheckPointOf(changeCarVolume.get()));
+    if (SwitchState* sw = switchboard()) sw->enable(SwitchState::type::car);
+    if (auto* own = _Vehicle->getComponent<VECarTriggerHandler>()) setActive(own->arrow, true);
     setActive(_Vehicle, true);
   }
+}
+
+platform::Ref<platform::Node> GTGamePlayManager::nextCheckPointOf(platform::Node* changeCarVolume) const {
+  if (!changeCarVolume) return {};
+  const auto* checkpoint = changeCarVolume->getComponent<CheckPointsScript>();
+  const VELevelParameters* lvl = level();
+  if (!checkpoint || !checkpoint->nextCheckPoint) {
+    const std::string why = changeCarVolume->path() +
+                            (checkpoint ? " has a CheckPointsScript without nextCheckPoint"
+                                        : " carries no CheckPointsScript") +
+                            ": the guide arrow can't point on after the vehicle change";
+    if (lvl)
+      level_data::error(*lvl, "_vehicles", why);
+    else
+      platform::log::error(describe() + ": " + why);
+    return {};
+  }
+  return checkpoint->nextCheckPoint;
 }
 
 void GTGamePlayManager::ShowLevelComplete() {

@@ -101,6 +101,9 @@ class GTGamePlayManager final : public platform::Behaviour {
   // the level is won.
   void arrive(bool onFoot);
   void startTimer();
+  // The checkpoint after a "ChangeCar" volume; empty, with one error naming the level, when the
+  // volume carries no CheckPointsScript or it names no successor.
+  platform::Ref<platform::Node> nextCheckPointOf(platform::Node* changeCarVolume) const;
   LevelFlow flow_;
   platform::RoutineId timerRoutine_ = 0;
   bool ratingOffered_ = false;

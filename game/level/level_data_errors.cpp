@@ -31,6 +31,14 @@ void error(const platform::Component& who, std::string_view field, std::string_v
 
 namespace level_data {
 
+bool hasTrigger(const platform::Node& volume) {
+  std::vector<platform::Collider*> colliders;
+  volume.getComponentsInChildren(colliders, true);
+  for (const auto* c : colliders)
+    if (c->isTrigger) return true;
+  return false;
+}
+
 bool checkDestination(const VELevelParameters& level) {
   const platform::Node* destination = level._destination.get();
   if (!destination) return true;
@@ -41,11 +49,7 @@ bool checkDestination(const VELevelParameters& level) {
               "\" or \"" + GTConstants::kTagParking + "\": arriving there ends nothing");
     fine = false;
   }
-  std::vector<platform::Collider*> colliders;
-  destination->getComponentsInChildren(colliders, true);
-  bool trigger = false;
-  for (const auto* c : colliders) trigger = trigger || c->isTrigger;
-  if (!trigger) {
+  if (!hasTrigger(*destination)) {
     error(level, "_destination", destination->path() + " has no trigger collider: nothing can arrive there");
     fine = false;
   }

@@ -27,6 +27,9 @@ class VELevelParameters;
 
 namespace level_data {
 
+// Whether `volume` or a node below it (hidden ones included) carries a trigger collider.
+bool hasTrigger(const platform::Node& volume);
+
 // Checks that the level's `_destination` is a volume that can end it: tagged "Destination" or
 // "Parking" and carrying a trigger collider (on it or below, hidden ones included). Logs one
 // error per fault; returns whether it found none (an empty `_destination` is the flow's concern).

@@ -1,7 +1,9 @@
 #include "game/level/ve_car_trigger_handler.h"
 
+#include "game/level/arrow_pointing.h"
 #include "game/level/gt_game_play_manager.h"
 #include "game/level/level_data_errors.h"
+#include "game/level/passenger_handler.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
@@ -39,7 +41,10 @@ void VECarTriggerHandler::inspect(platform::FieldVisitor& v) {
 void VECarTriggerHandler::awake() { instance = this; }
 
 void VECarTriggerHandler::start() {
-  if (!arrow) level_data::error(*this, "arrow", "not set: the guide arrow can't be shown");
+  if (!arrow)
+    level_data::error(*this, "arrow", "not set: the guide arrow can't be shown");
+  else if (!arrow->getComponent<ArrowPointing>())
+    level_data::error(*this, "arrow", arrow->path() + " carries no ArrowPointing: the guide arrow can't turn");
   if (!carPoint) level_data::error(*this, "carPoint", "not set: the boarding marker can't be hidden");
   // The level that starts at the wheel is checked by its vehicle (an on-foot level by its character).
   auto* lvl = VELevelParameters::instance.get();
@@ -86,7 +91,10 @@ platform::Routine VECarTriggerHandler::WaitForIt() {
   holding_ = true;
   setKinematic(true);  // the vehicle stops where it is
   co_await platform::WaitForSeconds{1};
-  onBusStop.raise(passengerForLevel(GTSessionManager::_selectedLvl));
+  if (auto* seats = PassengerHandler::instance.get())
+    seats->SetPassengers1(passengerForLevel(GTSessionManager::_selectedLvl));
+  else
+    level_data::error(*this, "PassengersPoint", "no PassengerHandler in the level: nobody is seated at the bus stop");
   holding_ = false;
   setKinematic(false);
 }

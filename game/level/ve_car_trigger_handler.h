@@ -4,9 +4,9 @@
 //   "Destination"      raises onCarReached at once.
 //   "PlayerPoint"      the player gets out: switchboard enable(character), then disable(car).
 //   "PassengersPoint"  the bus stop: the vehicle's Rigidbody is held kinematic for one second
-//                      of scaled time, then onBusStop(passenger) chooses who sits in the bus
-//                      (passengerForLevel) and the body is let go (also when the vehicle is
-//                      put away during the second, so it never comes back stuck).
+//                      of scaled time, then PassengerHandler::instance seats the passenger
+//                      of the level (passengerForLevel) and the body is let go (also when the
+//                      vehicle is put away during the second, so it never comes back stuck).
 //   "Parking"          the bay's SpriteRenderer turns green and a parking attempt starts: three
 //                      checks one second apart (scaled time, so a pause freezes the attempt);
 //                      when the vehicle was inside at all three the bay node is deactivated
@@ -17,7 +17,8 @@
 //   "ChangeCar"        the level flow changes to the next vehicle (gameManager.changeCar).
 //
 // Tests run in that order on one collider, each that matches runs; other tags cause nothing.
-// A missing switchboard, bay sprite or body is one logged error naming the level and field;
+// A missing switchboard, bay sprite, body, passenger handler or guide arrow (an `arrow` without
+// its ArrowPointing) is one logged error naming the level and field;
 // the step it breaks is skipped. `instance` is a Ref to the last created handler (the flow and
 // the on-foot handler reach the guide arrow and the seated characters through it), null once
 // it is gone. Main thread only; the routines stop when the vehicle is deactivated.
@@ -35,8 +36,6 @@ class VECarTriggerHandler final : public platform::Behaviour {
   static inline platform::Ref<VECarTriggerHandler> instance;
   // The vehicle reached its destination or finished parking.
   static inline platform::Event<> onCarReached;
-  // The vehicle stood its second at a bus stop; the argument is the seated passenger to show.
-  static inline platform::Event<int32_t> onBusStop;
 
   platform::Ref<platform::Node> driver;  // may be empty
   platform::Ref<platform::Node> arrow;

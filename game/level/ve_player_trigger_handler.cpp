@@ -1,6 +1,7 @@
 #include "game/level/ve_player_trigger_handler.h"
 
 #include "game/level/level_data_errors.h"
+#include "game/level/passenger_handler.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/gt_constants.h"
@@ -84,7 +85,7 @@ void VEPlayerTriggerHandler::board(platform::Node& volume) {
                       "record " + std::to_string(level->_activeVehicleIndex) + " has no vehicle to board");
   else if (auto* handler = vehicle->getComponent<VECarTriggerHandler>())
     setActive(handler->driver, true);
-  // The seated passengers of a level with _havePassengers are shown by the passenger handler.
+  if (auto* seats = vehicle ? vehicle->getComponent<PassengerHandler>() : nullptr) seats->SetPassengers();
   setActive(self, false);
 }
 

@@ -7,7 +7,8 @@
 //                               and the guide arrow shown; the footprints swapped (the player's
 //                               hidden, the vehicle's shown); the destination shown; the player
 //                               at the wheel (switchboard enable(car), then disable(character));
-//                               the current vehicle's driver shown; the boarding volume hidden.
+//                               the current vehicle's driver and (PassengerHandler) seated
+//                               passengers shown; the boarding volume hidden.
 //   "PlayIntermediateCutScene"  the purchase sound; the volume hidden; onIntermediateCutScene
 //                               raised (the flow plays the cut-scene and then seats the player);
 //                               the boarding marker hidden, footprints swapped, destination shown.

@@ -128,16 +128,18 @@ TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassenger
     GTSessionManager::_selectedLvl = c.level;
     auto* body = node("/Bus")->getComponent<platform::Rigidbody>();
     body->isKinematic = false;  // a driven vehicle
-    std::vector<int> seated;
-    auto connection = VECarTriggerHandler::onBusStop.connect(this, [&](int p) { seated.push_back(p); });
     moveTo("/Bus", kAtStop);
     engine->step();
     EXPECT_TRUE(body->isKinematic) << "held where it stopped";
     engine->stepSeconds(0.9);
-    EXPECT_TRUE(seated.empty());
+    EXPECT_FALSE(activeAt("/Bus/Seated")) << "nobody boards before the second is up";
+    EXPECT_TRUE(activeAt("/Level/Waiting"));
     EXPECT_TRUE(body->isKinematic);
     engine->stepSeconds(0.2);
-    EXPECT_EQ(seated, std::vector<int>{c.passenger});
+    EXPECT_TRUE(activeAt("/Bus/Seated"));
+    EXPECT_FALSE(activeAt("/Level/Waiting")) << "the stop is left empty";
+    for (int p = 0; p < 4; ++p)
+      EXPECT_EQ(activeAt("/Bus/Seated/P" + std::to_string(p)), p == c.passenger) << "seat " << p;
     EXPECT_FALSE(body->isKinematic) << "let go after the second";
   }
   GTSessionManager::_selectedLvl = 1;
@@ -188,13 +190,11 @@ TEST_F(CarTriggerTest, BadVehicleDataIsOneErrorNamingTheFieldAndTheRestGoesOn) {
   EXPECT_TRUE(log.contains("level index ")) << "the level is named";
 
   Counter arrivals(VECarTriggerHandler::onCarReached);
-  std::vector<int> seated;
-  auto connection = VECarTriggerHandler::onBusStop.connect(this, [&](int p) { seated.push_back(p); });
   van->setPosition(kAtStop);
   engine->stepSeconds(1.5);
   EXPECT_EQ(log.count("/Van VECarTriggerHandler.PassengersPoint: the vehicle has no Rigidbody"), 2u)
       << "once when held, once when let go";
-  EXPECT_EQ(seated.size(), 1u) << "the stop still seats its passenger";
+  EXPECT_TRUE(activeAt("/Bus/Seated")) << "the stop still seats its passenger (in the bus's handler)";
 
   van->setPosition({-40, 1, 40});
   engine->stepSeconds(3.5);

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "game/level/arrow_pointing.h"
+#include "game/level/check_points_script.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/state/gt_constants.h"
 #include "game/state/ve_level_parameters.h"
@@ -36,6 +38,7 @@ class TriggersFlowTest : public GameplayTest {
     body->freezeRotationX = body->freezeRotationY = body->freezeRotationZ = true;
     auto* handler = bus->addComponent<VECarTriggerHandler>();
     handler->arrow = platform::Node::create("Arrow", bus);
+    handler->arrow->addComponent<ArrowPointing>();
     handler->carPoint = platform::Node::create("CarPoint", bus);
     // The level's destination marker, made a volume from the prefab of its kind.
     auto* marker = root->find("Destination");
@@ -134,6 +137,8 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
     next->addComponent<platform::BoxCollider>()->size = {2, 2, 4};
     next->addComponent<platform::Rigidbody>()->isKinematic = true;
     next->addComponent<VECarTriggerHandler>()->arrow = platform::Node::create("Arrow", next);
+    auto* nextArrow = next->getComponent<VECarTriggerHandler>()->arrow->addComponent<ArrowPointing>();
+    next->getComponent<VECarTriggerHandler>()->arrow->setActive(false);
     next->getComponent<VECarTriggerHandler>()->carPoint = platform::Node::create("CarPoint", next);
     lvl->_vehicles.push_back(VehicalInfo{next, 1});
     SwitchState::instance->currentCars.push_back(next);
@@ -146,8 +151,14 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
     auto* box = volume->addComponent<platform::BoxCollider>();
     box->isTrigger = true;
     box->size = {6, 3, 4};
+    // The "ChangeCar" volume is a checkpoint of the route: the next vehicle's arrow turns to its successor.
+    auto* after = platform::Node::create("AfterTheChange", root);
+    after->setPosition({20, 1, 40});
+    volume->addComponent<CheckPointsScript>()->nextCheckPoint = after;
     startPlay();
     ASSERT_TRUE(SwitchState::instance->atTheWheel());
+    auto* arrow = node("/Levels/Level8/Bus/Arrow")->getComponent<ArrowPointing>();
+    EXPECT_EQ(arrow->target.get(), lvl->_destination.get()) << "the level starts pointing at its destination";
     driveFor(1.5);  // into the volume, short of the destination
     if (std::string(c.tag) == "PlayerPoint") {
       EXPECT_EQ(SwitchState::instance->mode(), static_cast<int32_t>(SwitchState::type::character));
@@ -159,6 +170,8 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
       EXPECT_EQ(lvl->_activeVehicleIndex, 1);
       EXPECT_EQ(SwitchState::instance->car.get(), next);
       EXPECT_TRUE(SwitchState::instance->atTheWheel());
+      EXPECT_EQ(nextArrow->target.get(), after) << "the new vehicle's arrow points on along the route";
+      EXPECT_TRUE(nextArrow->node()->activeInHierarchy());
     }
     EXPECT_FALSE(activeAt("/Canvas/Panel")) << "handing over ends nothing";
   }
