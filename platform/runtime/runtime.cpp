@@ -12,6 +12,7 @@
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace platform {
 
@@ -44,6 +45,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
   engine.addModule<PhysicsModule>();
+  engine.addModule<VehicleModule>();
   engine.addDumpSection("overlay", overlaySection);
 }
 

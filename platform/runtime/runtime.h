@@ -13,6 +13,7 @@
 //   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
 //   materials  mesh and sprite renderers' data, the run's shared materials
 //   physics  the Bullet world stepped in the fixed step, trigger reports ("physics" dump section)
+//   vehicle  raycast vehicles, stepped right after the physics world (platform/vehicle/vehicle.h)
 // and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
 // the same modules; the window build adds its device and renderer modules after these.
 #pragma once
