@@ -154,6 +154,9 @@ void VehicleModule::State::build(Record& r, VehicleController& vc, btDiscreteDyn
     info.m_rollInfluence = vc.rollInfluence;
   }
   r.vehicle->resetSuspension();
+  // Bullet puts a body to sleep after two seconds below 0.8 m/s, which would freeze a vehicle
+  // mid-bounce or creeping off at walking pace; a vehicle sleeps only once it really stands.
+  chassis.setSleepingThresholds(0.05f, 0.05f);
   chassis.setActivationState(ACTIVE_TAG);
 }
 
@@ -203,10 +206,13 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   for (int i = 0; i < count; ++i) {
     const VehicleWheel& w = vc.wheels[static_cast<size_t>(i)];
     vehicle.setSteeringValue(w.steer ? steering * lock : 0.0f, i);
-    vehicle.applyEngineForce(w.drive ? drive * vc.maxMotorTorque / radius : 0.0f, i);
-    // Bullet's brake is the most impulse a wheel may take off its rolling in one step.
+    // Bullet's brake is the most impulse a wheel may take off its rolling in one step. It
+    // ignores the brake of a wheel with engine force, so a wheel held by the hand brake is
+    // not driven: the engine cannot turn a locked wheel.
+    const bool held = w.handBrake && vc.handBrake_;
+    vehicle.applyEngineForce(w.drive && !held ? drive * vc.maxMotorTorque / radius : 0.0f, i);
     float torque = brake * vc.maxBrakeTorque;
-    if (w.handBrake && vc.handBrake_) torque = std::max(torque, vc.handBrakeTorque);
+    if (held) torque = std::max(torque, vc.handBrakeTorque);
     vehicle.setBrake(torque / radius * dt, i);
   }
 
@@ -238,7 +244,7 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   // A braked vehicle standing on a slope: Bullet's brake only cancels the speed the last step
   // gave it, so it would creep down by a step's worth of gravity each step. Taking off the next
   // step's downhill pull in advance (as far as the brakes reach) keeps it standing.
-  if (holdImpulse > 0 && throttle == 0 && moving < 0.5f) {
+  if (holdImpulse > 0 && (throttle == 0 || vc.handBrake_) && moving < 0.5f) {
     const btVector3 up = pose.getBasis().getColumn(1);
     const btVector3 gravity = chassis.getGravity();
     const btVector3 downhill = (gravity - up * up.dot(gravity)) * mass * dt;
