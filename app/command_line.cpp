@@ -32,6 +32,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--log-file FILE", "append the log to FILE as well as stderr"},
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
     {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
+    {"--screenshot FILE", "write the last frame to FILE as PNG at exit (headless: needs an offscreen OpenGL)"},
+    {"--bake-navmesh SCENE", "build SCENE's navigation mesh into assets/scenes/SCENE.navmesh and exit"},
     {"--help, -h", "print this help and exit"},
 };
 }  // namespace
@@ -40,7 +42,8 @@ std::string usage() {
   std::string text =
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
       "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
-      "               [--ads-sandbox KEY=VALUE,...]\n"
+      "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE]\n"
+      "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
   for (const auto& o : kOptionHelp) {
@@ -52,10 +55,10 @@ std::string usage() {
       "\n"
       "exit status:\n"
       "  0    the run ended normally\n"
-      "  2    bad arguments\n"
+      "  2    bad arguments, or no window (or offscreen context for --screenshot) can be opened\n"
       "  3    bad scene data\n"
       "  4    bad input script\n"
-      "  5    an output file (--dump, --log-file) can't be written\n"
+      "  5    an output file (--dump, --log-file, --screenshot) can't be written\n"
       "  130  ended by SIGINT, 143 by SIGTERM (after the quit hooks, saving progress and the dump)\n";
   return text;
 }
@@ -117,7 +120,11 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.adsBaseUrl)) return missing("an http:// or https:// address");
     } else if (a == "--ads-sandbox") {
       if (!value(o.adsSandbox)) return missing("KEY=VALUE settings");
-    } else if (a == "--screenshot" || a == "--autopilot") {
+    } else if (a == "--screenshot") {
+      if (!value(o.screenshotFile)) return missing("a PNG file to write");
+    } else if (a == "--bake-navmesh") {
+      if (!value(o.bakeNavMesh)) return missing("a scene name");
+    } else if (a == "--autopilot") {
       return fail(a + " is not available in this build yet: it needs the window and the 3D world");
     } else {
       return fail("unknown argument \"" + a + "\"");

@@ -2,7 +2,8 @@
 //
 //   busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]
 //           [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
-//           [--ads-sandbox KEY=VALUE,...]
+//           [--ads-sandbox KEY=VALUE,...] [--screenshot FILE]
+//   busduty --bake-navmesh SCENE [--data-dir DIR]
 #pragma once
 
 #include <optional>
@@ -22,6 +23,8 @@ struct Options {
   std::string logFile;
   std::string adsBaseUrl;
   std::string adsSandbox;
+  std::string screenshotFile;  // the last frame as PNG, written at exit
+  std::string bakeNavMesh;         // bake this scene's navigation mesh and exit
   bool help = false;
 };
 

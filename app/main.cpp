@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "app/bake_navmesh.h"
 #include "app/command_line.h"
 #include "app/runner.h"
 
@@ -17,5 +18,6 @@ int main(int argc, char** argv) {
     std::fputs(app::usage().c_str(), stdout);
     return app::kExitOk;
   }
+  if (!options->bakeNavMesh.empty()) return app::bakeNavMesh(*options);
   return app::run(*options);
 }

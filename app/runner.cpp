@@ -21,6 +21,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/render_module.h"
 
 namespace app {
 
@@ -95,6 +96,9 @@ int run(const Options& o) {
   if (!o.dumpFile.empty())
     if (std::string why = whyNotWritable(o.dumpFile); !why.empty())
       return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
+  if (!o.screenshotFile.empty())
+    if (std::string why = whyNotWritable(o.screenshotFile); !why.empty())
+      return failWith(kExitIoError, "cannot write the screenshot " + o.screenshotFile + ": " + why);
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -104,12 +108,16 @@ int run(const Options& o) {
   }
 
   StopSignals stop;
-  if (!o.headless)
-    platform::log::info(
-        "busduty: this build has no window yet; the game runs at real time without drawing. "
-        "Use --headless for fast scripted runs.");
   platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
+  // A window run draws every frame; a headless one only opens an offscreen context when it is
+  // asked for a screenshot, and draws just that frame.
+  platform::render::RenderModule* render = nullptr;
+  if (!o.headless || !o.screenshotFile.empty()) {
+    if (!platform::render::addRenderModule(engine, {.offscreen = o.headless}, &error))
+      return failWith(kExitBadArguments, "busduty: " + error);
+    render = engine.module<platform::render::RenderModule>();
+  }
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
   // The sandbox's settings belong to this run's ads module.
   if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
@@ -156,6 +164,8 @@ int run(const Options& o) {
   if (!o.dumpFile.empty())
     if (std::string why = writeDump(o.dumpFile); !why.empty())
       return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
+  if (render && !o.screenshotFile.empty() && !render->screenshot(o.screenshotFile, &error))
+    return failWith(kExitIoError, error);
   return exitCode;
 }
 

@@ -3,10 +3,16 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/gt_game_play_manager.h"
+#include "game/menus/cash_bundles_manager.h"
+#include "game/menus/cross_promo_icon_screen.h"
+#include "game/menus/gt_level_selection.h"
+#include "game/menus/gt_menus_manager.h"
 #include "game/menus/gt_settings.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/gt_splash.h"
 #include "game/menus/loading_tip_script.h"
+#include "game/menus/rewards_by_videos.h"
+#include "game/menus/vehical_selection_controller.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/world/switch_state.h"
@@ -50,6 +56,45 @@ void registerTypes() {
       .method("UI_Update", &GTSettings::UI_Update)
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
       .method("MusicBtnClick", &GTSettings::MusicBtnClick);
+  registerType<GTMenusManager>()
+      .method("menusButtonClick", &GTMenusManager::menusButtonClick)
+      .method("backToMainMenuFrom", &GTMenusManager::backToMainMenuFrom)
+      .method("exitScreenBtnActions", &GTMenusManager::exitScreenBtnActions)
+      .method("GoToRateUs", &GTMenusManager::GoToRateUs)
+      .method("openControlls", &GTMenusManager::openControlls)
+      .method("closeControlls", &GTMenusManager::closeControlls)
+      .method("Open_More_Cash_Dialogue", &GTMenusManager::Open_More_Cash_Dialogue)
+      .method("Watch_One_Video", &GTMenusManager::Watch_One_Video);
+  registerType<GTMoreGames>().method("moreAppsButtonAction", &GTMoreGames::moreAppsButtonAction);
+  registerType<NewGamesIconScript>()
+      .method("OpenNewGameMarket", &NewGamesIconScript::OpenNewGameMarket)
+      .method("downloadLater", &NewGamesIconScript::downloadLater)
+      .method("downloadNow", &NewGamesIconScript::downloadNow);
+  registerType<GTLevelSelection>()
+      .method("LvlButtonClick", &GTLevelSelection::LvlButtonClick)
+      .method("UnlockOneLevelByRewardedVideo", &GTLevelSelection::UnlockOneLevelByRewardedVideo);
+  registerType<VehicalSelectionController>()
+      .method("nextBtnClick", &VehicalSelectionController::nextBtnClick)
+      .method("backBtnClick", &VehicalSelectionController::backBtnClick)
+      .method("selectVehical", &VehicalSelectionController::selectVehical)
+      .method("buyBtnClick", &VehicalSelectionController::buyBtnClick)
+      .method("buyYesClick", &VehicalSelectionController::buyYesClick)
+      .method("closeUnlockPanel", &VehicalSelectionController::closeUnlockPanel)
+      .method("closeWatchVideoPanel", &VehicalSelectionController::closeWatchVideoPanel)
+      .method("openGameModes", &VehicalSelectionController::openGameModes)
+      .method("openTrackSelection", &VehicalSelectionController::openTrackSelection)
+      .method("wathcVideo", &VehicalSelectionController::wathcVideo);
+  registerType<cashBundlesManager>()
+      .method("showHideCashBundle", &cashBundlesManager::showHideCashBundle)
+      .method("hideCashBundle", &cashBundlesManager::hideCashBundle)
+      .method("closeMoreCash", &cashBundlesManager::closeMoreCash)
+      .method("Watch_One_Video", &cashBundlesManager::Watch_One_Video);
+  registerType<cashPlusButton>()
+      .method("zCashBundles", &cashPlusButton::zCashBundles)
+      .method("zWatchVideo", &cashPlusButton::zWatchVideo);
+  registerType<rewardsByVideos>().method("functionVideo", &rewardsByVideos::functionVideo);
+  registerType<IN_APP_GameCont>().method("watchVideo", &IN_APP_GameCont::watchVideo);
+  registerType<CrossPromoIconScreen>();
 }
 
 }  // namespace game

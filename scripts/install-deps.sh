@@ -7,10 +7,12 @@ packages=(
   build-essential cmake ninja-build pkg-config ca-certificates python3
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libglm-dev
   libbullet-dev
+  librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   php-cli
   fonts-dejavu-core
+  libsdl2-dev libepoxy-dev xvfb xauth
 )
 
 missing=()

@@ -6,9 +6,11 @@
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/input/input.h"
+#include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
 #include "platform/physics/physics.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/render/camera.h"
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui.h"
@@ -46,6 +48,8 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<MaterialsModule>();
   engine.addModule<PhysicsModule>();
   engine.addModule<VehicleModule>();
+  engine.addModule<nav::NavModule>();
+  render::registerRenderTypes(engine);  // scene data may carry cameras in every run
   engine.addDumpSection("overlay", overlaySection);
 }
 

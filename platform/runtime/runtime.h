@@ -14,8 +14,11 @@
 //   materials  mesh and sprite renderers' data, the run's shared materials
 //   physics  the Bullet world stepped in the fixed step, trigger reports ("physics" dump section)
 //   vehicle  raycast vehicles, stepped right after the physics world (platform/vehicle/vehicle.h)
-// and the "overlay" dump section (what covers the scene). A headless run and a windowed one add
-// the same modules; the window build adds its device and renderer modules after these.
+//   nav      navigation meshes and crowd agents; steps the crowd in fixedStep, after physics
+//            ("nav" dump section)
+// the render component types (cameras: render/camera.h) and the "overlay" dump section (what
+// covers the scene). A headless run and a windowed one add the same modules; a window run adds
+// the render module (window, devices, renderer: render/render_module.h) after these.
 #pragma once
 
 #include <memory>

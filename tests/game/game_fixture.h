@@ -16,6 +16,7 @@
 #include "game/level/gt_game_play_manager.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/register_types.h"
+#include "sdk/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
@@ -104,6 +105,7 @@ class EngineTest : public ::testing::Test {
     dataDir = std::make_unique<bdtest::TempDir>("busduty-game-test");
     engine = platform::makeEngine(platform::EngineConfig{.dataDir = dataDir->path(), .headless = true});
     game::registerTypes();
+    sdk::registerCrossPromoTypes();  // the menus carry the cross-promotion icon
   }
 
   void loadScene(std::string_view name) {

@@ -31,7 +31,12 @@ class SoundTest : public EngineTest {
     ASSERT_NE(music, effects);
     // The sound manager is the first root of Menus and leaves the scene during its awake; the
     // roots after it must still come up.
-    ASSERT_TRUE(activeAt("/Canvas/Title"));
+    ASSERT_TRUE(activeAt("/Canvas/MainMenu/Title"));
+    // Entering the menus starts their track; the cases below start from silence.
+    EXPECT_TRUE(music->isPlaying());
+    EXPECT_EQ(clipName(music), "MMMusic");
+    music->stop();
+    effects->stop();
   }
   static std::string clipName(const platform::AudioSource* s) { return s->clip ? s->clip->name : "<none>"; }
 

@@ -10,39 +10,14 @@
 #include "game_fixture.h"
 #include "platform/core/assets.h"
 #include "platform/core/world_dump.h"
-#include "tests/support/run_binary.h"
+#include "binary_run.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using nlohmann::json;
 
-struct BinaryRun {
-  bdtest::TempDir dir{"busduty-session-run"};
-  bdtest::RunResult result;
-  json dump;
-
-  explicit BinaryRun(std::vector<std::string> args, const std::string& script = "") {
-    // A closed loopback port for the ads server: the downloads fail at once and the packaged
-    // configurations apply, whatever the machine's name lookups do.
-    args.insert(args.end(), {"--headless", "--ads-base-url", "http://127.0.0.1:1/", "--data-dir",
-                             (dir / "data").string(), "--dump", (dir / "dump.json").string()});
-    if (!script.empty()) {
-      bdtest::writeFile(dir / "in.txt", script);
-      args.insert(args.end(), {"--input", (dir / "in.txt").string()});
-    }
-    result = bdtest::runBusduty(args);
-    auto text = platform::assets::readFile((dir / "dump.json").string());
-    dump = text ? json::parse(*text, nullptr, false) : json();
-  }
-
-  const json& components(const std::string& path) const {
-    static const json none;
-    for (const auto& n : dump["nodes"])
-      if (n["path"] == path) return n["components"];
-    return none;
-  }
-};
+using gametest::BinaryRun;
 
 // The splash takes the native rectangle off the screen at 2 s; a start at a level replaces the
 // splash on the first frame and must leave the screen the same way.

@@ -1,0 +1,167 @@
+// Navigation, headless, one core (`taskset -c 6 build/bench/bench_nav`):
+//
+//   BM_BakeCity         Recast over a generated 600 x 600 m city: sidewalks 4 m wide along
+//                       both sides of every street of a 50 m grid (48 strips) and a crossing at
+//                       every corner, baked with the default settings.
+//   BM_LoadBakedCity    what the baked file adds to a scene load: the frame after the scene was
+//                       built, in which the module hashes the marked geometry, reads and checks
+//                       the file and hands it to Detour (the scene build itself is not timed).
+//   BM_CrowdStep/N      one 0.02 s frame (one crowd step) with N agents walking between random
+//                       sidewalk points, each given a new one when it arrives; `allocs` counts
+//                       heap allocations per frame once warm.
+//
+// The city scene is written into a temporary assets folder the engine's assetsDir points at.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "alloc_counter.h"
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/core/node.h"
+#include "platform/core/scene.h"
+#include "platform/nav/nav.h"
+#include "platform/nav/nav_module.h"
+#include "platform/runtime/runtime.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::ordered_json;
+using platform::nav::NavMeshAgent;
+
+constexpr float kCity = 600, kBlock = 50, kWalk = 4, kRoad = 8;
+
+json surface(float x, float z, float sx, float sz) {
+  return {{"name", "Walk"},
+          {"position", json::array({x, -0.1f, z})},
+          {"components", json::array({{{"type", "NavMeshSurface"}, {"size", json::array({sx, 0.2f, sz})}}})}};
+}
+
+// Streets run along x and z every kBlock metres; each has a sidewalk on both sides.
+json cityNodes() {
+  json walks = json::array();
+  const float half = kCity / 2;
+  for (float s = -half + kBlock / 2; s < half; s += kBlock) {
+    for (float side : {-1.0f, 1.0f}) {
+      const float offset = s + side * (kRoad + kWalk) / 2;
+      walks.push_back(surface(offset, 0, kWalk, kCity));
+      walks.push_back(surface(0, offset, kCity, kWalk));
+    }
+    for (float t = -half + kBlock / 2; t < half; t += kBlock) walks.push_back(surface(s, t, kRoad, kRoad));  // crossings
+  }
+  return json::array({{{"name", "City"}, {"children", walks}}});
+}
+
+struct CityAssets {
+  fs::path dir = fs::temp_directory_path() / ("busduty-bench-nav-" + std::to_string(::getpid()));
+  CityAssets() {
+    fs::create_directories(dir / "scenes");
+    std::ofstream(dir / "scenes" / "City.scene.json") << json{{"nodes", cityNodes()}}.dump();
+  }
+  ~CityAssets() { fs::remove_all(dir); }
+};
+
+CityAssets& assets() {
+  static CityAssets a;
+  return a;
+}
+
+struct CityEngine {
+  platform::StandardEngine engine;
+  platform::nav::NavModule& nav;
+  CityEngine()
+      : engine({.dataDir = assets().dir / "data", .assetsDir = assets().dir, .headless = true}, {.persistentPrefs = false}),
+        nav(*engine.module<platform::nav::NavModule>()) {}
+  void loadCity() {
+    platform::SceneManager::loadSceneNow("City");
+    engine.step(0.0);
+  }
+};
+
+// A point on a sidewalk, uniformly along the streets.
+glm::vec3 sidewalkPoint(std::mt19937& rng) {
+  std::uniform_int_distribution<int> street(0, static_cast<int>(kCity / kBlock) - 1);
+  std::uniform_real_distribution<float> along(-kCity / 2 + 5, kCity / 2 - 5);
+  const float s = -kCity / 2 + kBlock / 2 + street(rng) * kBlock + (kRoad + kWalk) / 2;
+  return rng() % 2 ? glm::vec3(s, 0, along(rng)) : glm::vec3(along(rng), 0, s);
+}
+
+void BM_BakeCity(benchmark::State& state) {
+  platform::log::setStderrEnabled(false);
+  CityEngine e;
+  platform::SceneManager::loadSceneNow("City");
+  for (auto _ : state) {
+    const auto report = e.nav.bakeScene(*platform::SceneManager::activeScene());
+    if (!report.ok) state.SkipWithError(report.error.c_str());
+    state.counters["polygons"] = report.polygons;
+    state.counters["tiles"] = report.tiles;
+  }
+}
+BENCHMARK(BM_BakeCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_LoadBakedCity(benchmark::State& state) {
+  platform::log::setStderrEnabled(false);
+  { CityEngine first; first.loadCity(); }  // leaves a fresh file
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      CityEngine e;
+      platform::SceneManager::loadSceneNow("City");
+      state.ResumeTiming();
+      e.engine.step(0.0);
+      state.PauseTiming();
+      if (e.nav.meshSource(*platform::SceneManager::activeScene()) != "file") state.SkipWithError("the file was not used");
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadBakedCity)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_CrowdStep(benchmark::State& state) {
+  platform::log::setStderrEnabled(false);
+  CityEngine e;
+  e.loadCity();
+  std::mt19937 rng(7);
+  std::vector<NavMeshAgent*> agents;
+  for (int i = 0; i < state.range(0); ++i) {
+    auto* n = platform::Node::create("Walker" + std::to_string(i));
+    n->setPosition(sidewalkPoint(rng));
+    auto* a = n->addComponent<NavMeshAgent>();
+    a->speed = 1.4f;
+    a->radius = 0.35f;
+    agents.push_back(a);
+  }
+  std::vector<glm::vec3> targets;
+  for (int i = 0; i < 4096; ++i) targets.push_back(sidewalkPoint(rng));
+  size_t next = 0;
+  auto retarget = [&] {
+    for (auto* a : agents)
+      if (!a->hasDestination() || a->remainingDistance() < 0.5f) a->setDestination(targets[next++ % targets.size()]);
+  };
+  for (int i = 0; i < 200; ++i) {  // warm: paths planned, the crowd's buffers grown
+    retarget();
+    e.engine.step(0.02);
+  }
+  const long before = bench::allocations.load();
+  for (auto _ : state) {
+    retarget();
+    e.engine.step(0.02);
+  }
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(bench::allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+  int onMesh = 0;
+  for (auto* a : agents) onMesh += a->isOnNavMesh();
+  state.counters["onMesh"] = onMesh;
+}
+BENCHMARK(BM_CrowdStep)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

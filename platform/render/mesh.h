@@ -1,0 +1,64 @@
+// The 3D pass's building blocks on the CPU: the primitive meshes, bounding spheres and the view
+// frustum test that culls them.
+//
+// Primitives are in their own units, centred on the origin: box 1 x 1 x 1, plane 10 x 10 in
+// x-z facing +y, cylinder radius 0.5 and height 2 along y, sphere radius 0.5. Triangles wind
+// counter-clockwise seen from outside; normals point out.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+namespace platform::render {
+
+enum class Primitive : int { Box = 0, Plane, Cylinder, Sphere, Count };
+
+struct MeshVertex {
+  glm::vec3 position;
+  glm::vec3 normal;
+};
+
+struct MeshData {
+  std::vector<MeshVertex> vertices;
+  std::vector<uint32_t> indices;
+  float radius = 0;  // of the bounding sphere around the origin
+};
+
+MeshData primitiveMesh(Primitive kind);
+
+// The six planes (a, b, c, d: inside when a*x + b*y + c*z + d >= 0) of a view-projection's
+// frustum, normalised so that the distance test is in world units.
+struct Frustum {
+  std::array<glm::vec4, 6> planes;
+  static Frustum fromViewProjection(const glm::mat4& viewProjection);
+  bool intersectsSphere(const glm::vec3& center, float radius) const;
+};
+
+// One mesh to draw: a primitive with its world matrix and base colour.
+struct MeshDraw {
+  Primitive mesh = Primitive::Box;
+  glm::mat4 model{1.0f};
+  glm::vec4 color{1, 1, 1, 1};
+};
+
+// What the 3D pass is seen through and lit by.
+struct CameraView {
+  glm::mat4 view{1.0f};
+  glm::mat4 projection{1.0f};
+  glm::vec3 eye{0, 0, 0};
+};
+
+struct Environment {
+  glm::vec3 sky{0.56f, 0.74f, 0.90f};           // the clear colour, and what fog fades to
+  glm::vec3 sunDirection{-0.35f, -0.85f, -0.4f};  // the way the light travels
+  glm::vec3 sunColor{1.0f, 0.96f, 0.88f};
+  glm::vec3 ambient{0.36f, 0.40f, 0.48f};
+  float fogStart = 80.0f, fogEnd = 450.0f;       // metres from the eye
+};
+
+}  // namespace platform::render

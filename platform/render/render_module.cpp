@@ -1,0 +1,158 @@
+#include "platform/render/render_module.h"
+
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/core/application.h"
+#include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs_module.h"
+#include "platform/render/camera.h"
+#include "platform/render/renderer.h"
+#include "platform/render/ui_view.h"
+#include "platform/ui/canvas.h"
+
+namespace platform::render {
+
+namespace {
+constexpr const char* kWidthKey = "window.width";
+constexpr const char* kHeightKey = "window.height";
+constexpr const char* kFullscreenKey = "window.fullscreen";
+}  // namespace
+
+bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* error) {
+  WindowConfig config;
+  config.offscreen = options.offscreen;
+  if (!options.offscreen) {
+    // A kept size below a usable minimum (or a broken value) falls back to the default.
+    const int w = PlayerPrefs::GetInt(kWidthKey, 1280), h = PlayerPrefs::GetInt(kHeightKey, 720);
+    if (w >= 320 && h >= 240 && w <= 16384 && h <= 16384) config.size = {w, h};
+    config.fullscreen = PlayerPrefs::GetInt(kFullscreenKey, 0) != 0;
+  }
+  auto window = Window::open(config, error);
+  if (!window) return false;
+  auto renderer = Renderer::create(Application::assetsDir() / "art", error);
+  if (!renderer) return false;
+  engine.addModule<RenderModule>(std::move(window), std::move(renderer));
+  return true;
+}
+
+RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer)
+    : window_(std::move(window)), renderer_(std::move(renderer)) {}
+
+// The renderer's GL objects go before the context that holds them.
+RenderModule::~RenderModule() { renderer_.reset(); }
+
+void RenderModule::attach(Engine& engine) {
+  ui_ = engine.module<UiModule>();
+  feedScreenSize();
+}
+
+void RenderModule::feedScreenSize() {
+  if (!ui_) return;
+  const glm::vec2 fb(window_->drawableSize());
+  if (fb.x <= 0 || fb.y <= 0 || fb == ui_->screen()) return;
+  ui_->setScreen(fb);
+  ui_->layout();  // this frame's rectangles for the new size
+}
+
+void RenderModule::render(double) {
+  if (window_->offscreen()) return;
+  draw();
+  window_->swap();
+  window_->poll(*this);
+}
+
+void RenderModule::detach(Engine&) {
+  if (!window_->offscreen()) keepWindowSize();
+}
+
+void RenderModule::keepWindowSize() {
+  if (!window_->fullscreen()) {
+    const glm::ivec2 size = window_->size();
+    PlayerPrefs::SetInt(kWidthKey, size.x);
+    PlayerPrefs::SetInt(kHeightKey, size.y);
+  }
+  PlayerPrefs::SetInt(kFullscreenKey, window_->fullscreen() ? 1 : 0);
+}
+
+void RenderModule::track(Camera* camera) { cameras_.emplace_back(camera); }
+
+Camera* RenderModule::mainCamera() {
+  // Cameras that went away leave the list here, so it never grows past the live ones by much.
+  std::erase_if(cameras_, [](const Ref<Camera>& c) { return !c; });
+  Camera* first = nullptr;
+  for (const Ref<Camera>& ref : cameras_) {
+    Camera* c = ref.get();
+    if (!c->isActiveAndEnabled()) continue;
+    if (c->node()->compareTag("MainCamera")) return c;
+    if (!first) first = c;
+  }
+  return first;
+}
+
+void RenderModule::draw() {
+  const glm::ivec2 fb = window_->drawableSize();
+  renderer_->begin(fb, environment);
+  meshesDrawn_ = 0;
+  if (Camera* camera = mainCamera())
+    meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
+                                        meshes);
+  feedScreenSize();
+  if (ui_) {
+    UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
+    buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
+      return renderer_->sprite(name);
+    }, renderer_->font(), renderer_->fontTexture(), batch_);
+  }
+  renderer_->drawUi(batch_, glm::vec2(fb));
+  ++framesDrawn_;
+}
+
+bool RenderModule::screenshot(const std::string& path, std::string* error) {
+  draw();
+  const glm::ivec2 fb = window_->drawableSize();
+  const std::vector<uint8_t> pixels = renderer_->readPixels(fb);
+  errno = 0;
+  if (!stbi_write_png(path.c_str(), fb.x, fb.y, 4, pixels.data(), fb.x * 4)) {
+    if (error) *error = "cannot write the screenshot " + path + (errno ? std::string(": ") + std::strerror(errno) : "");
+    return false;
+  }
+  return true;
+}
+
+glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
+  const glm::vec2 size(window_->size()), fb(window_->drawableSize());
+  const glm::vec2 k = size.x > 0 && size.y > 0 ? fb / size : glm::vec2(1, 1);
+  return {p.x * k.x, fb.y - p.y * k.y};
+}
+
+void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
+
+void RenderModule::mouseMove(glm::vec2 p) { pointer_ = toScreen(p); }
+
+// Presses go to the canvas's pointer phase, which clicks; the module only remembers which
+// button is held, to draw it pressed.
+void RenderModule::mouseButton(int button, bool down, glm::vec2 p) {
+  pointer_ = toScreen(p);
+  if (button != 1 || !ui_) return;
+  pointerHeld_ = down;
+  if (down) {
+    const DrawItem* top = ui_->hit(pointer_);
+    pressed_ = top ? buttonAbove(top->node.get()) : nullptr;
+    ui_->pointerDown(pointer_);
+  } else {
+    ui_->pointerUp(pointer_);
+    pressed_.reset();
+  }
+}
+
+// The size is kept in the prefs store when the run ends (detach), not on every step of a drag.
+void RenderModule::resized(glm::ivec2) { feedScreenSize(); }
+
+void RenderModule::closeRequested() { Application::quit(); }
+
+}  // namespace platform::render

@@ -1,0 +1,99 @@
+// The window run's module: the window, its devices, and the renderer that draws each frame.
+//
+// `addRenderModule(engine, options, &error)` opens the window (or, with `offscreen`, an
+// offscreen context for a headless run's screenshot) at the size kept in the prefs store
+// ("window.width", "window.height", "window.fullscreen"; 1280 x 720 windowed at first), makes
+// the renderer, and adds the module after the standard ones. It returns false with one line in
+// *error when no window or context can be had; the engine is left as it was.
+//
+// Each frame, in `render(alpha)` (after onGUI): the 3D pass through the main camera, then the
+// canvas's draw list with Image sprites and tints (nine-sliced where the sprite says so) and
+// Text, scaled for the window, a button's Image darkened while it is held and greyed while it
+// is not interactable; then the buffers swap and the window's events are read, so that they
+// land between frames: keys go to the input module under input.h's names, mouse presses go to
+// the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
+// The UI module's screen follows the framebuffer's size (set when it opens and changes).
+// An offscreen module draws only when asked for a screenshot.
+//
+// `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
+// size; false with *error naming the file when it can't be written.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/object.h"
+#include "platform/render/mesh.h"
+#include "platform/render/ui_batch.h"
+#include "platform/render/window.h"
+
+namespace platform {
+class Button;
+class UiModule;
+}  // namespace platform
+
+namespace platform::render {
+
+class Camera;
+class Renderer;
+
+struct RenderOptions {
+  bool offscreen = false;
+};
+
+bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* error);
+
+class RenderModule final : public Module, private WindowEvents {
+ public:
+  RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer);
+  ~RenderModule() override;
+  const char* name() const override { return "render"; }
+  void attach(Engine& engine) override;
+  void render(double alpha) override;
+  void detach(Engine& engine) override;
+
+  bool screenshot(const std::string& path, std::string* error);
+
+  // What lights the world and fills the sky.
+  Environment environment;
+  // Meshes drawn every frame in the 3D pass (scenery); culled against the camera.
+  std::vector<MeshDraw> meshes;
+
+  Window& window() { return *window_; }
+  // Frames drawn so far, and how many meshes passed culling in the last one.
+  long framesDrawn() const { return framesDrawn_; }
+  int meshesDrawn() const { return meshesDrawn_; }
+
+  // internal: cameras report themselves as they are made.
+  void track(Camera* camera);
+
+ private:
+  void draw();
+  void feedScreenSize();
+  Camera* mainCamera();
+  void keepWindowSize();
+  // WindowEvents
+  void key(std::string_view name, bool down) override;
+  void mouseButton(int button, bool down, glm::vec2 windowPoint) override;
+  void mouseMove(glm::vec2 windowPoint) override;
+  void resized(glm::ivec2 size) override;
+  void closeRequested() override;
+  glm::vec2 toScreen(glm::vec2 windowPoint) const;
+
+  std::unique_ptr<Window> window_;
+  std::unique_ptr<Renderer> renderer_;
+  UiBatch batch_;
+  UiModule* ui_ = nullptr;  // the engine's, attached before this module
+  Ref<Button> pressed_;
+  std::vector<Ref<Camera>> cameras_;
+  glm::vec2 pointer_{-1, -1};  // screen pixels, y up
+  bool pointerHeld_ = false;
+  long framesDrawn_ = 0;
+  int meshesDrawn_ = 0;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,64 @@
+#include "platform/render/ui_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui.h"
+
+namespace platform::render {
+
+namespace {
+glm::vec4 rgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+Box boxOf(const Rect& r) { return {r.min, r.max}; }
+
+// The button whose state an item shows: on its node, or the node's parent for a label.
+const Button* lookOf(const Node& node) {
+  if (auto* b = node.getComponent<Button>()) return b;
+  return node.parent() ? node.parent()->getComponent<Button>() : nullptr;
+}
+}  // namespace
+
+Button* buttonAbove(Node* node) {
+  for (Node* n = node; n; n = n->parent())
+    if (auto* b = n->getComponent<Button>()) return b;
+  return nullptr;
+}
+
+void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, const SpriteLookup& sprites,
+                  const FontAtlas& font, uint32_t fontTexture, UiBatch& out) {
+  out.clear();
+  for (const DrawItem& item : items) {
+    const Node* node = item.node.get();
+    if (!node) continue;
+    const Box box = boxOf(item.rect);
+    const Button* button = lookOf(*node);
+    const bool disabled = button && !button->interactable;
+    const bool held = button && !disabled && button == frame.held && box.contains(frame.pointer);
+    if (const Image* image = item.image.get()) {
+      glm::vec4 color = rgba(image->color);
+      if (disabled) color = {color.r * 0.5f + 0.25f, color.g * 0.5f + 0.25f, color.b * 0.5f + 0.25f, color.a * 0.7f};
+      if (held) color = {color.r * 0.78f, color.g * 0.78f, color.b * 0.78f, color.a};
+      const Sprite& sprite = image->shownSprite();
+      if (sprite && !sprite->name.empty()) {
+        const SpriteTexture& t = sprites(sprite->name);
+        out.sprite(box, t.size, t.border, frame.scale, color, t.texture);
+      } else {
+        out.rect(box, color);
+      }
+    }
+    if (const Text* text = item.text.get(); text && !text->text.empty()) {
+      glm::vec4 color = rgba(text->color);
+      if (disabled) color.a *= 0.55f;
+      const float size = std::round(static_cast<float>(text->fontSize) * frame.scale);
+      // A soft drop shadow keeps light text legible on light art and over the world.
+      const float drop = std::max(1.0f, std::round(size * 0.06f));
+      const glm::vec2 offset(drop * 0.5f, -drop);
+      font.addText(out, text->text, {box.min + offset, box.max + offset}, size, text->alignment,
+                   {0, 0, 0, color.a * 0.35f}, fontTexture);
+      font.addText(out, text->text, box, size, text->alignment, color, fontTexture);
+    }
+  }
+}
+
+}  // namespace platform::render

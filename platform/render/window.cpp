@@ -1,0 +1,146 @@
+#include "platform/render/window.h"
+
+#include <SDL.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+#include <link.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace platform::render {
+
+std::string keyName(std::string_view sdlName) {
+  std::string name(sdlName);
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+namespace {
+// Mesa loads its driver (".../dri/<name>_dri.so") when the context is made and unloads it when
+// SDL shuts down, so what the driver never frees is reported at exit from a module that is no
+// longer there, where no leak checker can tell it from ours. Keeping the loaded driver until
+// the process ends names it in such reports (tests/app/lsan.supp lists it).
+void keepGlDriverLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string_view name = info->dlpi_name ? info->dlpi_name : "";
+        if (name.find("/dri/") != std::string_view::npos && name.ends_with("_dri.so"))
+          dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);  // a reference kept on purpose
+        return 0;
+      },
+      nullptr);
+}
+}  // namespace
+
+std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* error) {
+  auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
+    if (error) *error = why;
+    return nullptr;
+  };
+  if (config.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner handles SIGINT and SIGTERM
+  const char* display = std::getenv("DISPLAY");
+  auto noWindow = [&](const std::string& why) {
+    return fail("cannot open a window (" + (display && *display ? "DISPLAY=" + std::string(display) : std::string("DISPLAY is not set")) +
+                ": " + why + "); use --headless to run without one");
+  };
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (config.offscreen) return fail(std::string("no offscreen OpenGL context on this machine: ") + SDL_GetError());
+    return noWindow(SDL_GetError());
+  }
+  // With no display SDL falls back to drivers that show nothing (offscreen, dummy): a window
+  // run there would play unseen, so it is refused like a missing display.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!config.offscreen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_Quit();
+    return noWindow("no display to show it on");
+  }
+  std::unique_ptr<Window> w(new Window());
+  w->offscreen_ = config.offscreen;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (config.offscreen) flags |= SDL_WINDOW_HIDDEN;
+  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
+                                config.size.y, flags);
+  if (!w->window_) return fail(std::string("cannot create the window: ") + SDL_GetError());
+  w->context_ = SDL_GL_CreateContext(w->window_);
+  if (!w->context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
+  if (epoxy_gl_version() < 33) return fail("the OpenGL driver is older than 3.3");
+  keepGlDriverLoaded();
+  SDL_GL_SetSwapInterval(config.offscreen ? 0 : 1);
+  if (config.fullscreen) w->setFullscreen(true);
+  return w;
+}
+
+Window::~Window() {
+  if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+  if (window_) SDL_DestroyWindow(window_);
+  // All of SDL, not just video: SDL_Quit also shuts down its D-Bus connection, which would
+  // otherwise outlive the window (and show as a leak at exit).
+  SDL_Quit();
+}
+
+glm::ivec2 Window::size() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {w, h};
+}
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+void Window::setFullscreen(bool on) {
+  if (offscreen_ || on == fullscreen_) return;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) fullscreen_ = on;
+}
+
+void Window::poll(WindowEvents& handler) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        handler.closeRequested();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) handler.resized({e.window.data1, e.window.data2});
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) handler.closeRequested();
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool down = e.type == SDL_KEYDOWN;
+        const SDL_Keycode k = e.key.keysym.sym;
+        const bool toggle = k == SDLK_F11 || ((k == SDLK_RETURN || k == SDLK_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT));
+        if (toggle) {
+          if (down && !e.key.repeat) setFullscreen(!fullscreen_);
+          break;
+        }
+        if (e.key.repeat) break;
+        const char* name = SDL_GetKeyName(k);
+        if (name && *name) handler.key(keyName(name), down);
+        break;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        handler.mouseButton(e.button.button, e.type == SDL_MOUSEBUTTONDOWN,
+                            {static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        break;
+      case SDL_MOUSEMOTION:
+        handler.mouseMove({static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)});
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+}  // namespace platform::render

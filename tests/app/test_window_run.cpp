@@ -1,0 +1,182 @@
+// The real binary with a window, under a virtual X server (Xvfb) this test starts on a free
+// display: the window opens, the game runs, and --screenshot writes the last frame. Without
+// Xvfb the tests skip, naming the package.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "platform/core/assets.h"
+#include "platform/net/image.h"
+#include "platform/prefs/prefs.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// An Xvfb server on the first free display from :90 on, stopped with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    const char* candidates[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
+    std::string binary;
+    for (const char* c : candidates)
+      if (access(c, X_OK) == 0) binary = c;
+    if (binary.empty()) {
+      why_ = "Xvfb is not installed (Debian package xvfb; scripts/install-deps.sh installs it)";
+      return;
+    }
+    for (int n = 90; n < 190; ++n) {
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      if (fs::exists(lock) || fs::exists(socket)) continue;
+      const std::string display = ":" + std::to_string(n);
+      pid_ = fork();
+      if (pid_ == 0) {
+        execl(binary.c_str(), binary.c_str(), display.c_str(), "-screen", "0", "2048x1200x24", "-nolisten", "tcp",
+              static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      // Ready when its socket appears; gone when it lost the race for the display.
+      for (int i = 0; i < 100; ++i) {
+        if (fs::exists(socket)) {
+          display_ = display;
+          return;
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+          pid_ = -1;
+          break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      stop();
+    }
+    why_ = "no free X display for Xvfb between :90 and :189";
+  }
+  ~VirtualDisplay() { stop(); }
+  const std::string& display() const { return display_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  void stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
+  }
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string why_;
+};
+
+std::optional<platform::DecodedImage> readPng(const fs::path& path) {
+  auto bytes = platform::assets::readFile(path.string());
+  if (!bytes) return std::nullopt;
+  return platform::decodeImage({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+}
+
+size_t distinctColours(const platform::DecodedImage& image) {
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i + 3 < image.rgba.size() && colours.size() < 1000; i += 4 * 7)
+    colours.insert(image.rgba[i] | image.rgba[i + 1] << 8 | image.rgba[i + 2] << 16);
+  return colours.size();
+}
+
+// Under the leak checker, what the X, D-Bus and OpenGL libraries keep is not the game's
+// (lsan.supp); every other leak still fails the run.
+void ignoreSystemLibraryLeaks() {
+  const std::string supp = std::string(BUSDUTY_SOURCE_DIR) + "/tests/app/lsan.supp";
+  setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
+}
+
+class WindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!display_.why().empty()) GTEST_SKIP() << display_.why();
+    setenv("DISPLAY", display_.display().c_str(), 1);
+    unsetenv("WAYLAND_DISPLAY");
+    ignoreSystemLibraryLeaks();
+  }
+  VirtualDisplay display_;
+  bdtest::TempDir dir_;
+};
+
+TEST_F(WindowRun, OpensAtTheSplashAndWritesTheLastFrame) {
+  const fs::path shot = dir_ / "splash.png";
+  auto run = bdtest::runBusduty({"--seconds", "2", "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto image = readPng(shot);
+  ASSERT_TRUE(image) << "no PNG at " << shot;
+  // The first window opens at 1280 x 720 and the picture is the window's framebuffer.
+  EXPECT_EQ(image->width, 1280);
+  EXPECT_EQ(image->height, 720);
+  // Art and text, not a cleared screen.
+  EXPECT_GT(distinctColours(*image), 20u);
+
+  // The size is kept: the next run opens at it.
+  auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+  EXPECT_EQ(prefs->getInt("window.width"), 1280);
+  EXPECT_EQ(prefs->getInt("window.height"), 720);
+}
+
+TEST_F(WindowRun, OpensAtTheSizeKeptInThePrefsStore) {
+  {
+    auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+    prefs->setInt("window.width", 1920);
+    prefs->setInt("window.height", 1080);
+  }
+  const fs::path shot = dir_ / "big.png";
+  auto run = bdtest::runBusduty({"--frames", "30", "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto image = readPng(shot);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 1920);
+  EXPECT_EQ(image->height, 1080);
+}
+
+TEST(WindowlessRun, NoDisplayIsOneLineWithTheHeadlessHint) {
+  unsetenv("DISPLAY");
+  unsetenv("WAYLAND_DISPLAY");
+  bdtest::TempDir dir;
+  auto run = bdtest::runBusduty({"--seconds", "1", "--data-dir", (dir / "data").string()});
+  EXPECT_EQ(run.exitCode, 2) << run.output;
+  EXPECT_NE(run.output.find("busduty: cannot open a window (DISPLAY is not set"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("use --headless"), std::string::npos) << run.output;
+}
+
+TEST(WindowlessRun, HeadlessScreenshotDrawsOffscreen) {
+  unsetenv("DISPLAY");
+  ignoreSystemLibraryLeaks();
+  bdtest::TempDir dir;
+  const fs::path shot = dir / "headless.png";
+  auto run = bdtest::runBusduty(
+      {"--headless", "--level", "0", "--seconds", "3", "--data-dir", (dir / "data").string(), "--screenshot", shot.string()});
+  if (run.exitCode == 2 && run.output.find("no offscreen OpenGL context") != std::string::npos)
+    GTEST_SKIP() << "this machine's Mesa gives no offscreen (EGL) context: " << run.output.substr(0, 300);
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto image = readPng(shot);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->width, 1280);
+  EXPECT_EQ(image->height, 720);
+  EXPECT_GT(distinctColours(*image), 20u);
+}
+
+TEST(WindowlessRun, AnUnwritableScreenshotIsRefusedBeforeTheRun) {
+  bdtest::TempDir dir;
+  auto run = bdtest::runBusduty({"--headless", "--frames", "1", "--data-dir", (dir / "data").string(), "--screenshot",
+                                 (dir / "no/such/folder/x.png").string()});
+  EXPECT_EQ(run.exitCode, 5) << run.output;
+  EXPECT_NE(run.output.find("cannot write the screenshot"), std::string::npos) << run.output;
+}
+
+}  // namespace

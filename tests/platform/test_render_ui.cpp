@@ -1,0 +1,362 @@
+// The drawn UI on the CPU: the canvas's draw list as quads at two window sizes, button states,
+// nine-slice quads, text layout from the real DejaVu face, the art folder's error messages, and
+// frustum culling.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/assets.h"
+#include "platform/render/font.h"
+#include "platform/render/mesh.h"
+#include "platform/render/sprite_file.h"
+#include "platform/render/ui_batch.h"
+#include "platform/render/ui_view.h"
+#include "platform/runtime/runtime.h"
+#include "platform/core/scene.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::render::Box;
+
+platform::Node* uiNode(const char* name, platform::Node* parent, glm::vec2 anchorMin, glm::vec2 anchorMax,
+                       glm::vec2 position, glm::vec2 size) {
+  auto* node = platform::Node::create(name, parent);
+  platform::addRectTransform(node, anchorMin, anchorMax, position, size);
+  return node;
+}
+
+// The first vertex colour and the extent of the quads of one texture in `batch`, after
+// skipping `skipQuads` of them.
+struct RunLook {
+  size_t quads = 0;
+  float minX = 1e9f, maxX = -1e9f, minY = 1e9f, maxY = -1e9f;
+  uint8_t r = 0, a = 0;
+};
+RunLook lookOf(const platform::render::UiBatch& batch, uint32_t texture, size_t skipQuads = 0) {
+  RunLook look;
+  size_t seen = 0;
+  for (const auto& run : batch.runs()) {
+    if (run.texture != texture) continue;
+    for (uint32_t i = run.first; i < run.first + run.count; i += 6, ++seen) {
+      if (seen < skipQuads) continue;
+      if (look.quads == 0) look.r = batch.vertices()[i].r, look.a = batch.vertices()[i].a;
+      ++look.quads;
+      for (uint32_t k = i; k < i + 6; ++k) {
+        const auto& q = batch.vertices()[k];
+        look.minX = std::min(look.minX, q.x), look.maxX = std::max(look.maxX, q.x);
+        look.minY = std::min(look.minY, q.y), look.maxY = std::max(look.maxY, q.y);
+      }
+    }
+  }
+  return look;
+}
+
+constexpr uint32_t kButtonTexture = 5, kFontTexture = 9;
+
+std::optional<platform::render::FontAtlas> uiFont() {
+  std::string error;
+  auto font = platform::render::FontAtlas::load(platform::render::kUiFontPath, &error);
+  EXPECT_TRUE(font) << error;
+  return font;
+}
+
+// A canvas with one button pinned to the top-left corner (200 x 100 reference pixels, a 40 px
+// label), drawn from the canvas's draw list at one screen size.
+struct DrawnButton {
+  glm::vec2 screen;
+  float scale;
+  Box button;      // screen pixels
+  float corner;    // the nine-slice corner's width on screen
+  float textSize;  // the label's pixel size
+};
+
+class UiAtScreenSize : public ::testing::TestWithParam<DrawnButton> {};
+
+TEST_P(UiAtScreenSize, TheButtonItsSliceAndItsLabelScaleWithTheWindow) {
+  const DrawnButton& c = GetParam();
+  bdtest::TempDir dir;
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
+  auto* canvas = uiNode("Canvas", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  auto* pause = uiNode("Pause", canvas, {0, 1}, {0, 1}, {120, -80}, {200, 100});
+  pause->addComponent<platform::Image>()->sprite = platform::assets::sprite("ui/button");
+  pause->addComponent<platform::Button>();
+  auto* label = uiNode("Label", pause, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  auto* text = label->addComponent<platform::Text>();
+  text->text = "PAUSE";
+  text->fontSize = 40;
+
+  auto* ui = engine.module<platform::UiModule>();
+  ui->setScreen(c.screen);
+  ui->layout();
+  ASSERT_NEAR(ui->scale(), c.scale, 1e-4);
+
+  const platform::render::SpriteTexture art{kButtonTexture, {96, 96}, {30, 30, 30, 30}};
+  auto sprites = [&](std::string_view) -> const platform::render::SpriteTexture& { return art; };
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  platform::render::UiBatch batch;
+  platform::render::buildUiBatch(ui->drawList(), {ui->scale(), nullptr, {-1, -1}}, sprites, *font, kFontTexture, batch);
+
+  const RunLook image = lookOf(batch, kButtonTexture);
+  EXPECT_EQ(image.quads, 9u);
+  EXPECT_NEAR(image.minX, c.button.min.x, 0.01);
+  EXPECT_NEAR(image.minY, c.button.min.y, 0.01);
+  EXPECT_NEAR(image.maxX, c.button.max.x, 0.01);
+  EXPECT_NEAR(image.maxY, c.button.max.y, 0.01);
+  // The first slice is the bottom-left corner.
+  EXPECT_NEAR(batch.vertices()[2].x - c.button.min.x, c.corner, 0.01);
+
+  // The label: its shadow first, then the text, centred in the button at its scaled size.
+  const size_t glyphs = 5;
+  const RunLook drawn = lookOf(batch, kFontTexture, glyphs);
+  EXPECT_EQ(drawn.quads, glyphs);
+  const float width = font->lineWidth("PAUSE", c.textSize);
+  EXPECT_NEAR((drawn.minX + drawn.maxX) / 2, (c.button.min.x + c.button.max.x) / 2, 2.0f);
+  EXPECT_NEAR(drawn.maxX - drawn.minX, width, 0.08f * width);
+  EXPECT_GT(drawn.minY, c.button.min.y);
+  EXPECT_LT(drawn.maxY, c.button.max.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Render, UiAtScreenSize,
+    ::testing::Values(
+        // The reference size: one reference pixel is one screen pixel.
+        DrawnButton{{1920, 1080}, 1.0f, {{20, 950}, {220, 1050}}, 30.0f, 40.0f},
+        // Two thirds of it: everything two thirds, the button still pinned to the corner, the
+        // label at round(40 * 2/3) px.
+        DrawnButton{{1280, 720}, 2.0f / 3.0f, {{13.333f, 633.333f}, {146.667f, 700}}, 20.0f, 27.0f}),
+    [](const auto& info) { return std::to_string(int(info.param.screen.x)) + "x" + std::to_string(int(info.param.screen.y)); });
+
+TEST(RenderUi, HeldButtonsDarkenAndDisabledOnesGreyTheirImageAndFadeTheirLabel) {
+  bdtest::TempDir dir;
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
+  auto* canvas = uiNode("Canvas", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  auto* node = uiNode("Ok", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {400, 100});
+  node->addComponent<platform::Image>();
+  auto* button = node->addComponent<platform::Button>();
+  auto* label = uiNode("Label", node, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  label->addComponent<platform::Text>()->text = "OK";
+  auto* ui = engine.module<platform::UiModule>();
+  ui->layout();
+
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  const platform::render::SpriteTexture none;
+  auto sprites = [&](std::string_view) -> const platform::render::SpriteTexture& { return none; };
+  struct Case {
+    const char* name;
+    bool interactable, held;
+    glm::vec2 pointer;
+    uint8_t imageRed, labelAlpha;
+  } cases[] = {
+      {"idle", true, false, {960, 540}, 255, 255},
+      {"held over it", true, true, {960, 540}, 199, 255},
+      {"held but moved off", true, true, {10, 10}, 255, 255},
+      {"not interactable", false, true, {960, 540}, 191, 140},
+  };
+  for (const Case& c : cases) {
+    button->interactable = c.interactable;
+    platform::render::UiBatch batch;
+    platform::render::buildUiBatch(ui->drawList(), {1.0f, c.held ? button : nullptr, c.pointer}, sprites, *font,
+                                   kFontTexture, batch);
+    EXPECT_EQ(lookOf(batch, 0).r, c.imageRed) << c.name;
+    EXPECT_EQ(lookOf(batch, kFontTexture, 2).a, c.labelAlpha) << c.name;
+  }
+}
+
+TEST(RenderBatch, NineSliceKeepsCornersAndShrinksThemWhenTheBoxIsTooSmall) {
+  platform::render::UiBatch batch;
+  const platform::render::SliceBorder border{30, 40, 30, 30};
+  // 360 x 110 reference pixels at 2/3 scale: corners of 20 px, the lip 26.67 px.
+  batch.sprite({{0, 0}, {240, 73.333f}}, {96, 96}, border, 2.0f / 3.0f, {1, 1, 1, 1}, 7);
+  ASSERT_EQ(batch.vertices().size(), 9u * 6u);
+  ASSERT_EQ(batch.runs().size(), 1u);
+  EXPECT_EQ(batch.runs()[0].texture, 7u);
+  const auto& v = batch.vertices();
+  // The bottom-left quad is the first: its top-right corner is the border in screen pixels,
+  // its texture corner the border in picture pixels.
+  EXPECT_NEAR(v[2].x, 20.0f, 1e-3);
+  EXPECT_NEAR(v[2].y, 26.667f, 1e-3);
+  EXPECT_NEAR(v[2].u, 30.0f / 96.0f, 1e-5);
+  EXPECT_NEAR(v[2].v, 40.0f / 96.0f, 1e-5);
+
+  // A box narrower than both side borders: they shrink evenly, the middle column is empty.
+  batch.clear();
+  batch.sprite({{0, 0}, {30, 200}}, {96, 96}, border, 1.0f, {1, 1, 1, 1}, 7);
+  float leftColumnRight = batch.vertices()[2].x;
+  EXPECT_NEAR(leftColumnRight, 15.0f, 1e-4);
+  for (const auto& vertex : batch.vertices()) EXPECT_LE(vertex.x, 30.0f);
+  EXPECT_EQ(batch.vertices().size(), 6u * 6u);  // the empty middle column is dropped
+
+  // No border: one stretched quad.
+  batch.clear();
+  batch.sprite({{0, 0}, {50, 50}}, {96, 96}, {}, 1.0f, {1, 1, 1, 1}, 7);
+  EXPECT_EQ(batch.vertices().size(), 6u);
+}
+
+TEST(RenderBatch, RunsSplitWhereTheTextureChangesAndInvisibleQuadsAreDropped) {
+  platform::render::UiBatch batch;
+  batch.rect({{0, 0}, {10, 10}}, {1, 0, 0, 1});
+  batch.rect({{0, 0}, {10, 10}}, {0, 1, 0, 1});
+  batch.quad({{0, 0}, {10, 10}}, {0, 0}, {1, 1}, {1, 1, 1, 1}, 3);
+  batch.rect({{0, 0}, {10, 10}}, {0, 0, 1, 0});  // fully transparent
+  batch.rect({{5, 5}, {5, 9}}, {1, 1, 1, 1});    // no width
+  batch.rect({{0, 0}, {10, 10}}, {1, 1, 1, 1});
+  ASSERT_EQ(batch.runs().size(), 3u);
+  EXPECT_EQ(batch.runs()[0].count, 12u);
+  EXPECT_EQ(batch.runs()[1].texture, 3u);
+  EXPECT_EQ(batch.runs()[2].first, 18u);
+  EXPECT_EQ(batch.vertices().size(), 24u);
+}
+
+class UiFont : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    std::string error;
+    auto loaded = platform::render::FontAtlas::load(platform::render::kUiFontPath, &error);
+    ASSERT_TRUE(loaded) << error;
+    font_ = new platform::render::FontAtlas(std::move(*loaded));
+  }
+  static void TearDownTestSuite() { delete font_; }
+  static platform::render::FontAtlas* font_;
+};
+platform::render::FontAtlas* UiFont::font_ = nullptr;
+
+TEST_F(UiFont, LinesWrapBetweenWordsAndALongWordOverflows) {
+  const float one = font_->lineHeight(40);
+  const float wordWidth = font_->lineWidth("driver", 40);
+  EXPECT_NEAR(font_->measure("bus driver", 40, 10000).y, one, 1e-3);
+  // Too narrow for both words: two lines, each no wider than its word.
+  const glm::vec2 wrapped = font_->measure("bus driver", 40, wordWidth + 1);
+  EXPECT_NEAR(wrapped.y, 2 * one, 1e-3);
+  EXPECT_NEAR(wrapped.x, wordWidth, 1e-3);
+  // One word wider than the box stays whole on its line.
+  EXPECT_NEAR(font_->measure("checkpoint", 40, 5).y, one, 1e-3);
+  EXPECT_NEAR(font_->measure("a\n\nb", 40, 10000).y, 3 * one, 1e-3);
+  // Size scales the metrics linearly.
+  EXPECT_NEAR(font_->lineWidth("BUS DUTY", 80), 2 * font_->lineWidth("BUS DUTY", 40), 1e-3);
+}
+
+TEST_F(UiFont, AlignmentPlacesTheBlockInTheRectangle) {
+  const Box box{{100, 100}, {700, 300}};
+  const float width = font_->lineWidth("NEXT", 40);
+  struct Case {
+    int alignment;
+    float left;  // expected left edge of the text, within a pixel of the first glyph's bearing
+    bool top, bottom;
+  } cases[] = {{0, 100, true, false}, {4, 400 - width / 2, false, false}, {8, 700 - width, false, true}};
+  for (const Case& c : cases) {
+    platform::render::UiBatch batch;
+    font_->addText(batch, "NEXT", box, 40, c.alignment, {1, 1, 1, 1}, 9);
+    ASSERT_EQ(batch.vertices().size(), 4u * 6u) << c.alignment;
+    float minX = 1e9f, minY = 1e9f, maxY = -1e9f;
+    for (const auto& v : batch.vertices()) {
+      minX = std::min(minX, v.x);
+      minY = std::min(minY, v.y);
+      maxY = std::max(maxY, v.y);
+    }
+    EXPECT_NEAR(minX, c.left, 6.0f) << c.alignment;
+    if (c.top) {
+      EXPECT_GT(maxY, 300 - font_->lineHeight(40)) << c.alignment;
+    } else if (c.bottom) {
+      EXPECT_LT(minY, 100 + font_->lineHeight(40)) << c.alignment;
+    } else {
+      EXPECT_NEAR((minY + maxY) / 2, 200, 8.0f) << c.alignment;
+    }
+  }
+}
+
+TEST(UiFontErrors, AMissingOrBrokenFontGivesOneLineNamingTheFile) {
+  bdtest::TempDir dir;
+  const auto junk = bdtest::writeFile(dir / "junk.ttf", "this is not a font at all");
+  struct Case {
+    std::string path, expected;
+  } cases[] = {{(dir / "absent.ttf").string(), "absent.ttf: cannot be read (install fonts-dejavu-core)"},
+               {junk.string(), "junk.ttf: not a TrueType font"}};
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(platform::render::FontAtlas::load(c.path, &error));
+    EXPECT_NE(error.find("font " + c.path.substr(0, c.path.rfind('/'))), std::string::npos) << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(SpriteFiles, BadArtGivesOneLineNamingTheSpriteAndFile) {
+  bdtest::TempDir dir;
+  bdtest::writeFile(dir / "ui/broken.png", "\x89PNG\r\n\x1a\n not really");
+  // A real picture (64 x 270) from the game's art for the slice cases.
+  const auto png = platform::assets::readFile(std::string(BUSDUTY_SOURCE_DIR) + "/assets/art/ui/hud_top.png");
+  ASSERT_TRUE(png);
+  for (const char* name : {"ui/ok", "ui/badslice", "ui/fatslice"}) bdtest::writeFile(dir / (std::string(name) + ".png"), *png);
+  bdtest::writeFile(dir / "ui/badslice.json", R"({"border": [1, 2]})");
+  bdtest::writeFile(dir / "ui/fatslice.json", R"({"border": [32, 0, 32, 0]})");
+
+  std::string error;
+  auto ok = platform::render::loadSpritePicture(dir.path(), "ui/ok", &error);
+  ASSERT_TRUE(ok) << error;
+  EXPECT_EQ(ok->image.width, 64);
+  EXPECT_FALSE(ok->border.any());
+
+  struct Case {
+    const char* name;
+    const char* expected;
+  } cases[] = {
+      {"ui/absent", "ui/absent.png cannot be read"},
+      {"ui/broken", "broken.png: "},
+      {"ui/badslice", "badslice.json: needs {\"border\": [left, bottom, right, top]}"},
+      {"ui/fatslice", "fatslice.json: the border leaves no middle in a 64x270 picture"},
+      {"../secret", "not a plain relative name"},
+      {"/etc/passwd", "not a plain relative name"},
+      {"ui/./x", "not a plain relative name"},
+      {"ui/a b", "not a plain relative name"},
+  };
+  for (const Case& c : cases) {
+    error.clear();
+    EXPECT_FALSE(platform::render::loadSpritePicture(dir.path(), c.name, &error)) << c.name;
+    EXPECT_EQ(error.rfind(std::string("sprite \"") + c.name + "\": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.expected), std::string::npos) << error;
+  }
+}
+
+TEST(RenderCulling, SpheresOutsideTheFrustumAreCulled) {
+  const glm::mat4 view = glm::lookAt(glm::vec3(0, 0, 0), glm::vec3(0, 0, 10), glm::vec3(0, 1, 0));
+  const glm::mat4 projection = glm::perspective(glm::radians(60.0f), 16.0f / 9.0f, 0.3f, 100.0f);
+  const auto frustum = platform::render::Frustum::fromViewProjection(projection * view);
+  struct Case {
+    glm::vec3 center;
+    float radius;
+    bool seen;
+  } cases[] = {
+      {{0, 0, 10}, 1, true},      // straight ahead
+      {{0, 0, -10}, 1, false},    // behind the camera
+      {{0, 0, -1}, 1.5f, true},   // behind, but reaching past the near plane
+      {{0, 0, 150}, 1, false},    // beyond the far plane
+      {{0, 0, 100.5f}, 1, true},  // straddling it
+      {{40, 0, 10}, 1, false},    // far to the side
+      {{0, 30, 10}, 1, false},    // far above
+      {{0, 30, 10}, 30, true},    // above, but large enough to reach in
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(frustum.intersectsSphere(c.center, c.radius), c.seen)
+        << c.center.x << "," << c.center.y << "," << c.center.z << " r" << c.radius;
+}
+
+TEST(RenderMeshes, PrimitivesAreClosedAndTheirBoundsHoldEveryVertex) {
+  using platform::render::Primitive;
+  for (Primitive p : {Primitive::Box, Primitive::Plane, Primitive::Cylinder, Primitive::Sphere}) {
+    const auto mesh = platform::render::primitiveMesh(p);
+    ASSERT_FALSE(mesh.indices.empty());
+    EXPECT_EQ(mesh.indices.size() % 3, 0u);
+    for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
+    for (const auto& v : mesh.vertices) {
+      EXPECT_LE(glm::length(v.position), mesh.radius + 1e-4f);
+      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+    }
+  }
+}
+
+}  // namespace

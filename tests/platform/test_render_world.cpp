@@ -1,0 +1,90 @@
+// The 3D pass through a real (offscreen) OpenGL context: which camera draws, what is culled,
+// and the sky behind it. Skips where Mesa gives no offscreen context.
+#include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/assets.h"
+#include "platform/net/image.h"
+#include "platform/render/camera.h"
+#include "platform/render/render_module.h"
+#include "platform/runtime/runtime.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using platform::render::MeshDraw;
+using platform::render::Primitive;
+
+class RenderWorld : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_ = std::make_unique<platform::StandardEngine>(platform::EngineConfig{.dataDir = dir_.path(), .headless = true},
+                                                         platform::RuntimeOptions{.persistentPrefs = false});
+    std::string error;
+    if (!platform::render::addRenderModule(*engine_, {.offscreen = true}, &error)) GTEST_SKIP() << error;
+    render_ = engine_->module<platform::render::RenderModule>();
+  }
+  // The colour at the centre of the frame, as drawn now.
+  glm::ivec3 centre() {
+    const auto file = dir_ / "frame.png";
+    std::string error;
+    EXPECT_TRUE(render_->screenshot(file.string(), &error)) << error;
+    const auto bytes = platform::assets::readFile(file.string());
+    auto image = platform::decodeImage({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()});
+    const size_t at = (static_cast<size_t>(image->height / 2) * image->width + image->width / 2) * 4;
+    return {image->rgba[at], image->rgba[at + 1], image->rgba[at + 2]};
+  }
+  platform::render::Camera* camera(const char* name, float yawDegrees) {
+    auto* node = platform::Node::create(name);
+    node->setEulerAngles({0, yawDegrees, 0});
+    return node->addComponent<platform::render::Camera>();
+  }
+  static MeshDraw box(glm::vec3 at, glm::vec4 colour, float size = 2) {
+    return {Primitive::Box, glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(size)), colour};
+  }
+
+  bdtest::TempDir dir_;
+  std::unique_ptr<platform::StandardEngine> engine_;
+  platform::render::RenderModule* render_ = nullptr;
+};
+
+TEST_F(RenderWorld, TheMainCameraDrawsWhatItSeesAndCullsTheRest) {
+  // No camera: the sky alone.
+  render_->environment.sky = {0.2f, 0.4f, 0.8f};
+  render_->environment.ambient = {1, 1, 1};  // flat light, so the colours are the boxes' own
+  render_->environment.sunColor = {0, 0, 0};
+  render_->meshes = {box({0, 0, 6}, {1, 0, 0, 1}), box({0, 0, -6}, {0, 1, 0, 1}), box({0, 0, 5000}, {0, 0, 1, 1})};
+  EXPECT_EQ(centre(), glm::ivec3(51, 102, 204));
+  EXPECT_EQ(render_->meshesDrawn(), 0);
+
+  // The first camera looks back (-z); the one tagged MainCamera looks ahead (+z) and wins.
+  auto* back = camera("Back", 180);
+  auto* ahead = camera("Ahead", 0);
+  ahead->node()->setTag("MainCamera");
+  EXPECT_EQ(centre(), glm::ivec3(255, 0, 0));
+  // Ahead sees the red box; the far blue one is past the far plane, the green one behind it.
+  EXPECT_EQ(render_->meshesDrawn(), 1);
+
+  // With the main camera off, the first active one draws.
+  ahead->setEnabled(false);
+  EXPECT_EQ(centre(), glm::ivec3(0, 255, 0));
+  // And with none active, the sky again.
+  back->node()->setActive(false);
+  EXPECT_EQ(centre(), glm::ivec3(51, 102, 204));
+}
+
+TEST_F(RenderWorld, FogFadesDistantMeshesToTheSky) {
+  render_->environment.sky = {1, 1, 1};
+  render_->environment.ambient = {1, 1, 1};
+  render_->environment.sunColor = {0, 0, 0};
+  render_->environment.fogStart = 10;
+  render_->environment.fogEnd = 100;
+  camera("Eye", 0)->node()->setTag("MainCamera");
+  render_->meshes = {box({0, 0, 6}, {0, 0, 0, 1})};
+  EXPECT_EQ(centre(), glm::ivec3(0, 0, 0));  // nearer than the fog's start
+  render_->meshes = {box({0, 0, 400}, {0, 0, 0, 1}, 60)};
+  EXPECT_EQ(centre(), glm::ivec3(255, 255, 255));  // past its end: all sky
+}
+
+}  // namespace
