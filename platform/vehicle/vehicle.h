@@ -16,8 +16,8 @@
 //   EnterVehicle(): the player counts as inside; of `cameras` exactly the one at
 //   `currentCameraIndex` is active; the hand brake follows the key again.
 //   ExitVehicle(): the player counts as outside; every camera is inactive; throttle, brake and
-//   steering go to rest and the hand brake is engaged. A vehicle never entered is parked with
-//   its hand brake on. The camera index is kept across exits; ChangeCamera() moves it on.
+//   steering go to rest and the hand brake is engaged; standing in gear, every wheel is held.
+//   A vehicle never entered is parked the same way. The camera index is kept across exits; ChangeCamera() moves it on.
 //   What the player does on foot is the game's switchboard's business, not this one's.
 //
 // WHEN FIELDS ARE READ

@@ -57,6 +57,44 @@ struct WheelRaycaster final : btVehicleRaycaster {
   }
 };
 
+// Bullet's vehicle with the wheel forces turning the body about `offset` (the centre of mass
+// of the fields, in vehicle space) instead of the body's own centre: after the springs push
+// and again after the tyres do, it adds the turning impulse the difference in lever makes.
+// The springs' share goes in before the tyres' friction is worked out, which reads the body's
+// turning speed at the contacts; added afterwards, it would read as slip and inch the vehicle
+// along. Bullet shortens the side forces' lever by rollInfluence; the offset's height is
+// shortened the same way for them, so a lower centre rolls the body less, never inwards.
+struct Vehicle final : btRaycastVehicle {
+  using btRaycastVehicle::btRaycastVehicle;
+  btVector3 offset{0, 0, 0};
+  btScalar rollInfluence = 0;
+  btVector3 mark{0, 0, 0};  // the body's velocity when the last pushes were accounted
+
+  void updateVehicle(btScalar step) override {
+    mark = getRigidBody()->getLinearVelocity();
+    btRaycastVehicle::updateVehicle(step);
+    turnAboutOffset();
+  }
+  void updateFriction(btScalar step) override {
+    turnAboutOffset();
+    btRaycastVehicle::updateFriction(step);
+  }
+  void turnAboutOffset() {
+    btRigidBody& body = *getRigidBody();
+    const btVector3 now = body.getLinearVelocity();
+    if (offset.isZero() || body.getInvMass() <= 0) {
+      mark = now;
+      return;
+    }
+    const btMatrix3x3& basis = body.getCenterOfMassTransform().getBasis();
+    const btVector3 pushed = basis.transpose() * ((now - mark) / body.getInvMass());  // vehicle space
+    const btVector3 sideLever(offset.x(), offset.y() * rollInfluence, offset.z());
+    const btVector3 turn = sideLever.cross(btVector3(pushed.x(), 0, 0)) + offset.cross(btVector3(0, pushed.y(), pushed.z()));
+    body.applyTorqueImpulse(-(basis * turn));
+    mark = now;
+  }
+};
+
 // 1 up to 75% of the limit, falling to 0 at it.
 float driveCurve(float speed, float limit) {
   const float s = limit > 0 ? speed / limit : 1.0f;
@@ -73,7 +111,7 @@ struct VehicleModule::State {
     uint32_t generation = 0;
     bool handBrake = true;            // as of the last step, to wake a sleeping body on a change
     WheelRaycaster raycaster;
-    std::unique_ptr<btRaycastVehicle> vehicle;
+    std::unique_ptr<Vehicle> vehicle;
   };
   std::vector<Record> records;
   std::vector<int32_t> free;
@@ -145,7 +183,7 @@ void VehicleModule::State::build(Record& r, VehicleController& vc, btDiscreteDyn
   const float mass = chassis.getInvMass() > 0 ? 1.0f / chassis.getInvMass() : 0.0f;
   const auto count = static_cast<float>(vc.wheels.size());
   tuning.m_maxSuspensionForce = s.maxForce > 0 ? s.maxForce : 4.0f * mass * kGravity / std::max(count, 1.0f);
-  r.vehicle = std::make_unique<btRaycastVehicle>(tuning, &chassis, &r.raycaster);
+  r.vehicle = std::make_unique<Vehicle>(tuning, &chassis, &r.raycaster);
   r.vehicle->setCoordinateSystem(0, 1, 2);
   for (const VehicleWheel& w : vc.wheels) {
     const glm::vec3 connection = w.position + glm::vec3(0, s.restLength, 0);
@@ -161,7 +199,7 @@ void VehicleModule::State::build(Record& r, VehicleController& vc, btDiscreteDyn
 }
 
 bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
-  btRaycastVehicle& vehicle = *r.vehicle;
+  Vehicle& vehicle = *r.vehicle;
   btRigidBody& chassis = *r.chassis;
   const btTransform& pose = chassis.getCenterOfMassTransform();
   const btVector3 forward = pose.getBasis().getColumn(2);
@@ -208,31 +246,29 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
     vehicle.setSteeringValue(w.steer ? steering * lock : 0.0f, i);
     // Bullet's brake is the most impulse a wheel may take off its rolling in one step. It
     // ignores the brake of a wheel with engine force, so a wheel held by the hand brake is
-    // not driven: the engine cannot turn a locked wheel.
-    const bool held = w.handBrake && vc.handBrake_;
+    // not driven: the engine cannot turn a locked wheel. A vehicle nobody is in stands in gear:
+    // with its hand brake on, every wheel is held (free front wheels would let it inch away).
+    const bool held = vc.handBrake_ && (w.handBrake || !vc.entered_);
     vehicle.applyEngineForce(w.drive && !held ? drive * vc.maxMotorTorque / radius : 0.0f, i);
     float torque = brake * vc.maxBrakeTorque;
     if (held) torque = std::max(torque, vc.handBrakeTorque);
     vehicle.setBrake(torque / radius * dt, i);
   }
 
-  const btVector3 before = chassis.getLinearVelocity();
+  vehicle.offset = toBt(vc.centerOfMass);
+  vehicle.rollInfluence = vc.rollInfluence;
   vehicle.updateVehicle(dt);
   const btScalar mass = chassis.getInvMass() > 0 ? 1 / chassis.getInvMass() : 0;
 
-  // The wheel forces turn the body about the centre of mass set in the fields, not the body's.
-  if (vc.centerOfMass != glm::vec3(0.0f)) {
-    const btVector3 offset = pose.getBasis() * toBt(vc.centerOfMass);
-    chassis.applyTorqueImpulse(-offset.cross((chassis.getLinearVelocity() - before) * mass));
-  }
-
   int onGround = 0;
   btScalar holdImpulse = 0;
+  btVector3 groundNormal(0, 0, 0);
   for (int i = 0; i < vehicle.getNumWheels(); ++i) {
     const btWheelInfo& info = vehicle.getWheelInfo(i);
     if (!info.m_raycastInfo.m_isInContact) continue;
     ++onGround;
     holdImpulse += info.m_brake;
+    groundNormal += info.m_raycastInfo.m_contactNormalWS;
   }
   const btVector3 velocity = chassis.getLinearVelocity();
   const btScalar moving = velocity.length();
@@ -244,8 +280,9 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   // A braked vehicle standing on a slope: Bullet's brake only cancels the speed the last step
   // gave it, so it would creep down by a step's worth of gravity each step. Taking off the next
   // step's downhill pull in advance (as far as the brakes reach) keeps it standing.
-  if (holdImpulse > 0 && (throttle == 0 || vc.handBrake_) && moving < 0.5f) {
-    const btVector3 up = pose.getBasis().getColumn(1);
+  // The slope is the ground's, from the wheels' contacts: the body itself leans on its springs.
+  if (holdImpulse > 0 && (throttle == 0 || vc.handBrake_) && moving < 0.5f && groundNormal.length2() > 1e-6f) {
+    const btVector3 up = groundNormal.normalized();
     const btVector3 gravity = chassis.getGravity();
     const btVector3 downhill = (gravity - up * up.dot(gravity)) * mass * dt;
     const btScalar pull = downhill.length();

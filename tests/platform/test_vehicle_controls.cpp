@@ -170,6 +170,37 @@ TEST_F(VehicleControls, WheelsFollowSuspensionSteeringAndSpin) {
   EXPECT_GT(spin, 0.0f);
 }
 
+TEST_F(VehicleControls, TheCentreOfMassSharesTheWeightBetweenTheAxles) {
+  // Standing still, each axle carries the weight in proportion to the centre's distance from
+  // the other axle, and each spring sags by its load: front share = (z - rear) / wheelbase.
+  for (float z : {-1.0f, 0.0f, 1.5f}) {
+    SCOPED_TRACE(z);
+    Road road("city_bus");
+    auto* vc = road.controller;
+    vc->centerOfMass.z = z;
+    road.seconds(4);
+    const auto sag = [&](size_t i) { return vc->wheels[i].node->localPosition().y - vc->wheels[i].position.y; };
+    const float front = vc->wheels[0].position.z, rear = vc->wheels[2].position.z;
+    const float share = (z - rear) / (front - rear);
+    const float frontSag = (sag(0) + sag(1)) / 2, rearSag = (sag(2) + sag(3)) / 2;
+    EXPECT_NEAR(frontSag / (frontSag + rearSag), share, 0.04f);
+  }
+}
+
+TEST_F(VehicleControls, AParkedVehicleStandsStillWhereverItsCentreOfMassIs) {
+  // A shifted centre pitches the body on its springs; the vehicle must settle there and not
+  // inch along the floor on the tyres' reading of that pitch as slip.
+  for (const glm::vec3 offset : {glm::vec3(0), glm::vec3(0, -0.25f, 0.1f), glm::vec3(0, 0, 1), glm::vec3(0, 1, -1)}) {
+    SCOPED_TRACE(offset.y + offset.z * 10);
+    Road road("passenger_car");
+    road.controller->centerOfMass = offset;
+    road.seconds(2);
+    const glm::vec3 start = road.ground();
+    road.seconds(6);
+    EXPECT_LT(glm::length(road.ground() - start), 0.01f);
+  }
+}
+
 TEST_F(VehicleControls, BadVehicleFieldsFailTheLoad) {
   struct Case {
     const char* components;
