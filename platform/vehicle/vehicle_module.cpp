@@ -270,7 +270,10 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
     holdImpulse += info.m_brake;
     groundNormal += info.m_raycastInfo.m_contactNormalWS;
   }
-  const btVector3 velocity = chassis.getLinearVelocity();
+  // Along the ground: the springs leave the body a step's worth of upward speed against the
+  // gravity of the next step, which is no rolling.
+  const btVector3 up = groundNormal.length2() > 1e-6f ? groundNormal.normalized() : btVector3(0, 1, 0);
+  const btVector3 velocity = chassis.getLinearVelocity() - up * up.dot(chassis.getLinearVelocity());
   const btScalar moving = velocity.length();
   if (onGround > 0 && moving > 1e-4f) {  // air and rolling resistance, never turning it round
     const btScalar load = static_cast<btScalar>(onGround) / static_cast<btScalar>(vehicle.getNumWheels());
@@ -281,8 +284,7 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   // gave it, so it would creep down by a step's worth of gravity each step. Taking off the next
   // step's downhill pull in advance (as far as the brakes reach) keeps it standing.
   // The slope is the ground's, from the wheels' contacts: the body itself leans on its springs.
-  if (holdImpulse > 0 && (throttle == 0 || vc.handBrake_) && moving < 0.5f && groundNormal.length2() > 1e-6f) {
-    const btVector3 up = groundNormal.normalized();
+  if (holdImpulse > 0 && (throttle == 0 || vc.handBrake_) && moving < 0.5f && onGround > 0) {
     const btVector3 gravity = chassis.getGravity();
     const btVector3 downhill = (gravity - up * up.dot(gravity)) * mass * dt;
     const btScalar pull = downhill.length();
