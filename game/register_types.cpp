@@ -6,6 +6,8 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/gt_game_play_manager.h"
+#include "game/level/ve_car_trigger_handler.h"
+#include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/cash_bundles_manager.h"
 #include "game/menus/cross_promo_icon_screen.h"
 #include "game/menus/gt_level_selection.h"
@@ -20,7 +22,9 @@
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
 #include "game/story/fps_script.h"
+#include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
+#include "game/world/traverse_all.h"
 #include "platform/core/registry.h"
 
 namespace game {
@@ -60,6 +64,13 @@ void registerTypes() {
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>();
+  registerType<VECarTriggerHandler>();
+  registerType<VEPlayerTriggerHandler>();
+  registerType<CutSceneEnemyTriggerHandler>();
+  registerType<traverseALL>();
+  registerType<ActiveAirplaneAnim>();
+  registerType<AccidentScript>();
+  registerType<ChangeBusMaterial>();
   registerType<GTSessionState>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)

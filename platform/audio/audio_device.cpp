@@ -77,6 +77,7 @@ void AudioDeviceModule::close() {
   SDL_CloseAudioDevice(device_);  // waits for a running callback; none starts after it
   device_ = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (SDL_WasInit(0) == 0) SDL_Quit();  // the last of SDL: its D-Bus connection goes too
 }
 
 void AudioDeviceModule::publish() {
