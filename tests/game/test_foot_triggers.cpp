@@ -44,6 +44,8 @@ TEST_F(FootTriggerTest, WalkingIntoTheBoardingPointPutsThePlayerAtTheWheel) {
   EXPECT_TRUE(activeAt("/Level/Destination"));
   EXPECT_TRUE(activeAt("/Level/Bus/Arrow")) << "the guide arrow shows";
   EXPECT_TRUE(activeAt("/Level/Bus/Driver")) << "the current vehicle's driver shows";
+  EXPECT_TRUE(activeAt("/Level/Bus/Seated/P3")) << "the waiting passengers board with the player";
+  EXPECT_FALSE(activeAt("/Level/Waiting"));
   EXPECT_TRUE(SwitchState::instance->atTheWheel());
   EXPECT_FALSE(activeAt("/Level/Player")) << "the character is put away";
   EXPECT_TRUE(activeAt("/VehicleCanvas"));
