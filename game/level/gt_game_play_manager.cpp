@@ -301,7 +301,8 @@ platform::Routine GTGamePlayManager::changeCarWait(platform::Ref<platform::Node>
     // The route goes on at the checkpoint after the volume.
     pointGuideArrow(_Vehicle, nextCheckPointOf(changeCarVolume.get()));
     if (SwitchState* sw = switchboard()) sw->enable(SwitchState::type::car);
-    if (auto* own = _Vehicle->getComponent<VECarTriggerHandler>()) setActive(own->arrow, true);
+    auto* vehicle = _Vehicle.get();  // re-read: enabling the car runs other behaviours
+    if (auto* own = vehicle ? vehicle->getComponent<VECarTriggerHandler>() : nullptr) setActive(own->arrow, true);
     setActive(_Vehicle, true);
   }
 }

@@ -2,7 +2,9 @@
 //
 // On the HUD's start-game event it activates the chosen level root (GTSessionManager::
 // _selectedLvl indexes `_levelsParms`), places the character or the vehicle through the
-// switchboard (SwitchState), and starts the countdown and the gameplay music. The arrival events
+// switchboard (SwitchState), points the guide arrow (ArrowPointing) at the level's destination,
+// and starts the countdown and the gameplay music. A vehicle change ("ChangeCar" volume) turns
+// the new vehicle's arrow to the successor of that volume's CheckPointsScript. The arrival events
 // of the trigger handlers end the level: after the level's end cut-scene (or one second) it
 // unlocks the next level, advances the session's level index and pays `winCash` (300). The
 // countdown reaching 0 fails the level and writes nothing to the prefs store.
