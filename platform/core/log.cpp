@@ -59,7 +59,13 @@ Capture::Capture() {
 
 Capture::~Capture() {
   std::lock_guard lock(g_mutex);
-  if (g_capture == this) g_capture = previous_;
+  // Captures nest; one may go before a newer one (a fixture replacing its capture), so it is
+  // taken out of the chain wherever it sits and no newer capture is left pointing at it.
+  for (Capture** link = &g_capture; *link; link = &(*link)->previous_)
+    if (*link == this) {
+      *link = previous_;
+      break;
+    }
 }
 
 bool Capture::contains(std::string_view fragment) const { return count(fragment) > 0; }

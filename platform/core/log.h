@@ -26,7 +26,8 @@ void closeFile();
 // Keep entries off stderr (the file and capture sinks still get them). Used by quiet test runs.
 void setStderrEnabled(bool enabled);
 
-// A capture sink sees every entry while it lives; at most one at a time (the newest wins).
+// A capture sink sees every entry while it lives; when several live, the newest gets them, and
+// captures may end in any order.
 class Capture {
  public:
   Capture();
