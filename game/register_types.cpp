@@ -1,8 +1,13 @@
 #include "game/register_types.h"
 
+#include "game/cameras/follow_cameras.h"
+#include "game/cameras/look_camera.h"
+#include "game/cameras/vehicle_camera.h"
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/gt_game_play_manager.h"
+#include "game/level/ve_car_trigger_handler.h"
+#include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/cash_bundles_manager.h"
 #include "game/menus/cross_promo_icon_screen.h"
 #include "game/menus/gt_level_selection.h"
@@ -15,16 +20,57 @@
 #include "game/menus/vehical_selection_controller.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/story/dialouges_script.h"
+#include "game/story/fps_script.h"
+#include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
+#include "game/world/traverse_all.h"
 #include "platform/core/registry.h"
 
 namespace game {
+namespace {
+
+void registerCameras() {
+  using platform::registerType;
+  // Both cameras offer the view switch to UI buttons: the next view, or a view by number.
+  registerType<VehicleCamera>()
+      .method("CameraSwitch", static_cast<void (VehicleCameraBase::*)()>(&VehicleCameraBase::CameraSwitch))
+      .method("CameraSwitchTo", static_cast<void (VehicleCameraBase::*)(int)>(&VehicleCameraBase::CameraSwitch))
+      .method("SetTarget", &VehicleCamera::SetTarget);
+  registerType<VehicleCameraExcludePR>()
+      .method("CameraSwitch", static_cast<void (VehicleCameraBase::*)()>(&VehicleCameraBase::CameraSwitch))
+      .method("CameraSwitchTo", static_cast<void (VehicleCameraBase::*)(int)>(&VehicleCameraBase::CameraSwitch));
+  registerType<smoothFollowPosition>();
+  registerType<CameraScript>();
+  registerType<wallDetcZ>();
+  registerType<InputControl>();
+  registerType<SmoothMouseLook>().method("SetCameraFirstLook", &SmoothMouseLook::SetCameraFirstLook);
+}
+
+void registerStory() {
+  using platform::registerType;
+  registerType<dialouges_script>()
+      .method("startDialouges", &dialouges_script::startDialouges)
+      .method("skipText", &dialouges_script::skipText)
+      .method("initialize_for_next_level", &dialouges_script::initialize_for_next_level)
+      .method("initText", &dialouges_script::initText);
+  registerType<FpsScript>();
+}
+
+}  // namespace
 
 void registerTypes() {
   using platform::registerType;
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>();
+  registerType<VECarTriggerHandler>();
+  registerType<VEPlayerTriggerHandler>();
+  registerType<CutSceneEnemyTriggerHandler>();
+  registerType<traverseALL>();
+  registerType<ActiveAirplaneAnim>();
+  registerType<AccidentScript>();
+  registerType<ChangeBusMaterial>();
   registerType<GTSessionState>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
@@ -95,6 +141,8 @@ void registerTypes() {
   registerType<rewardsByVideos>().method("functionVideo", &rewardsByVideos::functionVideo);
   registerType<IN_APP_GameCont>().method("watchVideo", &IN_APP_GameCont::watchVideo);
   registerType<CrossPromoIconScreen>();
+  registerCameras();
+  registerStory();
 }
 
 }  // namespace game

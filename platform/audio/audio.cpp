@@ -14,6 +14,7 @@ void AudioSource::onDisable() { stop(); }
 
 void AudioSource::play() {
   position_ = 0;
+  ++playCount_;
   if (!clip) {
     playing_ = false;
     return;

@@ -10,6 +10,7 @@
 // advance.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/audio/listener.h"
@@ -48,6 +49,8 @@ class AudioSource final : public Behaviour {
   void stop();
   bool isPlaying() const { return playing_; }
   double position() const { return position_; }
+  // Rises with every play(), so a mixer tells a restart from a clip that plays on.
+  uint32_t playCount() const { return playCount_; }
 
   void fields(FieldVisitor& v) override {
     v("clip", clip);
@@ -69,6 +72,7 @@ class AudioSource final : public Behaviour {
   friend class AudioModule;
   bool playing_ = false;
   double position_ = 0;
+  uint32_t playCount_ = 0;
 };
 
 

@@ -53,7 +53,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   // run there would play unseen, so it is refused like a missing display.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   if (!config.offscreen && (driver == "offscreen" || driver == "dummy")) {
-    SDL_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return noWindow("no display to show it on");
   }
   std::unique_ptr<Window> w(new Window());
@@ -80,9 +80,10 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
-  // All of SDL, not just video: SDL_Quit also shuts down its D-Bus connection, which would
-  // otherwise outlive the window (and show as a leak at exit).
-  SDL_Quit();
+  // Video only: the audio device may still be open. Once nothing of SDL is left, SDL_Quit also
+  // shuts down its D-Bus connection, which would otherwise outlive the window (a leak at exit).
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (SDL_WasInit(0) == 0) SDL_Quit();
 }
 
 glm::ivec2 Window::size() const {

@@ -5,6 +5,7 @@
 #include "platform/android/java_bridge.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
 #include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
@@ -42,6 +43,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<analytics::AnalyticsModule>();
   engine.addModule<android::AlertsModule>();
   engine.addModule<AudioModule>();
+  if (options.audioDevice && !engine.headless()) engine.addModule<AudioDeviceModule>();
   engine.addModule<UiModule>();
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();

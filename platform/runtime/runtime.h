@@ -8,6 +8,7 @@
 //   analytics  the analytics client stand-in
 //   android  the Java-bridge stand-in and its desktop alerts
 //   audio    audio sources and the global pause
+//   audio-device  the sound device, on runs that are not headless (platform/audio/audio_device.h)
 //   ui       UI components, button checks at load, and the canvas (platform/ui/canvas.h):
 //            layout, draw list, pointer phase, the overlay canvas for ads and alerts
 //   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
@@ -16,8 +17,9 @@
 //   nav      navigation meshes and crowd agents; steps the crowd in fixedStep, after physics
 //            ("nav" dump section)
 // the render component types (cameras: render/camera.h) and the "overlay" dump section (what
-// covers the scene). A headless run and a windowed one add the same modules; a window run adds
-// the render module (window, devices, renderer: render/render_module.h) after these.
+// covers the scene). A headless run and a windowed one add the same modules but the sound
+// device; a window run adds the render module (window, devices, renderer:
+// render/render_module.h) after these.
 #pragma once
 
 #include <memory>
@@ -28,6 +30,7 @@ namespace platform {
 
 struct RuntimeOptions {
   bool persistentPrefs = true;  // false: the prefs store lives in memory (benchmarks)
+  bool audioDevice = true;      // false: no sound device even when not headless
 };
 
 void addStandardModules(Engine& engine, const RuntimeOptions& options = {});

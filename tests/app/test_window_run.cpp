@@ -2,6 +2,7 @@
 // display: the window opens, the game runs, and --screenshot writes the last frame. Without
 // Xvfb the tests skip, naming the package.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// An Xvfb server on the first free display from :90 on, stopped with the object.
+// An Xvfb server on a display of its choosing, stopped with the object.
 class VirtualDisplay {
  public:
   VirtualDisplay() {
@@ -34,33 +35,39 @@ class VirtualDisplay {
       why_ = "Xvfb is not installed (Debian package xvfb; scripts/install-deps.sh installs it)";
       return;
     }
-    for (int n = 90; n < 190; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-      if (fs::exists(lock) || fs::exists(socket)) continue;
-      const std::string display = ":" + std::to_string(n);
-      pid_ = fork();
-      if (pid_ == 0) {
-        execl(binary.c_str(), binary.c_str(), display.c_str(), "-screen", "0", "2048x1200x24", "-nolisten", "tcp",
-              static_cast<char*>(nullptr));
-        _exit(127);
-      }
-      // Ready when its socket appears; gone when it lost the race for the display.
-      for (int i = 0; i < 100; ++i) {
-        if (fs::exists(socket)) {
-          display_ = display;
-          return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-          pid_ = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      stop();
+    // Xvfb picks a free display itself and writes its number to the pipe once it listens, so
+    // tests starting at the same time never share (or lose) a display.
+    int fds[2];
+    if (pipe(fds) != 0) {
+      why_ = "could not make a pipe for Xvfb";
+      return;
     }
-    why_ = "no free X display for Xvfb between :90 and :189";
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl(binary.c_str(), binary.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "2048x1200x24", "-nolisten",
+            "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (poll(&p, 1, 100) <= 0) continue;
+      char buf[16];
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      stop();
+      why_ = "Xvfb did not start (no display number within 10 s)";
+      return;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
   }
   ~VirtualDisplay() { stop(); }
   const std::string& display() const { return display_; }

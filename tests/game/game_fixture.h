@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -103,7 +104,8 @@ class EngineTest : public ::testing::Test {
   void startEngine() {
     engine.reset();
     dataDir = std::make_unique<bdtest::TempDir>("busduty-game-test");
-    engine = platform::makeEngine(platform::EngineConfig{.dataDir = dataDir->path(), .headless = true});
+    engine = platform::makeEngine(
+        platform::EngineConfig{.dataDir = dataDir->path(), .assetsDir = assetsDir, .headless = true});
     game::registerTypes();
     sdk::registerCrossPromoTypes();  // the menus carry the cross-promotion icon
   }
@@ -113,6 +115,7 @@ class EngineTest : public ::testing::Test {
     ASSERT_TRUE(platform::SceneManager::loadSceneNow(name, &error)) << error;
   }
 
+  std::filesystem::path assetsDir;  // empty: the game's own assets; a fixture folder otherwise
   std::unique_ptr<bdtest::TempDir> dataDir;
   std::unique_ptr<platform::Engine> engine;
 };

@@ -1,0 +1,36 @@
+#include "game/story/fps_script.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "platform/core/engine.h"
+#include "platform/core/time.h"
+#include "platform/ui/canvas.h"
+
+void FpsScript::format(float average, std::string& out) {
+  char buffer[64];
+  const float rate = average > 0.0f ? 1.0f / average : std::numeric_limits<float>::infinity();
+  const int n = std::snprintf(buffer, sizeof buffer, "%.1f ms (%.0f fps)", average * 1000.0, static_cast<double>(rate));
+  out.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+}
+
+void FpsScript::update() {
+  deltaTime += (static_cast<float>(platform::Time::unscaledDeltaTime()) - deltaTime) * 0.1f;
+}
+
+void FpsScript::onGUI() {
+  glm::vec2 screen{1920, 1080};
+  if (auto* ui = platform::Engine::currentModule<platform::UiModule>()) screen = ui->screen();
+  fontSize = fontSizeFor(static_cast<int32_t>(screen.y));
+  labelRect = {0.0f, 0.0f, screen.x, static_cast<float>(fontSize)};
+  format(deltaTime, label);
+}
+
+void FpsScript::inspect(platform::FieldVisitor& v) {
+  v("deltaTime", deltaTime);
+  v("label", label);
+  v("fontSize", fontSize);
+  v("labelRect", labelRect);
+  platform::Color color = kColor;
+  v("color", color);
+}

@@ -1,0 +1,203 @@
+// The vehicle's trigger handler in a small yard: a kinematic box for the bus, a destination
+// volume, a parking bay with a sprite, a bus stop and a volume with no tag.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/core/log.h"
+#include "platform/physics/colliders.h"
+#include "platform/render/render_data.h"
+#include "trigger_fixture.h"
+
+using namespace triggertest;
+
+namespace {
+
+constexpr glm::vec3 kOutside{0, 1, -20};
+constexpr glm::vec3 kInDestination{0, 1, 10};
+constexpr glm::vec3 kInBay{20, 1, 0};
+constexpr glm::vec3 kAtStop{-20, 1, 0};
+constexpr glm::vec3 kInUntagged{0, 1, 20};
+
+class CarTriggerTest : public TriggerTest {
+ protected:
+  void SetUp() override {
+    TriggerTest::SetUp();
+    loadScene("Yard");
+    engine->step();
+    bus = node("/Bus")->getComponent<VECarTriggerHandler>();
+    ASSERT_NE(bus.get(), nullptr);
+  }
+  platform::Color bayColour() { return node("/Bay")->getComponent<platform::SpriteRenderer>()->color; }
+  static bool green(const platform::Color& c) {
+    return c.r == 0 && c.g == 1 && std::abs(c.b - 2.0f / 255.0f) < 1e-6f && c.a == 1;
+  }
+  static bool white(const platform::Color& c) { return c == platform::Color{1, 1, 1, 1}; }
+
+  platform::Ref<VECarTriggerHandler> bus;
+};
+
+TEST_F(CarTriggerTest, TheHandlerOfTheLastVehicleIsTheInstance) {
+  EXPECT_EQ(VECarTriggerHandler::instance.get(), bus.get());
+}
+
+TEST_F(CarTriggerTest, EnteringTheDestinationRaisesArrivalOnceWhileTheVehicleStays) {
+  Counter arrivals(VECarTriggerHandler::onCarReached);
+  moveTo("/Bus", kInDestination);
+  engine->step();
+  EXPECT_EQ(arrivals.count, 1) << "at once, in the step it entered";
+  engine->stepSeconds(4);
+  EXPECT_EQ(arrivals.count, 1) << "standing in the volume raises nothing more";
+  moveTo("/Bus", kOutside);
+  engine->stepSeconds(0.5);
+  moveTo("/Bus", kInDestination);
+  engine->step();
+  EXPECT_EQ(arrivals.count, 2) << "each entry is an arrival; the flow ends the level on the first";
+}
+
+// Parking: three one-second checks of scaled time after the entry; `leaveAt` / `reenterAt` are
+// seconds after the entry (negative: never), `pauseAt` stops time for 10 s.
+TEST_F(CarTriggerTest, ParkingArrivesAfterThreeChecksInsideTheBay) {
+  struct Case {
+    const char* name;
+    double leaveAt, reenterAt, pauseAt;
+    double arrivalAt;  // seconds of play after the entry; negative: none within 8 s
+    int counter;       // parkingTimeCounter at the end
+    bool bayWhite;     // the bay's tint at the end (else green); a bay put away reports the
+                       // vehicle's exit, so it is white again under its inactive node
+  } cases[] = {
+      {"stays in the bay", -1, -1, -1, 3.0, 3, true},
+      {"leaves after 1.5 s and stays out", 1.5, -1, -1, -1, 1, true},
+      {"leaves at 0.5 s: no check finds it", 0.5, -1, -1, -1, 0, true},
+      {"out at 1.5 s, back at 2.5 s: the new attempt parks 3 s after it", 1.5, 2.5, -1, 5.5, 4, true},
+      {"paused at 1.5 s for 10 s: the attempt waits, then completes", -1, -1, 1.5, 3.0, 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Counter arrivals(VECarTriggerHandler::onCarReached);
+    moveTo("/Bus", kInBay);
+    engine->step();  // the step that reports the entry
+    ASSERT_TRUE(bus->parkingFlag);
+    ASSERT_TRUE(green(bayColour()));
+    double arrivedAt = -1;
+    bool paused = false;
+    for (double played = 0; played < 8.0;) {
+      if (c.leaveAt >= 0 && std::abs(played - c.leaveAt) < 1e-6) moveTo("/Bus", kOutside);
+      if (c.reenterAt >= 0 && std::abs(played - c.reenterAt) < 1e-6) moveTo("/Bus", kInBay);
+      if (c.pauseAt >= 0 && !paused && std::abs(played - c.pauseAt) < 1e-6) {
+        paused = true;
+        platform::Time::setTimeScale(0);
+        engine->stepSeconds(10);
+        EXPECT_EQ(arrivals.count, 0) << "nothing advances at time scale 0";
+        EXPECT_TRUE(activeAt("/Bay"));
+        platform::Time::setTimeScale(1);
+      }
+      const bool inside = bus->parkingFlag;
+      engine->stepSeconds(0.25);
+      played += 0.25;
+      if (inside && bus->parkingFlag) EXPECT_TRUE(green(bayColour())) << "green while the vehicle is in the bay";
+      if (arrivals.count > 0 && arrivedAt < 0) arrivedAt = played;
+    }
+    if (c.arrivalAt < 0) {
+      EXPECT_EQ(arrivals.count, 0);
+      EXPECT_TRUE(activeAt("/Bay"));
+    } else {
+      EXPECT_EQ(arrivals.count, 1);
+      // The last check lands within the quarter second that ends at the expected time.
+      EXPECT_NEAR(arrivedAt, c.arrivalAt, 0.25 + 1e-6);
+      EXPECT_FALSE(activeAt("/Bay")) << "a completed bay is put away";
+    }
+    EXPECT_EQ(bus->parkingTimeCounter, c.counter);
+    EXPECT_EQ(white(bayColour()), c.bayWhite);
+  }
+}
+
+TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassengerOfTheLevel) {
+  struct Case {
+    int level;
+    int passenger;
+  } cases[] = {{7, 0}, {9, 0}, {10, 3}, {2, 2}, {0, 2}, {14, 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("level index " + std::to_string(c.level));
+    SetUp();
+    GTSessionManager::_selectedLvl = c.level;
+    auto* body = node("/Bus")->getComponent<platform::Rigidbody>();
+    body->isKinematic = false;  // a driven vehicle
+    std::vector<int> seated;
+    auto connection = VECarTriggerHandler::onBusStop.connect(this, [&](int p) { seated.push_back(p); });
+    moveTo("/Bus", kAtStop);
+    engine->step();
+    EXPECT_TRUE(body->isKinematic) << "held where it stopped";
+    engine->stepSeconds(0.9);
+    EXPECT_TRUE(seated.empty());
+    EXPECT_TRUE(body->isKinematic);
+    engine->stepSeconds(0.2);
+    EXPECT_EQ(seated, std::vector<int>{c.passenger});
+    EXPECT_FALSE(body->isKinematic) << "let go after the second";
+  }
+  GTSessionManager::_selectedLvl = 1;
+}
+
+TEST_F(CarTriggerTest, AVehiclePutAwayDuringTheBusStopComesBackFree) {
+  auto* body = node("/Bus")->getComponent<platform::Rigidbody>();
+  body->isKinematic = false;
+  moveTo("/Bus", kAtStop);
+  engine->step();
+  ASSERT_TRUE(body->isKinematic);
+  node("/Bus")->setActive(false);  // a vehicle change puts it away mid-stop
+  EXPECT_FALSE(body->isKinematic);
+  engine->stepSeconds(2);
+  moveTo("/Bus", kOutside);  // placed elsewhere for its next leg
+  node("/Bus")->setActive(true);
+  engine->step();
+  EXPECT_FALSE(body->isKinematic);
+}
+
+TEST_F(CarTriggerTest, AVolumeWithoutATagCausesNothing) {
+  platform::log::Capture log;
+  Counter arrivals(VECarTriggerHandler::onCarReached);
+  moveTo("/Bus", kInUntagged);
+  engine->stepSeconds(4);
+  EXPECT_EQ(arrivals.count, 0);
+  EXPECT_FALSE(bus->parkingFlag);
+  EXPECT_TRUE(white(bayColour()));
+  EXPECT_TRUE(log.entries().empty()) << log.entries().front().text;
+}
+
+TEST_F(CarTriggerTest, BadVehicleDataIsOneErrorNamingTheFieldAndTheRestGoesOn) {
+  platform::log::Capture log;
+  // A van without guide arrow, boarding marker or body, and a bay without a sprite.
+  auto* van = platform::Node::create("Van");
+  van->setPosition({-40, 1, -40});
+  van->addComponent<platform::BoxCollider>()->size = {2, 2, 4};
+  van->addComponent<VECarTriggerHandler>();
+  auto* bay = platform::Node::create("BareBay");
+  bay->setTag("Parking");
+  bay->setPosition({-40, 1, 40});
+  auto* volume = bay->addComponent<platform::BoxCollider>();
+  volume->isTrigger = true;
+  volume->size = {4, 3, 6};
+  engine->step();
+  EXPECT_EQ(log.count("/Van VECarTriggerHandler.arrow: not set"), 1u);
+  EXPECT_EQ(log.count("/Van VECarTriggerHandler.carPoint: not set"), 1u);
+  EXPECT_TRUE(log.contains("level index ")) << "the level is named";
+
+  Counter arrivals(VECarTriggerHandler::onCarReached);
+  std::vector<int> seated;
+  auto connection = VECarTriggerHandler::onBusStop.connect(this, [&](int p) { seated.push_back(p); });
+  van->setPosition(kAtStop);
+  engine->stepSeconds(1.5);
+  EXPECT_EQ(log.count("/Van VECarTriggerHandler.PassengersPoint: the vehicle has no Rigidbody"), 2u)
+      << "once when held, once when let go";
+  EXPECT_EQ(seated.size(), 1u) << "the stop still seats its passenger";
+
+  van->setPosition({-40, 1, 40});
+  engine->stepSeconds(3.5);
+  EXPECT_EQ(log.count("VECarTriggerHandler.Parking: the bay /BareBay carries no SpriteRenderer"), 1u);
+  EXPECT_EQ(arrivals.count, 1) << "parking works without the tint";
+}
+
+}  // namespace
