@@ -63,7 +63,7 @@ EOF
 shot main_menu 3 "" ""
 shot settings 4 "" "2.5 click text=SETTINGS\n3.2 click /Overlay/Ad/Close\n"
 shot controls 3.5 "" "2.5 click text=CONTROLS\n"
-shot exit_dialog 3.5 "" "2.5 click text=EXIT\n"
+shot exit_dialog 4 "" "2.5 click text=EXIT\n3.2 click /Overlay/Ad/Close\n"
 shot more_cash 3.5 "" "2.5 click text=MORE CASH\n"
 shot reward_dialog 3.6 "" "2.5 click text=MORE CASH\n3 click text=CLAIM\n"
 shot vehicle_owned 3.5 "" "2.5 click text=PLAY\n"
