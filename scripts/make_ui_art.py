@@ -106,7 +106,7 @@ def card(width=960, height=540):
             shadow = clamp(1 - rounded_box_distance(px, py - 8, x0, y0, x1, y1, 36) / 20) * 0.4
             a_out = dim_alpha + shadow * (1 - dim_alpha)
             colour = lerp(dim, face, inside)
-            alpha = a_out + (0.97 - a_out) * inside
+            alpha = a_out + (1.0 - a_out) * inside  # opaque, so a panel over a screen hides it
             pixels.append(to_bytes(colour, alpha))
     return width, height, pixels, None
 

@@ -9,7 +9,8 @@
 # them), and an ads server that refuses at once, so the sandbox ad networks serve the videos.
 # BUSDUTY (default build/busduty) and SHOTS_DISPLAY (default :71) can be set from outside, and
 # SHOTS_ONLY="name ..." takes only the screens named. The interstitial that some screens open
-# with is closed by its X button first.
+# with is closed by its X button first. The loading screen is not among them: it shows only
+# while "Gameplay" loads, which ends before a frame of it is drawn.
 set -euo pipefail
 
 out=${1:-/tmp/busduty-shots}
@@ -64,6 +65,8 @@ shot main_menu 3 "" ""
 shot settings 4 "" "2.5 click text=SETTINGS\n3.2 click /Overlay/Ad/Close\n"
 shot controls 3.5 "" "2.5 click text=CONTROLS\n"
 shot exit_dialog 4 "" "2.5 click text=EXIT\n3.2 click /Overlay/Ad/Close\n"
+shot more_games 3.5 "" "2.5 click text=MORE GAMES\n"
+shot new_game_popup 3.5 "" "2.5 click text=NEW: CITY TAXI\n"
 shot more_cash 3.5 "" "2.5 click text=MORE CASH\n"
 shot reward_dialog 3.6 "" "2.5 click text=MORE CASH\n3 click text=CLAIM\n"
 shot vehicle_owned 3.5 "" "2.5 click text=PLAY\n"
