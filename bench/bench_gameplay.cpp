@@ -5,12 +5,12 @@
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/press_button.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/core/scene.h"
-#include "platform/ui/ui.h"
 #include "sdk/register_types.h"
 
 namespace {
@@ -27,13 +27,7 @@ void BM_GameplayCountdown(benchmark::State& state) {
     return;
   }
   engine.step();
-  std::vector<platform::Button*> buttons;
-  platform::SceneManager::findObjectsOfType(buttons);
-  for (auto* b : buttons)
-    if (auto* label = platform::buttonLabel(*b->node()); label && label->text == "OK") {
-      b->click();
-      break;
-    }
+  bench::pressButton("OK");
   engine.stepFrames(120);  // warm: the countdown has ticked
   constexpr int kFrames = 600;  // 10 s of play: ten countdown ticks
   long allocations = 0;

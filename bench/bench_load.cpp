@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/press_button.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/assets.h"
@@ -28,7 +29,6 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/runtime/runtime.h"
-#include "platform/ui/ui.h"
 #include "sdk/register_types.h"
 
 namespace {
@@ -101,13 +101,7 @@ bool loadAndStart(platform::Engine& engine) {
   GTSessionManager::_selectedLvl = 4;
   if (!platform::SceneManager::loadSceneNow("Gameplay")) return false;
   engine.step();
-  std::vector<platform::Button*> buttons;
-  platform::SceneManager::findObjectsOfType(buttons);
-  for (auto* b : buttons)
-    if (auto* label = platform::buttonLabel(*b->node()); label && label->text == "OK") {
-      b->click();
-      break;
-    }
+  bench::pressButton("OK");
   engine.step();
   const platform::Node* level = platform::SceneManager::findNode("/Levels/Level5");
   return level && level->activeInHierarchy();

@@ -37,6 +37,9 @@
 #include "platform/core/engine.h"
 #include "platform/physics/colliders.h"
 
+class btDiscreteDynamicsWorld;
+class btRigidBody;
+
 namespace platform {
 
 struct RaycastHit {
@@ -62,6 +65,7 @@ class PhysicsModule final : public Module {
 
   // World time per fixed step; 0 (the default) uses the engine's fixed delta.
   void setStepLength(double seconds) { stepLength_ = seconds; }
+  double stepLength() const { return stepLength_; }
   void setGravity(const glm::vec3& gravity);
   glm::vec3 gravity() const { return gravity_; }
 
@@ -96,6 +100,13 @@ class PhysicsModule final : public Module {
   bool applyForce(Rigidbody& body, const glm::vec3& force, ForceMode mode);
   float hingeAngle(const HingeJoint& joint) const;
   int32_t moveCharacter(CharacterController& controller, const glm::vec3& displacement);
+
+  // ---- for the vehicle module (platform/vehicle), which drives bodies through Bullet ------
+  // The Bullet world (null after detach), and the Bullet body of `body` while it is in the
+  // world (null otherwise). `generation` changes each time the body is built again, so a
+  // holder of the pointer knows when it went stale; a body is only rebuilt during fixedStep.
+  btDiscreteDynamicsWorld* bulletWorld();
+  btRigidBody* bulletBody(const Rigidbody& body, uint32_t* generation = nullptr);
 
  private:
   void syncIn();

@@ -199,6 +199,16 @@ bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm:
   return true;
 }
 
+btDiscreteDynamicsWorld* PhysicsModule::bulletWorld() { return world_ ? &world_->world : nullptr; }
+
+btRigidBody* PhysicsModule::bulletBody(const Rigidbody& body, uint32_t* generation) {
+  if (!world_ || body.slot_ < 0) return nullptr;
+  BodyRecord& b = world_->bodies[static_cast<size_t>(body.slot_)];
+  if (!b.body || b.rigidbody.get() != &body) return nullptr;
+  if (generation) *generation = b.generation;
+  return b.body.get();
+}
+
 PhysicsModule::Counts PhysicsModule::counts() const {
   Counts out;
   if (!world_) return out;

@@ -15,6 +15,7 @@
 #include "platform/render/render_data.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace platform {
 
@@ -48,6 +49,7 @@ void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<AnimModule>();
   engine.addModule<MaterialsModule>();
   engine.addModule<PhysicsModule>();
+  engine.addModule<VehicleModule>();
   engine.addModule<nav::NavModule>();
   render::registerRenderTypes(engine);  // scene data may carry cameras in every run
   engine.addDumpSection("overlay", overlaySection);

@@ -14,6 +14,7 @@
 //   anim     animators (after input and UI clicks, so a Play they cause poses this frame)
 //   materials  mesh and sprite renderers' data, the run's shared materials
 //   physics  the Bullet world stepped in the fixed step, trigger reports ("physics" dump section)
+//   vehicle  raycast vehicles, stepped right after the physics world (platform/vehicle/vehicle.h)
 //   nav      navigation meshes and crowd agents; steps the crowd in fixedStep, after physics
 //            ("nav" dump section)
 // the render component types (cameras: render/camera.h) and the "overlay" dump section (what

@@ -6,13 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "platform/runtime/runtime.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/world_dump.h"
+#include "platform/input/input.h"
+#include "platform/prefs/prefs_module.h"
+#include "platform/ui/canvas.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = [] {
@@ -21,7 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   static const auto dir = std::filesystem::temp_directory_path() / "busduty-fuzz-scene";
-  platform::StandardEngine engine({.dataDir = dir, .headless = true}, {.persistentPrefs = false});
+  // The modules whose types and checks scene files reach; the rest never run in a loader pass.
+  platform::Engine engine({.dataDir = dir, .headless = true});
+  engine.addModule<platform::PrefsModule>(false);
+  engine.addModule<platform::InputModule>();
+  engine.addModule<platform::AudioModule>();
+  engine.addModule<platform::UiModule>();
   std::string error;
   auto parsed = platform::scene_data::parse(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz", &error);
   if (!parsed) return 0;

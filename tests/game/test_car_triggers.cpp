@@ -98,7 +98,9 @@ TEST_F(CarTriggerTest, ParkingArrivesAfterThreeChecksInsideTheBay) {
       const bool inside = bus->parkingFlag;
       engine->stepSeconds(0.25);
       played += 0.25;
-      if (inside && bus->parkingFlag) EXPECT_TRUE(green(bayColour())) << "green while the vehicle is in the bay";
+      if (inside && bus->parkingFlag) {
+        EXPECT_TRUE(green(bayColour())) << "green while the vehicle is in the bay";
+      }
       if (arrivals.count > 0 && arrivedAt < 0) arrivedAt = played;
     }
     if (c.arrivalAt < 0) {

@@ -125,7 +125,9 @@ TEST_F(PropsTest, TheAirplaneShowsAndPlaysOnlyWhileItsBehaviourListens) {
     EXPECT_EQ(activeAt("/Airplane"), c.shown);
     auto* animator = node("/Airplane")->getComponent<platform::Animator>();
     EXPECT_EQ(animator->isPlaying(), c.shown);
-    if (c.shown) EXPECT_GT(node("/Airplane")->position().y, 0.0f) << "the take-off clip moves it";
+    if (c.shown) {
+      EXPECT_GT(node("/Airplane")->position().y, 0.0f) << "the take-off clip moves it";
+    }
   }
 }
 
