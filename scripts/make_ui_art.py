@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the UI art of assets/art/ui/ (buttons, the screen card, the splash and HUD backdrops)
+"""Draws the UI art of assets/art/ui/ (buttons, the screen card, the splash and HUD backdrops,
+the side views of the garage's buses and the padlock badge)
 as PNG files, with the standard library only, and writes the nine-slice border beside each
 sliced sprite (<name>.json: {"border": [left, bottom, right, top]}).
 
@@ -105,7 +106,7 @@ def card(width=960, height=540):
             shadow = clamp(1 - rounded_box_distance(px, py - 8, x0, y0, x1, y1, 36) / 20) * 0.4
             a_out = dim_alpha + shadow * (1 - dim_alpha)
             colour = lerp(dim, face, inside)
-            alpha = a_out + (0.97 - a_out) * inside
+            alpha = a_out + (1.0 - a_out) * inside  # opaque, so a panel over a screen hides it
             pixels.append(to_bytes(colour, alpha))
     return width, height, pixels, None
 
@@ -157,6 +158,76 @@ def hud_top(width=64, height=270):
     return width, height, pixels, None
 
 
+def bus(body, stripe, coach=False, width=480, height=200):
+    """A bus seen from its left side, facing right, in its livery: `body` the paint, `stripe` the
+    band under the windows. The coach is longer-nosed with one long row of tinted windows."""
+    glass, tyre, hub = (0.12, 0.20, 0.30), (0.08, 0.08, 0.09), (0.72, 0.74, 0.78)
+    x0, x1, top, bottom = 14, width - 14, (22 if coach else 34), height - 40
+    wheels = [(x0 + 86, bottom + 4), (x1 - (96 if coach else 88), bottom + 4)]
+    if coach:
+        wheels.insert(1, (x1 - 150, bottom + 4))
+    win_top, win_bottom = top + 18, top + (70 if coach else 62)
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            px, py = x + 0.5, y + 0.5
+            # The shadow on the road.
+            shadow = clamp(1 - math.hypot((px - width / 2) / (width * 0.48), (py - height + 12) / 9)) * 0.55
+            colour, alpha = (0.0, 0.0, 0.0), shadow
+            d = rounded_box_distance(px, py, x0, top, x1, bottom, 22 if coach else 16)
+            cover = clamp(0.5 - d)
+            if cover > 0:
+                c = lerp(lerp(body, (1, 1, 1), 0.22), body, clamp((py - top) / (bottom - top)))
+                if win_bottom + 8 <= py < win_bottom + 22:
+                    c = stripe
+                if coach and bottom - 34 <= py < bottom - 8 and int(px - x0) % 92 in (0, 1):
+                    c = tuple(v * 0.6 for v in body)  # the luggage bay doors
+                # The windows: a row with pillars, the windscreen at the front.
+                in_row = win_top <= py < win_bottom and x0 + 20 <= px < x1 - (70 if coach else 112)
+                pillar = (int(px - x0 - 20) % (150 if coach else 58)) < 6
+                screen = rounded_box_distance(px, py, x1 - 56, win_top - (6 if coach else 0), x1 - 6, win_bottom + 6, 8) < 0
+                if (in_row and not pillar) or screen:
+                    c = lerp(glass, (0.55, 0.75, 0.90), clamp(1 - (py - win_top) / 40) * 0.6)
+                # The door, behind the windscreen.
+                if not coach and x1 - 104 <= px < x1 - 66 and win_top <= py < bottom - 6:
+                    c = lerp(glass, body, 0.25) if py < bottom - 40 else tuple(v * 0.7 for v in body)
+                # The outline, then the lights.
+                c = lerp(c, tuple(v * 0.4 for v in body), clamp(d + 2.5) * 0.8)
+                if x1 - 10 <= px < x1 - 2 and bottom - 30 <= py < bottom - 18:
+                    c = (1.0, 0.92, 0.60)
+                if x0 + 2 <= px < x0 + 8 and bottom - 30 <= py < bottom - 18:
+                    c = (0.85, 0.12, 0.10)
+                colour, alpha = lerp(colour, c, cover), alpha + (1 - alpha) * cover
+            for wx, wy in wheels:
+                r = math.hypot(px - wx, py - wy)
+                if r < 30:
+                    w = clamp(30 - r)
+                    c = hub if r < 13 else tyre
+                    if r < 4:
+                        c = (0.35, 0.36, 0.40)
+                    colour, alpha = lerp(colour, c, w), alpha + (1 - alpha) * w
+            pixels.append(to_bytes(colour, alpha))
+    return width, height, pixels, None
+
+
+def badge(width=96, height=96):
+    """A padlock on a dark disc, for what is still to be bought or unlocked."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            px, py = x + 0.5, y + 0.5
+            disc = clamp(0.5 - (math.hypot(px - 48, py - 48) - 46))
+            colour, alpha = (0.05, 0.07, 0.12), disc * 0.85
+            shackle = abs(math.hypot(px - 48, py - 40) - 15) < 4.5 and py < 44
+            lock = rounded_box_distance(px, py, 26, 40, 70, 76, 6)
+            if shackle or lock < 0:
+                colour, alpha = (0.98, 0.78, 0.20), 1.0
+                if rounded_box_distance(px, py, 45, 52, 51, 66, 3) < 0:
+                    colour = (0.30, 0.22, 0.05)
+            pixels.append(to_bytes(colour, alpha))
+    return width, height, pixels, None
+
+
 ART = {
     "button": lambda: button((0.97, 0.97, 0.97)),
     "home": lambda: button((0.16, 0.47, 0.85)),
@@ -167,6 +238,18 @@ ART = {
     "card": card,
     "splash_bg": splash,
     "hud_top": hud_top,
+    "bus_blue": lambda: bus((0.13, 0.42, 0.82), (0.98, 0.80, 0.18)),
+    "bus_red": lambda: bus((0.80, 0.14, 0.14), (0.98, 0.98, 0.98)),
+    "bus_green": lambda: bus((0.16, 0.60, 0.28), (0.98, 0.98, 0.98)),
+    "bus_coach": lambda: bus((0.92, 0.93, 0.95), (0.42, 0.18, 0.62), coach=True),
+    "lock": badge,
+    # The level selection's buttons and the settings' switches (their labels are drawn over them).
+    "level_unlocked": lambda: button((0.20, 0.62, 0.24)),
+    "level_locked": lambda: button((0.33, 0.38, 0.44)),
+    "sound_on": lambda: button((0.20, 0.62, 0.24)),
+    "music_on": lambda: button((0.20, 0.62, 0.24)),
+    "sound_off": lambda: button((0.42, 0.44, 0.47)),
+    "music_off": lambda: button((0.42, 0.44, 0.47)),
 }
 
 

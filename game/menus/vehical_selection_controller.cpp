@@ -25,6 +25,14 @@ glm::vec3 slotOf(const platform::Ref<platform::Node>& slot) {
   auto* n = slot.get();
   return n ? n->localPosition() : glm::vec3(0.0f);
 }
+
+// Moves a vehicle to `position`. A vehicle drawn on the canvas (its picture under a
+// RectTransform, which the layout places by its anchored position, not the node's) is moved
+// there too, so the picture slides with the carousel.
+void placeModel(platform::Node& model, glm::vec3 position) {
+  model.setLocalPosition(position);
+  if (auto* rt = model.getComponent<platform::RectTransform>()) rt->anchoredPosition = {position.x, position.y};
+}
 }  // namespace
 
 void VehicalSelectionController::fields(platform::FieldVisitor& v) {
@@ -108,7 +116,7 @@ void VehicalSelectionController::onEnable() {
     const auto index = static_cast<int32_t>(b);
     const auto& info = vehicals[b];
     if (auto* model = info.vehical.get())
-      model->setLocalPosition(slotOf(index < selection ? leftPos : index == selection ? centerPos : rightPos));
+      placeModel(*model, slotOf(index < selection ? leftPos : index == selection ? centerPos : rightPos));
     setActive(info.locked, !isOwned(index));
   }
   checkAndEnableBuyBtn();
@@ -152,7 +160,7 @@ void VehicalSelectionController::finishSlides() {
   if (slideRoutine_) stopRoutine(slideRoutine_);
   slideRoutine_ = 0;
   for (auto& s : slides_) {
-    if (auto* model = s.model.get()) model->setLocalPosition(s.to);
+    if (auto* model = s.model.get()) placeModel(*model, s.to);
     s.model = {};
   }
 }
@@ -164,11 +172,11 @@ platform::Routine VehicalSelectionController::runSlides() {
     elapsed += platform::Time::unscaledDeltaTime();
     const float t = static_cast<float>(std::min(1.0, elapsed / duration));
     for (auto& s : slides_)
-      if (auto* model = s.model.get()) model->setLocalPosition(s.from + (s.to - s.from) * t);
+      if (auto* model = s.model.get()) placeModel(*model, s.from + (s.to - s.from) * t);
   }
   slideRoutine_ = 0;
   for (auto& s : slides_) {
-    if (auto* model = s.model.get()) model->setLocalPosition(s.to);
+    if (auto* model = s.model.get()) placeModel(*model, s.to);
     s.model = {};
   }
 }
