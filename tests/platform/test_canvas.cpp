@@ -20,7 +20,7 @@ using platform::Rect;
 using platform::Text;
 using platform::UiModule;
 
-struct Spec {
+struct Placement {
   glm::vec2 anchorMin{0.5f, 0.5f}, anchorMax{0.5f, 0.5f}, position{0, 0}, size{100, 100}, pivot{0.5f, 0.5f};
   bool hasRect = true;
 };
@@ -34,7 +34,7 @@ class CanvasTest : public ::testing::Test {
     platform::addRectTransform(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
     return canvas;
   }
-  static Node* add(Node* parent, const char* name, const Spec& s) {
+  static Node* add(Node* parent, const char* name, const Placement& s) {
     Node* n = Node::create(name, parent);
     if (s.hasRect) platform::addRectTransform(n, s.anchorMin, s.anchorMax, s.position, s.size, s.pivot);
     return n;
@@ -68,11 +68,11 @@ TEST_F(CanvasTest, RectanglesFollowAnchorsPivotNestingAndTheScreenSize) {
     const char* name;
     glm::vec2 screen;
     float match;
-    std::vector<Spec> chain;  // below the canvas, outermost first; the last is measured
+    std::vector<Placement> chain;  // below the canvas, outermost first; the last is measured
     Rect expected;
   };
-  const Spec centred{.position = {0, -260}, .size = {360, 110}};
-  const Spec panel{.position = {100, 0}, .size = {800, 400}};
+  const Placement centred{.position = {0, -260}, .size = {360, 110}};
+  const Placement panel{.position = {100, 0}, .size = {800, 400}};
   const std::vector<Case> cases = {
       {"pointed anchors at the centre", {1920, 1080}, 0.5f, {centred}, {{780, 225}, {1140, 335}}},
       {"stretched over the parent", {1920, 1080}, 0.5f, {{.anchorMin = {0, 0}, .anchorMax = {1, 1}, .size = {0, 0}}},
@@ -101,7 +101,7 @@ TEST_F(CanvasTest, RectanglesFollowAnchorsPivotNestingAndTheScreenSize) {
     SCOPED_TRACE(c.name);
     Node* canvas = makeCanvas();
     Node* n = canvas;
-    for (const Spec& s : c.chain) n = add(n, "n", s);
+    for (const Placement& s : c.chain) n = add(n, "n", s);
     ui().setScreen(c.screen, c.match);
     core_.engine.step();
     Rect r;
