@@ -9,7 +9,7 @@ jobs="${JOBS:-$(nproc)}"
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_WERROR=ON) ;;
   asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBUSDUTY_WERROR=ON -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
-  optimised) dir=build-optimised; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_WERROR=ON) ;;
+  optimised) dir=build-optimised; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_WERROR=ON -DBUSDUTY_BENCH=OFF) ;;
   fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
                                   -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "build.sh: unknown flavour \"$flavour\" (release, asan, optimised or fuzz)" >&2; exit 2 ;;
