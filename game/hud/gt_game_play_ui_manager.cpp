@@ -237,8 +237,12 @@ void GTGamePlayUIManager::ChangeSpriteAndText(const std::string& title, const st
   setText(msgText, msg);
   setText(objectiveReward, std::to_string(cash));
   if (auto* manager = playManager.get()) setText(totalTimeText, std::to_string(manager->_timerCurrentValue));
-  if (auto* button = commonBtn.get())
+  if (auto* button = commonBtn.get()) {
     if (auto* image = button->getComponent<platform::Image>()) image->sprite = sprite;
+    // The sprite says which use the button has; its label says it in words.
+    if (auto* label = platform::buttonLabel(*button->node()))
+      label->text = index == kPanelComplete ? "NEXT" : index == kPanelFailed ? "RETRY" : "CONTINUE";
+  }
   setText(totalCash, std::to_string(storedCash()));
 
   // Each configuration replaces the buttons' earlier bindings, so a panel paused twice and then

@@ -149,7 +149,7 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
   EXPECT_EQ(hud->homeBtn->listenerCount(), 1u);
   EXPECT_EQ(hud->watchVideoBtn->listenerCount(), 1u);
   EXPECT_EQ(hud->commonBtn->getComponent<platform::Image>()->sprite, hud->nextBtnSprite);
-  click("CONTINUE");
+  click("NEXT");
   EXPECT_EQ(GTSessionManager::_selectedLvl, 5) << "moved on once, not three times";
   EXPECT_TRUE(activeAt("/Canvas/Loading"));
   finishLoad();
@@ -168,10 +168,10 @@ TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
   } cases[] = {
       {"ResumeFromPause", 6, Use::Pause, "CONTINUE", nullptr, 6},
       {"HomeFromPause", 6, Use::Pause, "HOME", "Menus", 6},
-      {"NextAfterLevel3", 3, Use::Complete, "CONTINUE", "Gameplay", 4},
-      {"NextAfterLastLevelWrapsToMenus", 14, Use::Complete, "CONTINUE", "Menus", 0},
+      {"NextAfterLevel3", 3, Use::Complete, "NEXT", "Gameplay", 4},
+      {"NextAfterLastLevelWrapsToMenus", 14, Use::Complete, "NEXT", "Menus", 0},
       {"HomeAfterCompletion", 6, Use::Complete, "HOME", "Menus", 7},
-      {"RetryAfterFailure", 6, Use::Failed, "CONTINUE", "Gameplay", 6},
+      {"RetryAfterFailure", 6, Use::Failed, "RETRY", "Gameplay", 6},
       {"HomeAfterFailure", 6, Use::Failed, "HOME", "Menus", 6},
   };
   for (const auto& c : cases) {
