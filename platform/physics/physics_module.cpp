@@ -190,9 +190,9 @@ void PhysicsModule::syncOut() {
 
 bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm::quat& rotation) const {
   const Rigidbody* rb = node.getComponent<Rigidbody>();
-  if (!world_ || !rb || rb->slot_ < 0) return false;
-  const BodyRecord& b = world_->bodies[static_cast<size_t>(rb->slot_)];
-  if (!b.body || b.settings.kinematic || b.rigidbody.get() != rb) return false;
+  const BodyRecord* record = world_ && rb ? world_->recordOf(*rb) : nullptr;
+  if (!record || !record->body || record->settings.kinematic) return false;
+  const BodyRecord& b = *record;
   const float t = static_cast<float>(alpha_ < 0 ? 0 : alpha_ > 1 ? 1 : alpha_);
   position = glm::mix(b.previousPosition, b.currentPosition, t);
   rotation = glm::slerp(b.previousRotation, b.currentRotation, t);
@@ -202,11 +202,10 @@ bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm:
 btDiscreteDynamicsWorld* PhysicsModule::bulletWorld() { return world_ ? &world_->world : nullptr; }
 
 btRigidBody* PhysicsModule::bulletBody(const Rigidbody& body, uint32_t* generation) {
-  if (!world_ || body.slot_ < 0) return nullptr;
-  BodyRecord& b = world_->bodies[static_cast<size_t>(body.slot_)];
-  if (!b.body || b.rigidbody.get() != &body) return nullptr;
-  if (generation) *generation = b.generation;
-  return b.body.get();
+  BodyRecord* b = world_ ? world_->recordOf(body) : nullptr;
+  if (!b || !b->body) return nullptr;
+  if (generation) *generation = b->generation;
+  return b->body.get();
 }
 
 PhysicsModule::Counts PhysicsModule::counts() const {

@@ -93,19 +93,18 @@ float HingeJoint::angle() const {
 }
 
 // The Bullet body of a component, when it is in the world.
-static btRigidBody* bodyOf(const std::unique_ptr<PhysicsWorld>& w, const Rigidbody& rb, int32_t slot) {
-  if (!w || slot < 0 || static_cast<size_t>(slot) >= w->bodies.size()) return nullptr;
-  BodyRecord& b = w->bodies[static_cast<size_t>(slot)];
-  return b.rigidbody.get() == &rb ? b.body.get() : nullptr;
+static btRigidBody* bodyOf(const std::unique_ptr<PhysicsWorld>& w, const Rigidbody& rb) {
+  BodyRecord* b = w ? w->recordOf(rb) : nullptr;
+  return b ? b->body.get() : nullptr;
 }
 
 glm::vec3 PhysicsModule::velocityOf(const Rigidbody& rb) const {
-  const btRigidBody* body = bodyOf(world_, rb, rb.slot_);
+  const btRigidBody* body = bodyOf(world_, rb);
   return body ? toGlm(body->getLinearVelocity()) : rb.velocity_;
 }
 
 bool PhysicsModule::setVelocityOf(Rigidbody& rb, const glm::vec3& v) {
-  btRigidBody* body = bodyOf(world_, rb, rb.slot_);
+  btRigidBody* body = bodyOf(world_, rb);
   if (!body) return false;
   if (!body->isKinematicObject()) {
     body->setLinearVelocity(toBt(v));
@@ -115,12 +114,12 @@ bool PhysicsModule::setVelocityOf(Rigidbody& rb, const glm::vec3& v) {
 }
 
 glm::vec3 PhysicsModule::angularVelocityOf(const Rigidbody& rb) const {
-  const btRigidBody* body = bodyOf(world_, rb, rb.slot_);
+  const btRigidBody* body = bodyOf(world_, rb);
   return body ? toGlm(body->getAngularVelocity()) : glm::vec3(0.0f);
 }
 
 bool PhysicsModule::applyForce(Rigidbody& rb, const glm::vec3& force, ForceMode mode) {
-  btRigidBody* body = bodyOf(world_, rb, rb.slot_);
+  btRigidBody* body = bodyOf(world_, rb);
   if (!body) return false;
   if (body->isKinematicObject()) return true;  // moved by its node only
   const btScalar mass = body->getInvMass() > 0 ? 1 / body->getInvMass() : 0;

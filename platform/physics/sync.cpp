@@ -123,10 +123,7 @@ void PhysicsModule::syncIn() {
       int32_t owner = -1;
       if (c.used && c.wanted && col && !col->isTrigger && !dynamic_cast<CharacterController*>(col)) {
         const Rigidbody* rb = col->node()->getComponent<Rigidbody>();
-        if (rb && rb->slot_ >= 0) {
-          const BodyRecord& b = w.bodies[static_cast<size_t>(rb->slot_)];
-          if (b.used && b.wanted && b.rigidbody.get() == rb) owner = rb->slot_;
-        }
+        if (const BodyRecord* b = rb ? w.recordOf(*rb) : nullptr; b && b->used && b->wanted) owner = rb->slot_;
       }
       if (owner == c.body) continue;
       leaveBody(c);
@@ -285,9 +282,8 @@ void PhysicsModule::buildBody(int32_t index) {
 void PhysicsModule::syncJoints() {
   PhysicsWorld& w = *world_;
   const auto bodyIn = [&w](const Rigidbody* rb) -> int32_t {
-    if (!rb || rb->slot_ < 0) return -1;
-    const BodyRecord& b = w.bodies[static_cast<size_t>(rb->slot_)];
-    return b.body && b.rigidbody.get() == rb ? rb->slot_ : -1;
+    const BodyRecord* b = rb ? w.recordOf(*rb) : nullptr;
+    return b && b->body ? rb->slot_ : -1;
   };
   for (size_t i = 0; i < w.joints.size(); ++i) {
     JointRecord& j = w.joints[i];

@@ -12,16 +12,13 @@
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
+#include "platform/physics/bullet_glm.h"
 #include "platform/physics/colliders.h"
 
 namespace platform {
 
 enum class ObjectKind : int { Collider = 1, Body = 2 };
 
-inline btVector3 toBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-inline btQuaternion toBt(const glm::quat& q) { return {q.x, q.y, q.z, q.w}; }
-inline glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-inline glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 
 // Poses differ once they are further apart than float round-off of a node's world transform.
 bool posesDiffer(const glm::vec3& p0, const glm::quat& q0, const glm::vec3& p1, const glm::quat& q1);
@@ -94,6 +91,12 @@ struct PhysicsWorld {
 
   std::vector<ColliderRecord> colliders;
   std::vector<BodyRecord> bodies;
+  // The record tracking `rb`, or null when it has none (never tracked, or its slot was reused).
+  BodyRecord* recordOf(const Rigidbody& rb) {
+    if (rb.slot_ < 0 || static_cast<size_t>(rb.slot_) >= bodies.size()) return nullptr;
+    BodyRecord& b = bodies[static_cast<size_t>(rb.slot_)];
+    return b.rigidbody.get() == &rb ? &b : nullptr;
+  }
   std::vector<JointRecord> joints;
   std::vector<int32_t> freeColliders, freeBodies, freeJoints;
   std::vector<TriggerPair> touching, previous;  // reused each step

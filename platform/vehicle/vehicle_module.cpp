@@ -11,6 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/input/input.h"
+#include "platform/physics/bullet_glm.h"
 #include "platform/physics/physics.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -19,10 +20,6 @@ namespace platform {
 namespace {
 constexpr float kGravity = 9.81f;
 constexpr float kCreep = 0.3f;  // m/s: below this "Vertical" < 0 reverses instead of braking
-
-btVector3 toBt(const glm::vec3& v) { return {v.x, v.y, v.z}; }
-glm::vec3 toGlm(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
-glm::quat toGlm(const btQuaternion& q) { return {q.w(), q.x(), q.y(), q.z()}; }
 
 // Wheel rays meet what the chassis would collide with, except the chassis itself, triggers and
 // characters (a bus does not ride up on a pedestrian's capsule).
