@@ -1,5 +1,7 @@
 #include "game/hud/gt_game_play_ui_manager.h"
 
+#include "game/menus/menu_values.h"
+
 #include <charconv>
 #include <string>
 
@@ -39,14 +41,6 @@ void logAnalytics(OrinAnalyticsEvent event) {
     analytics->LogEvent(event);
 }
 
-// A whole decimal integer (optional sign), nothing else.
-bool parseDecimal(const std::string& text, int32_t& out) {
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
-  auto [end, ec] = std::from_chars(first, last, out);
-  return ec == std::errc() && end == last && first != last;
-}
 }  // namespace
 
 void GTGamePlayUIManager::fields(platform::FieldVisitor& v) {
@@ -335,7 +329,7 @@ void GTGamePlayUIManager::WatchVideoForDoubleReward(int32_t index) {
 }
 
 void GTGamePlayUIManager::onDoubleRewardVideoEnded(int32_t index, const std::string& adState) {
-  if (adState != kRewardCompleteState) return;
+  if (adState != kRewardedCompleteState) return;
   // Pause and failed panels pay a flat 1000, the complete panel doubles its level reward; a
   // panel use outside the three earns nothing (the running value is still credited).
   int32_t earned = 0;
@@ -354,7 +348,7 @@ void GTGamePlayUIManager::GTRateUS_OnBtnClicked(platform::Node* button) {
   playClick();
   if (!button) return;
   int32_t tag = 0;
-  if (!parseDecimal(button->tag(), tag)) {
+  if (!menu_values::parseDecimal(button->tag(), tag)) {
     platform::log::error(describe() + ": rate-us button " + button->path() + " has the tag \"" + button->tag() +
                          "\"; it must be \"0\" (not now) or \"1\" (rate)");
     return;

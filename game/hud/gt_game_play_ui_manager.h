@@ -43,7 +43,6 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   static constexpr int32_t kPanelComplete = 1;
   static constexpr int32_t kPanelFailed = 2;
   // The ad state that makes a rewarded video pay.
-  static constexpr const char* kRewardCompleteState = "incentivized_result_complete";
 
   // Start of play: raised when the pre-play objective's OK button was pressed.
   static inline platform::Event<> OnStartGame;

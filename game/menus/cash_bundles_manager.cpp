@@ -12,7 +12,6 @@
 #include "sdk/analytics/orin_analytics_manager.h"
 
 namespace {
-constexpr const char* kRewardComplete = "incentivized_result_complete";
 
 void countUpMenu(int32_t added) {
   if (auto* menus = GTMenusManager::instance.get(); menus && !menus->destroyPending())
@@ -114,7 +113,7 @@ void cashBundlesManager::Disable_Rewarded_Dialogue() {
 
 std::function<void(const std::string&, const std::string&)> cashBundlesManager::oneVideoCallback() {
   return [](const std::string& adState, const std::string&) {
-    if (adState != kRewardComplete) return;
+    if (adState != kRewardedCompleteState) return;
     menu_values::writeBalance(GTConstants::kKEYTOTALCASH,
                               static_cast<int64_t>(menu_values::readBalance(GTConstants::kKEYTOTALCASH)) + 100);
     if (auto* wallet = instance.get()) wallet->showRewardDialog("100 Cash");
@@ -165,7 +164,7 @@ void cashPlusButton::zWatchVideo() {
   if (!ads) return;
   const platform::Ref<cashPlusButton> self(this);
   ads->ShowRewardedVideo(PlaceholderName::MainMenuRewarded, [self](const std::string& adState, const std::string&) {
-    if (adState != kRewardComplete) return;
+    if (adState != kRewardedCompleteState) return;
     // The display may be gone by now; the reward is the wallet's and is paid all the same.
     if (auto* display = self.get()) display->giveReward();
     else cashBundlesManager::addCash(100);

@@ -66,7 +66,7 @@ void GTLevelSelection::LvlButtonClick(platform::Node* btn) {
 
 std::function<void(const std::string&, const std::string&)> GTLevelSelection::unlockCallback() {
   return [](const std::string& adState, const std::string&) {
-    if (adState == "incentivized_result_complete") platform::PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 1);
+    if (adState == kRewardedCompleteState) platform::PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 1);
   };
 }
 

@@ -10,7 +10,6 @@
 #include "sdk/analytics/orin_analytics_manager.h"
 
 namespace {
-constexpr const char* kRewardComplete = "incentivized_result_complete";
 
 void setLabel(const std::vector<platform::Ref<platform::Text>>& texts, size_t i, std::string value) {
   if (i < texts.size())
@@ -49,7 +48,7 @@ void rewardsByVideos::functionVideo(int32_t i) {
 std::function<void(const std::string&, const std::string&)> rewardsByVideos::videoCallback(
     platform::Ref<rewardsByVideos> panel, int32_t i) {
   return [panel, i](const std::string& adState, const std::string&) {
-    if (adState != kRewardComplete) return;
+    if (adState != kRewardedCompleteState) return;
     if (auto* p = panel.get()) p->resumeFromVideo(i);
     else platform::log::error("rewardsByVideos: a video of offer " + std::to_string(i) +
                               " completed after its panel was gone; nothing is counted");
@@ -107,7 +106,7 @@ void rewardsByVideos::resumeFromVideo(int32_t i) {
 std::function<void(const std::string&, const std::string&)> IN_APP_GameCont::videoCallback() {
   // A skipped or failed video pays nothing, like every other video reward of the game.
   return [](const std::string& adState, const std::string&) {
-    if (adState == kRewardComplete) cashBundlesManager::addCash(100);
+    if (adState == kRewardedCompleteState) cashBundlesManager::addCash(100);
   };
 }
 

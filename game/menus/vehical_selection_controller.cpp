@@ -286,7 +286,7 @@ void VehicalSelectionController::wathcVideo() {
 std::function<void(const std::string&, const std::string&)> VehicalSelectionController::videoCallback(
     platform::Ref<VehicalSelectionController> panel, float reward) {
   return [panel, reward](const std::string& adState, const std::string&) {
-    if (adState != "incentivized_result_complete") return;
+    if (adState != kRewardedCompleteState) return;
     // Earned is earned: the balance is paid even when the panel went away meanwhile.
     menu_values::writeBalance(GTConstants::kKEYTOTALCASH, menu_values::balanceAfterReward(balance(), reward));
     if (auto* p = panel.get()) p->closeWatchVideoPanel();

@@ -117,13 +117,13 @@ bool isStarted() { return session() && session()->started; }
 std::filesystem::path eventLogPath() { return Application::dataDir() / "analytics-events.jsonl"; }
 
 EventStatus logEvent(std::string_view eventName) {
-  static const Session kNotStarted;
-  const Session& s = session() ? *session() : kNotStarted;
-  if (!s.started) {
+  Session* running = session();
+  if (!running || !running->started) {
     log::info("AnalyticsSandbox: event \"" + printable(eventName) +
               "\" dropped: no session was started (build the session with its key first)");
     return EventStatus::NotStarted;
   }
+  Session& s = *running;
   if (eventName.empty()) {
     log::error("AnalyticsSandbox: an event without a name was dropped; give every event a name");
     return EventStatus::BadName;
@@ -150,11 +150,11 @@ EventStatus logEvent(std::string_view eventName) {
                  ": " + std::strerror(err) +
                  "; check that the data folder is writable (later events are still tried; those that fail too "
                  "are dropped without another message)");
-    session()->writeFailureReported = true;  // started, so the session exists
+    s.writeFailureReported = true;
     return EventStatus::WriteFailed;
   }
   if (s.writeFailureReported) {
-    session()->writeFailureReported = false;
+    s.writeFailureReported = false;
     log::info("AnalyticsSandbox: events are written to " + path.string() + " again");
   }
   if (s.logEnabled && s.logLevel <= LogLevel::Info)

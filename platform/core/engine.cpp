@@ -29,7 +29,6 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), state_(std::ma
   assert(!g_current && "only one Engine at a time");
   g_current = this;
   g_state = state_.get();
-  state_->engine = this;
   state_->persistent = std::make_unique<Scene>("DontDestroyOnLoad");
   state_->app.dataDir = config_.dataDir;
   state_->app.assetsDir = config_.assetsDir;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "platform/core/scene.h"
 
@@ -60,7 +62,6 @@ struct TriggerReport {
 };
 
 struct EngineState {
-  Engine* engine = nullptr;
   Clock clock;
   AppState app;
   MainThreadQueue mainThread;
@@ -86,6 +87,21 @@ struct EngineState {
   // it goes first when the engine goes away.
   std::shared_ptr<struct BackgroundRead> asyncRead;
 };
+
+// Runs one hook call; whatever it throws is logged with the object's name and goes no further.
+inline void logHookError(Object* o, const char* hook, const char* what) {
+  log::error(std::string("Exception in ") + hook + " of " + o->describe() + ": " + what);
+}
+template <class F>
+void guarded(Object* o, const char* hookName, F&& call) {
+  try {
+    call();
+  } catch (const std::exception& e) {
+    logHookError(o, hookName, e.what());
+  } catch (...) {
+    logHookError(o, hookName, "unknown exception");
+  }
+}
 
 EngineState& state();
 bool hasState();

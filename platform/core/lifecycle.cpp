@@ -15,22 +15,6 @@ std::vector<Ref<Node>> snapshot(const std::vector<std::unique_ptr<Node>>& nodes)
   return out;
 }
 
-void logHookError(Object* o, const char* hook, const char* what) {
-  log::error(std::string("Exception in ") + hook + " of " + o->describe() + ": " + what);
-}
-
-// Runs one hook call; whatever it throws is logged with the object's name and goes no further.
-template <class F>
-void guarded(Object* o, const char* hookName, F&& call) {
-  try {
-    call();
-  } catch (const std::exception& e) {
-    logHookError(o, hookName, e.what());
-  } catch (...) {
-    logHookError(o, hookName, "unknown exception");
-  }
-}
-
 void addLive(Behaviour* b, int32_t& slot, uint8_t skipsShown) {
   EngineState& s = state();
   slot = static_cast<int32_t>(s.live.size());

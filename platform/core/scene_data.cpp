@@ -570,7 +570,7 @@ bool build(const ParsedNodes& parsed, Scene& scene, std::string* error) {
   }
   if (b.error.empty()) {
     // The modules' load checks (button bindings ...) run once every reference is in place.
-    const auto& checks = state().engine->loadChecks();
+    const auto& checks = Engine::current()->loadChecks();
     std::vector<Node*> stack;
     for (auto& r : roots) stack.push_back(r.get());
     while (!checks.empty() && !stack.empty() && b.error.empty()) {
@@ -618,13 +618,13 @@ Node* instantiatePrefab(std::string_view prefabName, Node* parent) {
   }
   Scene* target = parent ? parent->scene() : SceneManager::activeScene();
   Scene staging("staging");
-  SceneBuild::setLive(staging, false);
+  Lifecycle::setLive(staging, false);
   std::string error;
   if (!build(*parsed, staging, &error)) {
     log::error(error);
     return nullptr;
   }
-  return placeBuilt(Lifecycle::detach(SceneBuild::roots(staging).back().get()), target, parent);
+  return placeBuilt(Lifecycle::detach(Lifecycle::roots(staging).back().get()), target, parent);
 }
 
 
@@ -694,7 +694,7 @@ const ClipPaths& clipFieldsOf(const TypeInfo* type, DefinitionCache& defs) {
   if (!fresh) return it->second;
   // A probe on a detached node of a scratch scene, as a failed build leaves one: no hook runs.
   Scene scratch("clip fields");
-  SceneBuild::setLive(scratch, false);
+  Lifecycle::setLive(scratch, false);
   std::unique_ptr<Node> holder = SceneBuild::makeNode("probe", scratch);
   std::unique_ptr<Component> probe = type->create();
   Component* raw = probe.get();

@@ -95,9 +95,6 @@ struct SceneBuild {
     child->parent_ = parent;
     parent->children_.push_back(std::move(child));
   }
-  static void setLive(Scene& scene, bool live) { scene.live_ = live; }
-  static bool live(const Scene& scene) { return scene.live_; }
-  static std::vector<std::unique_ptr<Node>>& roots(Scene& scene) { return scene.roots_; }
   static void addComponentInactive(Node* node, std::unique_ptr<Component> c, bool enabled) {
     c->node_ = node;
     if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->enabled_ = enabled;

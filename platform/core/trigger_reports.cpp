@@ -32,17 +32,13 @@ void Lifecycle::sendTrigger(TriggerPhase phase, Handle self, Handle other) {
     auto* theirs = static_cast<Collider*>(ObjectTable::resolve(other));
     if (!theirs) return;
     if (!b || !b->live_ || b->destroyPending()) continue;
-    try {
+    guarded(b, hookName(phase), [&] {
       switch (phase) {
         case TriggerPhase::Enter: b->onTriggerEnter(*theirs); break;
         case TriggerPhase::Stay: b->onTriggerStay(*theirs); break;
         case TriggerPhase::Exit: b->onTriggerExit(*theirs); break;
       }
-    } catch (const std::exception& e) {
-      log::error(std::string("Exception in ") + hookName(phase) + " of " + b->describe() + ": " + e.what());
-    } catch (...) {
-      log::error(std::string("Exception in ") + hookName(phase) + " of " + b->describe() + ": unknown exception");
-    }
+    });
   }
 }
 

@@ -62,10 +62,22 @@ namespace {
 InputModule* input() { return Engine::currentModule<InputModule>(); }
 }  // namespace
 
-bool getKey(std::string_view name) { return input() && input()->key(name); }
-bool getKeyDown(std::string_view name) { return input() && input()->keyDown(name); }
-bool getKeyUp(std::string_view name) { return input() && input()->keyUp(name); }
-float getAxis(std::string_view name) { return input() ? input()->axis(name) : 0.0f; }
+bool getKey(std::string_view name) {
+  const InputModule* m = input();
+  return m && m->key(name);
+}
+bool getKeyDown(std::string_view name) {
+  const InputModule* m = input();
+  return m && m->keyDown(name);
+}
+bool getKeyUp(std::string_view name) {
+  const InputModule* m = input();
+  return m && m->keyUp(name);
+}
+float getAxis(std::string_view name) {
+  const InputModule* m = input();
+  return m ? m->axis(name) : 0.0f;
+}
 
 void setCursorLocked(bool locked) {
   if (input()) input()->cursorLocked = locked;

@@ -103,6 +103,8 @@ const char* enumName(DomainName value);
 // manager keeps the function after the caller's screen may be gone: capture platform::Ref
 // handles and test them, never `this`.
 using OnRewardedComplete = std::function<void(const std::string& adState, const std::string& adTag)>;
+// The one `adState` that means the video was watched to the end: a reward is due only then.
+inline constexpr const char* kRewardedCompleteState = "incentivized_result_complete";
 
 // Absent and empty identifiers mean the same: none.
 inline bool hasId(const std::optional<std::string>& id) { return id.has_value() && !id->empty(); }

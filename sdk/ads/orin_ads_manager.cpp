@@ -21,7 +21,6 @@ namespace admob = platform::ads::admob;
 namespace unityads = platform::ads::unityads;
 
 namespace {
-constexpr const char* kRewardState = "incentivized_result_complete";
 constexpr const char* kRewardTag = "Orin_rewardedReceiveReward";
 constexpr const char* kRewardedUnavailable = "Rewarded video not available, Try again later.";
 
@@ -685,7 +684,7 @@ void OrinAdsManager::callRewardedComplete() {
   // Copy: the game's callback may ask for the next video, which replaces the stored one.
   OnRewardedComplete callback = tmpOnRewardedComplete;
   try {
-    callback(kRewardState, kRewardTag);
+    callback(kRewardedCompleteState, kRewardTag);
   } catch (const std::exception& e) {
     OrinLogsManager::DebugLogError(this, std::string("rewarded completion callback failed: ") + e.what());
   } catch (...) {

@@ -65,8 +65,7 @@ void OrinAnalyticsManager::onDisable() { populateParams_.disconnect(); }
 
 void OrinAnalyticsManager::start() {
   if (duplicate_) return;
-  awaitingConfiguration_ = true;
-  startRoutine(DownloadConfigurationThenLaunch());
+  configRoutine_ = startRoutine(DownloadConfigurationThenLaunch());
 }
 
 platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
@@ -80,7 +79,6 @@ platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
     controller.OnDownloadFinished(*this, *request);
   }
   configurationDone_ = true;
-  awaitingConfiguration_ = false;
   LogLaunchEvents();
   deliverKeptEvents();
 }
@@ -238,7 +236,7 @@ void OrinAnalyticsManager::LogEvent(const std::string& EventName) {
     OrinLogsManager::DebugLogError(this, "LOAD SPLASH SCREEN ANALYTICS NOT WORKING...");
     return;
   }
-  if (awaitingConfiguration_) {
+  if (!configurationDone_ && isRoutineRunning(configRoutine_)) {
     // The configuration decides whether analytics are on; until it has, the event waits.
     keepUntilConfigured(EventName);
     return;

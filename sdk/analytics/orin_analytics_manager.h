@@ -156,7 +156,9 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   bool configurationDone_ = false;  // the start routine finished (for tests and the dump)
   bool duplicate_ = false;          // a second copy, destroying itself
   platform::Connection populateParams_;  // held while enabled
-  bool awaitingConfiguration_ = false;  // the start routine runs and has not settled yet
+  // The start routine; while it runs (the configuration has not settled) events wait. A routine
+  // stopped with its node no longer holds them back.
+  platform::RoutineId configRoutine_ = 0;
   std::deque<std::string> pending_;  // events logged before the configuration settled
   bool pendingDropLogged_ = false;
 
