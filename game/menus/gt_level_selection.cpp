@@ -28,8 +28,9 @@ int32_t GTLevelSelection::unlockedLevels() {
 
 void GTLevelSelection::UpdateLevelsUI() {
   using platform::PlayerPrefs;
-  if (PlayerPrefs::GetInt(GTConstants::kKEYUNLOCKONELEVEL, 0) == 1 && unlockedLevels() <= 13) {
-    PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, unlockedLevels() + 1);
+  int32_t unlocked = unlockedLevels();  // read once: an out-of-range value is reported once
+  if (PlayerPrefs::GetInt(GTConstants::kKEYUNLOCKONELEVEL, 0) == 1 && unlocked <= 13) {
+    PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, ++unlocked);
     PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 0);
   }
   auto* parent = _lvlsBtnsParent.get();
@@ -37,7 +38,7 @@ void GTLevelSelection::UpdateLevelsUI() {
     platform::log::error(describe() + ": _lvlsBtnsParent is not set; no level can be chosen");
     return;
   }
-  const size_t n = std::min<size_t>(static_cast<size_t>(unlockedLevels()), parent->childCount());
+  const size_t n = std::min<size_t>(static_cast<size_t>(unlocked), parent->childCount());
   for (size_t i = 0; i < n; ++i) {
     platform::Node* button = parent->child(i);
     if (auto* b = button->getComponent<platform::Button>()) b->interactable = true;
