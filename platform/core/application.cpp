@@ -45,7 +45,10 @@ std::string_view platformName(PlatformKind kind) {
 }
 
 bool isEditor() { return false; }
-bool isHeadless() { return !hasState() || state().app.headless; }
+bool isHeadless() {
+  const Engine* e = Engine::current();
+  return !e || e->headless();
+}
 
 const std::filesystem::path& dataDir() {
   if (!hasState()) return kNoPath;

@@ -32,7 +32,6 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), state_(std::ma
   state_->persistent = std::make_unique<Scene>("DontDestroyOnLoad");
   state_->app.dataDir = config_.dataDir;
   state_->app.assetsDir = config_.assetsDir;
-  state_->app.headless = config_.headless;
   state_->triggerReports.reserve(64);
 }
 

@@ -79,7 +79,6 @@ class Engine {
   void stepSeconds(double seconds);
 
   bool headless() const { return config_.headless; }
-  const EngineConfig& config() const { return config_; }
   // A setting of this run; empty when unset.
   std::string_view setting(std::string_view key) const;
   void setSetting(std::string key, std::string value);

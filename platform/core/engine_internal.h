@@ -38,7 +38,6 @@ struct AppState {
   std::filesystem::path dataDir;
   bool dataDirMade = false;  // dataDir resolved and the folder created
   std::filesystem::path assetsDir;
-  bool headless = true;
   bool quit = false;
   std::vector<std::string> openedURLs;
 };
