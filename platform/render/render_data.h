@@ -9,7 +9,9 @@
 //   renderer naming it, so changing a shared material repaints all of them (the bus livery
 //   repaints the body material of every bus model at once).
 //
-// MeshRenderer    {"type": "MeshRenderer", "material": "vehicles/bus_body"}
+// MeshRenderer    {"type": "MeshRenderer", "mesh": "box", "material": "vehicles/bus_body"}
+//   mesh: a primitive ("box", "plane", "cylinder", "sphere", "capsule", in their own units and
+//   scaled by the node) or a model "models/<name>" (assets/models/<name>.gltf or .glb).
 //   sharedMaterial(): the named material, shared with every renderer naming it.
 //   material(): this renderer's own copy, made from the shared one on the first call; from then
 //   on the renderer draws its copy, so one renderer changes without touching the others. A
@@ -41,6 +43,7 @@ struct Material {
 class MeshRenderer final : public Behaviour {
   BD_TYPE(MeshRenderer)
  public:
+  std::string mesh;          // a primitive name or "models/<name>"; empty draws nothing
   std::string materialName;  // "material" in scene data
 
   Material& sharedMaterial();
@@ -50,7 +53,10 @@ class MeshRenderer final : public Behaviour {
   // Names another shared material and drops this renderer's own copy.
   void setSharedMaterial(std::string name);
 
-  void fields(FieldVisitor& v) override { v("material", materialName); }
+  void fields(FieldVisitor& v) override {
+    v("mesh", mesh);
+    v("material", materialName);
+  }
   void inspect(FieldVisitor& v) override;
 
  private:
