@@ -1,3 +1,4 @@
+#include "sdk/inspector_panels.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 
 #include <chrono>
@@ -86,6 +87,7 @@ void CrossPromotionServerController::awake() {
     }
   // The pass outlives the scene that started it: on a slow network it ends long after the splash.
   if (node()) platform::dontDestroyOnLoad(node());
+  sdk::addCrossPromoPanel(*this);
   storeBaseURL = googleStoreBaseURL;
   platform = "Android";
 }
@@ -310,7 +312,13 @@ platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind,
     apps.emplace_back(storeBaseURL + package, texture, package);
   }
   if (--loadersRunning_ <= 0) endPass();
-  if (!apps.empty()) event->raise(apps);
+  if (apps.empty()) co_return;
+  std::vector<std::string>& kept = kind == PictureKind::Icon           ? promoted_.icons
+                                   : kind == PictureKind::Interstitial ? promoted_.interstitials
+                                                                       : promoted_.banners;
+  kept.clear();
+  for (const AppDetails& app : apps) kept.push_back(app.packageName);
+  event->raise(apps);
 }
 
 void CrossPromotionServerController::fields(platform::FieldVisitor& v) {
