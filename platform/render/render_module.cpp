@@ -10,7 +10,9 @@
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/core/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
 #include "platform/ui/canvas.h"
@@ -79,6 +81,8 @@ void RenderModule::keepWindowSize() {
   PlayerPrefs::SetInt(kFullscreenKey, window_->fullscreen() ? 1 : 0);
 }
 
+int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
+
 void RenderModule::track(Camera* camera) { cameras_.emplace_back(camera); }
 
 Camera* RenderModule::mainCamera() {
@@ -98,9 +102,16 @@ void RenderModule::draw() {
   const glm::ivec2 fb = window_->drawableSize();
   renderer_->begin(fb, environment);
   meshesDrawn_ = 0;
+  world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
+    return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
+  });
+  if (world_.takeChunks(chunks_)) {
+    renderer_->setStaticChunks(chunks_);
+    chunks_.clear();
+  }
   if (Camera* camera = mainCamera())
     meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
-                                        meshes);
+                                        world_.draws());
   feedScreenSize();
   if (ui_) {
     UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
