@@ -30,14 +30,14 @@ LEVELS = {
     2: dict(start="wheel", vehicle=V.BUS, pose=((-200, 200), 90),
             route=[("stop", L.STOPS["boarding"][0]), ("cp", (150, 200)), ("cp", (150, 0)), ("cp", (205, 0))],
             end=("bay", "D")),
-    3: dict(start="wheel", vehicle=V.BUS, pose=((100, 0), 270), seated=True,
+    3: dict(start="wheel", vehicle=V.BUS, pose=((100, 0), 270),
             route=[("cp", (20, 0)), ("cp", (20, -140))],
             end=("destination", (L.HOUSES["H1"][0], L.HOUSES["H1"][1])), cut=("house", "H1")),
     4: dict(start="wheel", vehicle=V.BUS, pose=((45, 200), 270),
             route=[("stop", L.STOPS["boarding"][0]), ("cp", (-120, 200)), ("cp", (-120, 290)), ("cp", (150, 290)),
                    ("cp", (150, 200)), ("cp", (85, 200))],
             end=("bay", "A2")),
-    5: dict(start="wheel", vehicle=V.BUS, pose=((150, 60), 180), seated=True,
+    5: dict(start="wheel", vehicle=V.BUS, pose=((150, 60), 180),
             route=[("cp", (150, -140))],
             end=("destination", (L.HOUSES["H2"][0], L.HOUSES["H2"][1])), cut=("house", "H2")),
     6: dict(start="wheel", vehicle=V.BUS, pose=((-250, 100), 0),
@@ -240,13 +240,6 @@ def build_level(index, spec, city):
             # The bus meets the volume with its front: its centre is then about 9 m short of it.
             exit_at = offset([p[0], 0, p[1]], travel, [2.6, 0, 3 - 9])
             at = (exit_at[0], exit_at[2])
-    if spec.get("seated"):
-        # The passengers boarded before the level begins: a stop where the vehicle starts seats them.
-        kids.append(trigger("Boarded", "PassengersPoint", [sx, 2, sz], [12, ROAD_VOLUME_H, 12]))
-        plan.triggers.append((root + "/Boarded", "PassengersPoint", False))
-        params["_passengers"] = "AlreadyAboard"
-        kids.append(node("AlreadyAboard"))
-
     # The end.
     last_yaw = heading(points[-1] if mode == "drive" else at, end_point)
     if end_kind == "bay":
