@@ -21,10 +21,14 @@
 #include "game/menus/loading_tip_script.h"
 #include "game/menus/rewards_by_videos.h"
 #include "game/menus/vehical_selection_controller.h"
+#include "game/people/env_characters.h"
+#include "game/people/footsteps_agent.h"
+#include "game/people/walkers.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
 #include "game/story/fps_script.h"
+#include "game/world/character_controller.h"
 #include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
 #include "game/world/traverse_all.h"
@@ -60,6 +64,23 @@ void registerStory() {
   registerType<FpsScript>();
 }
 
+void registerPeople() {
+  using platform::registerType;
+  registerType<EnvCharactersScript>();
+  registerType<EnvironmentCharactersBehaviourScript>()
+      .method("setDestinationIndex", &EnvironmentCharactersBehaviourScript::setDestinationIndex)
+      .method("Initialize_Pointz", &EnvironmentCharactersBehaviourScript::Initialize_Pointz);
+  registerType<RandomWalk>().method("setDestinationIndex", &RandomWalk::setDestinationIndex);
+  registerType<WalkingAround>().method("setDestinationIndex", &WalkingAround::setDestinationIndex);
+  registerType<WalkToAPoint>();
+  // The trail's start operations that a control can call without arguments.
+  registerType<footsteps_agent>()
+      .method("letsStart123", static_cast<void (footsteps_agent::*)()>(&footsteps_agent::letsStart123))
+      .method("myStart", &footsteps_agent::myStart)
+      .method("undoAllFoots", &footsteps_agent::undoAllFoots)
+      .method("goToThisTransform123", &footsteps_agent::goToThisTransform123);
+}
+
 }  // namespace
 
 void registerTypes() {
@@ -67,6 +88,8 @@ void registerTypes() {
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>();
+  registerType<Character_Controller>();
+  registerType<cnController>();
   registerType<VECarTriggerHandler>();
   registerType<VEPlayerTriggerHandler>();
   registerType<CutSceneEnemyTriggerHandler>();
@@ -151,6 +174,7 @@ void registerTypes() {
   registerType<CrossPromoIconScreen>();
   registerCameras();
   registerStory();
+  registerPeople();
 }
 
 }  // namespace game

@@ -15,6 +15,7 @@ packages=(
   fonts-dejavu-core
   libsdl2-dev libepoxy-dev xvfb xauth
   libimgui-dev
+  libtinygltf-dev
 )
 
 missing=()

@@ -1,7 +1,5 @@
 #include "game/menus/gt_menus_manager.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdlib>
 
 #include "game/menus/cash_bundles_manager.h"
@@ -15,6 +13,7 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 
@@ -193,13 +192,8 @@ void GTMoreGames::moreAppsButtonAction() {
     case Kind::Android: platform::Application::openURL("market://search?q=pub:" + publisherStoreName); break;
     case Kind::IPhonePlayer: platform::Application::openURL(appStoreDeveloperURL + "?mt=8"); break;
     default: {
-      // The name is scene data: anything but letters and digits is percent-encoded.
-      std::string query;
-      static constexpr char kHex[] = "0123456789ABCDEF";
-      for (unsigned char c : publisherStoreName) {
-        if (std::isalnum(c)) query += static_cast<char>(c);
-        else query += {'%', kHex[c >> 4], kHex[c & 15]};
-      }
+      // The name is scene data: it goes into the query percent-encoded.
+      const std::string query = CrossPromotionServerController::UrlEncode(publisherStoreName);
       platform::Application::openURL("https://play.google.com/store/apps/developer?id=" + query + "&hl=en");
       break;
     }
@@ -240,9 +234,7 @@ void NewGamesIconScript::downloadLater() { setActive(newGamePopupPannel, false);
 
 void NewGamesIconScript::downloadNow() {
   setActive(newGamePopupPannel, false);
-  const bool plain = !packageName.empty() && std::all_of(packageName.begin(), packageName.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '_';
-  });
+  const bool plain = CrossPromotionServerController::IsValidPackageName(packageName);
   if (!plain) {
     platform::log::error("NewGamesIconScript: the package identifier \"" + packageName.substr(0, 80) +
                          "\" is not a plain identifier; no store page is opened");

@@ -449,24 +449,23 @@ void Prefs::retryPending() {
   if (pending_.empty() || !begin_) return;
   int rc = stepOnce(begin_);
   if (isBusyCode(rc)) return;  // still held by the other process: next frame
+  std::string why;
   if (rc == SQLITE_DONE) {
     if (pending_.clearAll) rc = stepOnce(deleteAll_);
     for (auto it = pending_.changes.begin(); rc == SQLITE_DONE && it != pending_.changes.end(); ++it)
       rc = writeNow(it->first, it->second);
     if (rc == SQLITE_DONE) rc = stepOnce(commit_);
     if (rc != SQLITE_DONE) {
-      const std::string why = sqliteMessage(db_, rc);
+      why = sqliteMessage(db_, rc);
       if (!sqlite3_get_autocommit(db_)) stepOnce(rollback_);
       if (isBusyCode(rc)) return;
-      log::error("Prefs store " + where(file_) + ": could not save " + std::to_string(pendingCount()) +
-                 " kept change(s): " + why +
-                 ". They are lost; check free disk space and that the data folder is writable");
-      pending_ = {};
-      return;
     }
   } else {
+    why = sqliteMessage(db_, rc);
+  }
+  if (rc != SQLITE_DONE) {
     log::error("Prefs store " + where(file_) + ": could not save " + std::to_string(pendingCount()) +
-               " kept change(s): " + sqliteMessage(db_, rc) +
+               " kept change(s): " + why +
                ". They are lost; check free disk space and that the data folder is writable");
     pending_ = {};
     return;

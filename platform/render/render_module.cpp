@@ -11,8 +11,10 @@
 #include "platform/input/input.h"
 #include "platform/input/sdl_devices.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/core/time.h"
 #include "platform/render/camera.h"
 #include "platform/render/inspector_gui.h"
+#include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
 #include "platform/ui/canvas.h"
@@ -39,12 +41,12 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
   auto renderer = Renderer::create(Application::assetsDir() / "art", error);
   if (!renderer) return false;
   if (!options.offscreen) engine.addModule<InputDevicesModule>();  // before the window: it feeds them
-  engine.addModule<RenderModule>(std::move(window), std::move(renderer));
+  engine.addModule<RenderModule>(std::move(window), std::move(renderer), options.drawOffscreenFrames);
   return true;
 }
 
-RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer)
-    : window_(std::move(window)), renderer_(std::move(renderer)) {}
+RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
+    : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
 // The renderer's and the inspector's GL objects go before the context that holds them.
 RenderModule::~RenderModule() {
@@ -69,7 +71,13 @@ void RenderModule::feedScreenSize() {
 }
 
 void RenderModule::render(double) {
-  if (window_->offscreen()) return;
+  if (window_->offscreen()) {
+    if (drawOffscreenFrames_) {
+      draw();
+      renderer_->finish();
+    }
+    return;
+  }
   if (inspector_ && input_ && input_->keyDown("f1")) inspector_->toggle();
   draw();
   window_->swap();
@@ -88,6 +96,8 @@ void RenderModule::keepWindowSize() {
   }
   PlayerPrefs::SetInt(kFullscreenKey, window_->fullscreen() ? 1 : 0);
 }
+
+int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
 
 void RenderModule::track(Camera* camera) { cameras_.emplace_back(camera); }
 
@@ -108,9 +118,16 @@ void RenderModule::draw() {
   const glm::ivec2 fb = window_->drawableSize();
   renderer_->begin(fb, environment);
   meshesDrawn_ = 0;
+  world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
+    return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
+  });
+  if (world_.takeChunks(chunks_)) {
+    renderer_->setStaticChunks(chunks_);
+    chunks_.clear();
+  }
   if (Camera* camera = mainCamera())
     meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
-                                        meshes);
+                                        world_.draws());
   feedScreenSize();
   if (ui_) {
     UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};

@@ -6,7 +6,9 @@
 // the renderer, and adds the module after the standard ones. It returns false with one line in
 // *error when no window or context can be had; the engine is left as it was.
 //
-// Each frame, in `render(alpha)` (after onGUI): the 3D pass through the main camera, then the
+// Each frame, in `render(alpha)` (after onGUI): the 3D pass through the main camera (the
+// scenes' MeshRenderers as world_list.h sorts them, static scenery merged, bodies at the physics
+// interpolation, plus `meshes`), then the
 // canvas's draw list with Image sprites and tints (nine-sliced where the sprite says so) and
 // Text, scaled for the window, a button's Image darkened while it is held and greyed while it
 // is not interactable; then the buffers swap and the window's events are read, so that they
@@ -33,11 +35,13 @@
 #include "platform/render/mesh.h"
 #include "platform/render/ui_batch.h"
 #include "platform/render/window.h"
+#include "platform/render/world_list.h"
 
 namespace platform {
 class Button;
 class InputDevicesModule;
 class InputModule;
+class MeshRenderer;
 class UiModule;
 }  // namespace platform
 
@@ -49,13 +53,16 @@ class Renderer;
 
 struct RenderOptions {
   bool offscreen = false;
+  // An offscreen module draws (and waits for) every frame, as a window would: for measuring
+  // the draw where no display is.
+  bool drawOffscreenFrames = false;
 };
 
 bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* error);
 
 class RenderModule final : public Module, private WindowEvents {
  public:
-  RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer);
+  RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames = false);
   ~RenderModule() override;
   const char* name() const override { return "render"; }
   void attach(Engine& engine) override;
@@ -70,12 +77,16 @@ class RenderModule final : public Module, private WindowEvents {
   std::vector<MeshDraw> meshes;
 
   Window& window() { return *window_; }
-  // Frames drawn so far, and how many meshes passed culling in the last one.
+  // Frames drawn so far, how many meshes (and models, and static chunks) passed culling in the
+  // last one, and its draw calls (shadow pass included).
   long framesDrawn() const { return framesDrawn_; }
   int meshesDrawn() const { return meshesDrawn_; }
+  int drawCalls() const;
+  const WorldList& world() const { return world_; }
 
-  // internal: cameras report themselves as they are made.
+  // internal: cameras and mesh renderers report themselves as they are made.
   void track(Camera* camera);
+  void track(MeshRenderer* renderer) { world_.track(renderer); }
 
  private:
   void draw();
@@ -94,6 +105,8 @@ class RenderModule final : public Module, private WindowEvents {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Renderer> renderer_;
   UiBatch batch_;
+  WorldList world_;
+  std::vector<BatchChunk> chunks_;  // the merge being handed to the renderer
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
   InputDevicesModule* devices_ = nullptr;  // the same; absent offscreen
   InputModule* input_ = nullptr;           // the engine's
@@ -102,6 +115,7 @@ class RenderModule final : public Module, private WindowEvents {
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up
   bool pointerHeld_ = false;
+  bool drawOffscreenFrames_ = false;
   long framesDrawn_ = 0;
   int meshesDrawn_ = 0;
 };

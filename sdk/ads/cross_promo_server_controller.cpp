@@ -76,17 +76,12 @@ std::string CrossPromotionServerController::UrlEncode(std::string_view value) {
 
 void CrossPromotionServerController::awake() {
   // The first scene loaded again: the live controller (kept from the first load) has run its
-  // pass already, so this copy removes itself instead of starting a second one.
-  std::vector<CrossPromotionServerController*> all;
-  platform::SceneManager::findObjectsOfType(all);
-  for (auto* other : all)
-    if (other != this && !other->duplicate_ && !other->destroyPending()) {
-      duplicate_ = true;
-      platform::destroy(node());
-      return;
-    }
-  // The pass outlives the scene that started it: on a slow network it ends long after the splash.
-  if (node()) platform::dontDestroyOnLoad(node());
+  // pass already, so this copy removes itself instead of starting a second one. The live one
+  // keeps its node across loads: on a slow network the pass ends long after the splash.
+  if (!cross_promo::registerWidget(live_, *this)) {
+    duplicate_ = true;
+    return;
+  }
   sdk::addCrossPromoPanel(*this);
   storeBaseURL = googleStoreBaseURL;
   platform = "Android";

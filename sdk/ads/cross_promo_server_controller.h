@@ -130,6 +130,7 @@ class CrossPromotionServerController final : public platform::Behaviour {
   void endPass();
   void reportStoppedPass();
 
+  static inline platform::Ref<CrossPromotionServerController> live_;  // the one running the passes
   bool duplicate_ = false;
   bool passRunning_ = false;
   bool quitting_ = false;
