@@ -162,6 +162,7 @@ class Plan:
         self.bay = None       # (key, centre, yaw) when the level ends in a parking bay
         self.end_rect = None  # the end volume's footprint (x0, z0, x1, z1), axis-aligned
         self.triggers = []    # (path, tag or None, has CheckPointsScript)
+        self.side_volumes = []  # (name, footprint, number of legs driven before it is meant to be met)
 
 
 def _volume_rect(p, size, yaw_deg):
@@ -219,6 +220,7 @@ def build_level(index, spec, city):
             kids.append(trigger("Stop%d" % (i + 1), "PassengersPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6],
                                 rot=[0, travel, 0]))
             plan.triggers.append((root + "/Stop%d" % (i + 1), "PassengersPoint", False))
+            plan.side_volumes.append(("Stop%d" % (i + 1), _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
             kerb = _stop_kerb(p, travel)
             params["_passengers"] = "Waiting"
             kids.append(_passengers_group("Waiting", (kerb[0], kerb[2]), travel, 3))
@@ -236,6 +238,7 @@ def build_level(index, spec, city):
         if kind == "exit":
             kids.append(trigger("GetOut", "PlayerPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6], rot=[0, travel, 0]))
             plan.triggers.append((root + "/GetOut", "PlayerPoint", False))
+            plan.side_volumes.append(("GetOut", _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
             mode = "walk"
             # The bus meets the volume with its front: its centre is then about 9 m short of it.
             exit_at = offset([p[0], 0, p[1]], travel, [2.6, 0, 3 - 9])
