@@ -57,10 +57,11 @@ TERMINAL = (-105, 218, 135, 275)
 ARRIVALS_HALL = (-235, 215, -150, 250)
 
 
-def house_door(key):
+def house_door(key, step_out=0.0):
+    """The front door of house `key`, or the point `step_out` metres in front of it."""
     x, street_z, side = HOUSES[key]
     s = -1 if side == "south" else 1
-    return (x, street_z + s * HOUSE_SETBACK)
+    return (x, street_z + s * (HOUSE_SETBACK - step_out))
 
 
 def road_rects():

@@ -75,6 +75,7 @@ LEVELS = {
 }
 
 ROAD_VOLUME_H = 4.0
+DOORSTEP = 1.2  # the on-foot destination stands on the doorstep, clear of the wall
 BUS_HALF_W = 1.25
 
 
@@ -192,7 +193,7 @@ def build_level(index, spec, city):
         (bx, bz), byaw = L.BAYS[end_arg]
         end_point = (bx, bz)
     elif end_kind == "door":
-        end_point = L.house_door(end_arg)
+        end_point = L.house_door(end_arg, DOORSTEP)
     else:
         end_point = end_arg
     n = len(points)
@@ -256,7 +257,7 @@ def build_level(index, spec, city):
         plan.end_rect = _volume_rect((bx, bz), (bwid, blen), byaw)
         plan.triggers.append((root + "/End", "Parking", False))
     elif end_kind == "door":
-        door = L.house_door(end_arg)
+        door = L.house_door(end_arg, DOORSTEP)
         end = trigger("End", "Destination", [door[0], 1.5, door[1]], [3, 3, 3], active=False)
         plan.end_rect = _volume_rect(door, (3, 3), 0)
         plan.triggers.append((root + "/End", "Destination", False))
