@@ -4,6 +4,7 @@ steers straight at whatever the guide arrow points at:
 - every drive between two consecutive arrow targets is a straight line whose whole width (the
   bus's half width and a margin on each side) lies on roads or lots and clear of buildings and
   parked cars;
+- a vehicle starts (and the next vehicle waits) facing along its first leg;
 - a parking bay is entered straight, along its length, at the end of a leg of at least 25 m;
 - a level's end volume is off every earlier leg, so nothing arrives before the route is done,
   and so are its bus stops and the point where the driver gets out, until their turn;
@@ -58,6 +59,12 @@ def check_plans(city, plans):
                 for ob in city.obstacles:
                     if _crosses(a, b, ob, [0.0]):
                         errors.append("%s runs into %s" % (where, ob[0]))
+        for what, yaw, leg in plan.facing:
+            if leg < len(drives):
+                _, a, b = drives[leg]
+                leg_yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+                if abs(((leg_yaw - yaw) + 180) % 360 - 180) > 1:
+                    errors.append("%s: %s faces %.0f degrees, its first leg heads %.0f" % (lvl, what, yaw, leg_yaw))
         if plan.bay:
             key, centre, yaw, _, _ = plan.bay
             _, a, b = drives[-1]

@@ -163,6 +163,7 @@ class Plan:
         self.bay = None       # (key, centre, yaw) when the level ends in a parking bay
         self.end_rect = None  # the end volume's footprint (x0, z0, x1, z1), axis-aligned
         self.triggers = []    # (path, tag or None, has CheckPointsScript)
+        self.facing = []      # (what, yaw, index of the drive leg it starts) for the vehicles' start poses
         self.side_volumes = []  # (name, footprint, number of legs driven before it is meant to be met)
 
 
@@ -181,6 +182,7 @@ def build_level(index, spec, city):
     vehicle_y = L.CAR_Y if spec["vehicle"] == V.CAR else L.BUS_Y
     kids.append(node("StartPose", pos=[sx, vehicle_y, sz], rot=[0, syaw, 0]))
     records = [{"vehical": V.PATHS[spec["vehicle"]], "_carGMIndex": spec["vehicle"]}]
+    plan.facing.append(("the start pose", syaw, 0))
     params = {"type": "VELevelParameters", "_startFromVehical": spec["start"] == "wheel",
               "_haveCutScene": "cut" in spec, "_havePassengers": bool(spec.get("waiting_by_bus")),
               "cutSceneTime": 5, "_intermediateCutSceneTime": 5, "_changeCarCutSceneTime": 5.0}
@@ -230,6 +232,7 @@ def build_level(index, spec, city):
             car_y = L.CAR_Y if car == V.CAR else L.BUS_Y
             kids.append(node("CarWaits", pos=[cx, car_y, cz], rot=[0, cyaw, 0]))
             records.append({"vehical": V.PATHS[car], "_carGMIndex": car})
+            plan.facing.append(("the waiting " + V.PATHS[car], cyaw, len(plan.legs)))
             params["_changeCarPos"] = "CarWaits"
             params["_cutSceneChangeCar"] = "ChangeCarCutScene"
             walk_from = offset([p[0], 0, p[1]], travel, [L.HALF + 1, 0, -4])
