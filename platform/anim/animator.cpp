@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/application.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/time.h"
@@ -13,19 +14,6 @@ namespace platform {
 namespace {
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
-// Clip names come from scene data and become a path below the assets folder: keep them there.
-bool safeAssetName(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    const size_t slash = std::min(name.find('/', start), name.size());
-    const std::string_view part = name.substr(start, slash - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    start = slash + 1;
-  }
-  return true;
-}
 
 // The parameter of `list` called `name`; null when there is none.
 template <class List>
@@ -296,7 +284,7 @@ std::shared_ptr<const Clip> AnimModule::clip(std::string_view name, std::string*
   if (it == clips_.end()) {
     Loaded loaded;
     const std::string file = "anim/" + std::string(name) + ".clip.json";
-    if (!safeAssetName(name)) {
+    if (!assets::isAssetName(name)) {
       loaded.error = "clip name " + inQuotes(name) + " must be a relative name below assets/anim, without \"..\"";
     } else if (auto text = assets::readAsset((Application::assetsDir() / file).string())) {
       std::string why;

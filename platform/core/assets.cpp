@@ -1,5 +1,7 @@
 #include "platform/core/assets.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -22,6 +24,20 @@ uint16_t le16(const char* p) {
 }
 
 }  // namespace
+
+bool isAssetName(std::string_view name) {
+  if (name.empty() || name.size() > 200) return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    const size_t end = std::min(name.find('/', start), name.size());
+    const std::string_view part = name.substr(start, end - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    for (char c : part)
+      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
+    start = end + 1;
+  }
+  return true;
+}
 
 // Parses a RIFF/WAVE file holding 16-bit PCM.
 AudioClip decodeClip(std::string name, const std::string& data, std::string* error) {

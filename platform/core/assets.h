@@ -50,6 +50,11 @@ AudioClip audioClip(std::string_view name, std::string* error = nullptr);
 // A packaged text resource: assets/resources/<name>.json, or <name>.txt. Empty when missing.
 std::optional<std::string> textResource(std::string_view name);
 
+// Names from scene data become paths below an assets folder; this keeps them there: parts of
+// letters, digits, '_', '-' and '.', joined by '/', none empty, "." or "..", 200 characters
+// at most ("ui/button_next", "vehicles/bus_body").
+bool isAssetName(std::string_view name);
+
 // Reads a whole file; empty optional when it can't be read. Not counted, not cached: for files
 // that are not assets (scripts, logs).
 std::optional<std::string> readFile(const std::string& path);

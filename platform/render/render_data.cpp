@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/application.h"
+#include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 
@@ -100,7 +101,7 @@ std::shared_ptr<Material> MaterialsModule::material(std::string_view name, std::
     Loaded loaded;
     const std::string file = "materials/" + std::string(name) + ".material.json";
     // The name comes from scene data and becomes a path: keep it inside the assets folder.
-    if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos) {
+    if (!assets::isAssetName(name)) {
       loaded.error = "material name \"" + std::string(name) + "\" must be a relative name below assets/materials";
     } else if (auto text = assets::readAsset((Application::assetsDir() / file).string())) {
       auto m = std::make_shared<Material>();

@@ -6,28 +6,13 @@
 
 namespace platform::render {
 
-bool validSpriteName(std::string_view name) {
-  if (name.empty() || name.size() > 200) return false;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find('/', start);
-    if (end == std::string_view::npos) end = name.size();
-    const std::string_view part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    for (char c : part)
-      if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.')) return false;
-    start = end + 1;
-  }
-  return true;
-}
-
 std::optional<SpritePicture> loadSpritePicture(const std::filesystem::path& artDir, std::string_view name,
                                                std::string* error) {
   auto fail = [&](const std::string& why) -> std::optional<SpritePicture> {
     if (error) *error = "sprite \"" + std::string(name) + "\": " + why;
     return std::nullopt;
   };
-  if (!validSpriteName(name)) return fail("not a plain relative name under assets/art");
+  if (!assets::isAssetName(name)) return fail("not a plain relative name under assets/art");
   const std::filesystem::path png = artDir / (std::string(name) + ".png");
   const auto bytes = assets::readFile(png.string());
   if (!bytes) return fail(png.string() + " cannot be read");

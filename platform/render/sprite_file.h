@@ -22,7 +22,6 @@ struct SpritePicture {
   SliceBorder border;
 };
 
-bool validSpriteName(std::string_view name);
 std::optional<SpritePicture> loadSpritePicture(const std::filesystem::path& artDir, std::string_view name,
                                                std::string* error);
 

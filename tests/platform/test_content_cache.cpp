@@ -274,3 +274,21 @@ TEST(ContentCache, AnAsyncLoadReadsOnAWorkerAndTheEngineKeepsWhatItRead) {
 }
 
 }  // namespace
+
+// Names from scene data become paths below an assets folder; none may reach outside it.
+TEST(AssetNames, OnlyPlainRelativeNamesPass) {
+  struct Case {
+    const char* name;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"ui/button_next", true},   {"vehicles/bus-body.v2", true}, {"a", true},
+      {"", false},                {"/etc/passwd", false},         {"../secrets", false},
+      {"ui/../../x", false},      {"ui//button", false},          {"ui/", false},
+      {"ui/./button", false},     {"ui\\button", false},          {"ui/but ton", false},
+      {"ui/\xC3\xA9t\xC3\xA9", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(assets::isAssetName(c.name), c.ok) << c.name;
+  EXPECT_FALSE(assets::isAssetName(std::string(201, 'a')));
+  EXPECT_TRUE(assets::isAssetName(std::string(200, 'a')));
+}
