@@ -12,7 +12,6 @@
 #include "app/autopilot.h"
 #include "app/autopilot_drive.h"
 #include "game/register_types.h"
-#include "game/world/switch_state.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -97,22 +96,28 @@ TEST(AutopilotArithmetic, WalkAxesReachEveryHeadingFromAnyCamera) {
 
 // ---- A whole level in the fixture city ----
 
-TEST(AutopilotFixture, DrivesTheCheckpointsAndParksInTheBay) {
+struct FixtureLevel {
+  const char* name;
+  int index;
+  std::vector<std::string> checkpoints;  // in the order they must be passed
+  int unlocked;                          // "kKEYMaxUnlockedLvl" after the win
+};
+
+class AutopilotFixture : public ::testing::TestWithParam<FixtureLevel> {};
+
+// Level 0 starts on foot behind the story screen and the on-foot tutorial, walks to the
+// boarding marker, drives a left turn to a destination volume and ends after a cut-scene;
+// level 1 starts at the wheel, turns right twice and parks in a bay.
+TEST_P(AutopilotFixture, PassesTheCheckpointsInOrderAndWins) {
+  const FixtureLevel& level = GetParam();
   autopilottest::FixtureAssets assets;
   bdtest::TempDir data;
   platform::StandardEngine engine({.dataDir = data.path(), .assetsDir = assets.path(), .headless = true});
   game::registerTypes();
   sdk::registerTypes();
-  GTSessionManager::_selectedLvl = 1;
+  GTSessionManager::_selectedLvl = level.index;
   std::string error;
   ASSERT_TRUE(platform::SceneManager::loadSceneNow("Gameplay", &error)) << error;
-  // Until the switchboard hands the wheel over itself.
-  platform::Connection handover = SwitchState::instance->onHandover.connect(
-      &assets, [](SwitchState::Handover what, platform::Node* n) {
-        auto* v = n ? n->getComponent<platform::VehicleController>() : nullptr;
-        if (v && what == SwitchState::Handover::EnterVehicle) v->EnterVehicle();
-        if (v && what == SwitchState::Handover::ExitVehicle) v->ExitVehicle();
-      });
   app::Autopilot pilot;
   std::vector<std::string> passed, seenActive;
   while (platform::Time::unscaledTime() < 300 && pilot.outcome() == app::Autopilot::Outcome::Playing) {
@@ -120,7 +125,7 @@ TEST(AutopilotFixture, DrivesTheCheckpointsAndParksInTheBay) {
     engine.step(1.0 / 60.0);
     pilot.afterFrame();
     // A checkpoint is passed when it was shown and has hidden itself.
-    for (const char* cp : {"/Levels/Level2/CP1", "/Levels/Level2/CP2"}) {
+    for (const std::string& cp : level.checkpoints) {
       auto* n = platform::SceneManager::findNode(cp);
       const bool seen = std::find(seenActive.begin(), seenActive.end(), cp) != seenActive.end();
       if (n && n->activeInHierarchy() && !seen) seenActive.push_back(cp);
@@ -129,9 +134,16 @@ TEST(AutopilotFixture, DrivesTheCheckpointsAndParksInTheBay) {
     }
   }
   ASSERT_EQ(pilot.outcome(), app::Autopilot::Outcome::Won);
-  EXPECT_GT(pilot.secondsLeft(), 200);
-  EXPECT_EQ(passed, (std::vector<std::string>{"/Levels/Level2/CP1", "/Levels/Level2/CP2"}));
+  EXPECT_GT(pilot.secondsLeft(), 180);
+  EXPECT_EQ(passed, level.checkpoints);
   EXPECT_EQ(platform::PlayerPrefs::GetInt("kKEYTOTALCASH"), 300);
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("kKEYMaxUnlockedLvl", 1), level.unlocked);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AutopilotFixture,
+    ::testing::Values(FixtureLevel{"OnFootThenDestination", 0, {"/Levels/Level1/CP1", "/Levels/Level1/CP2"}, 2},
+                      FixtureLevel{"AtTheWheelThenBay", 1, {"/Levels/Level2/CP1", "/Levels/Level2/CP2"}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

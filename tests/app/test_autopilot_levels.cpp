@@ -4,7 +4,8 @@
 // level, the second one unlocked). The seconds left on the clock are printed for each level.
 //
 // A level whose scene data has no vehicle and no character yet (its content is still to come)
-// is skipped by name, never counted as won.
+// is skipped by name, never counted as won. The fixture city (tests/app/fixtures/autopilot)
+// runs the same way, so a fault of the driver shows even while the real city is incomplete.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/core/assets.h"
+#include "autopilot_fixture.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
 
@@ -110,5 +112,23 @@ TEST_P(AutopilotLevel, EndsOnTheLevelCompletePanelWithTheRewardPaid) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, AutopilotLevel, ::testing::Range(0, 15),
                          [](const auto& info) { return "Index" + std::to_string(info.param); });
+
+// The fixture city in place of the real one (the game's other assets as they are).
+// Twice, on two fresh data folders: the same run must end the same way, to the bus's pose.
+TEST(AutopilotBinary, WinsTheFixtureLevelTheSameWayTwice) {
+  autopilottest::FixtureAssets assets;
+  setenv("BUSDUTY_ASSETS_DIR", assets.path().c_str(), 1);
+  LevelRun first(1), second(1);
+  unsetenv("BUSDUTY_ASSETS_DIR");
+  expectWon(first, 1);
+  EXPECT_NE(first.result.output.find("autopilot: driving to /Levels/Level2/CP2"), std::string::npos)
+      << first.result.output;
+  const json* a = dumpNode(first.dump, "/Levels/Level2/Bus");
+  const json* b = dumpNode(second.dump, "/Levels/Level2/Bus");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ((*a)["position"], (*b)["position"]);
+  EXPECT_EQ((*a)["rotation"], (*b)["rotation"]);
+  EXPECT_EQ(textOf(first.dump, "/Canvas/Panel/TotalTime"), textOf(second.dump, "/Canvas/Panel/TotalTime"));
+}
 
 }  // namespace
