@@ -38,7 +38,7 @@ constexpr float kCruiseKmh = 42;
 constexpr float kRoutePointKmh = 16;   // through a checkpoint or change point: a turn may follow
 constexpr float kDestinationKmh = 20;  // into a destination volume
 constexpr float kDecel = 1.6f;
-constexpr double kStopDwell = 1.6;     // the bus stop holds the bus one second
+constexpr float kStopKmh = 8;         // into a bus stop, which holds the bus a second
 constexpr double kBayPatience = 6.0;   // three checks a second apart, and some margin
 constexpr double kStuckAfter = 2.0;
 constexpr double kReverseFor = 2.0;
@@ -310,6 +310,12 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
     goal_.reset();
     setGoal(nullptr, Mark::Destination, pose.position);
   }
+  // A stop, change point or get-out point the vehicle has been over is served, whether it was
+  // the goal or lay on the way to one (a stop under a checkpoint's gate).
+  for (const auto& m : markers_)
+    if ((m.mark == Mark::Stop || m.mark == Mark::ChangeCar || m.mark == Mark::PlayerPoint) && m.node &&
+        m.node->activeInHierarchy() && !reached(*m.node.get()) && inside(*m.node.get(), pose.position, 0.5f))
+      reached_.emplace_back(m.node);
   Node* goal = goal_.get();
   const bool goalGone = !goal || !goal->activeInHierarchy() || (goal && reached(*goal));
   if (phase_ == Phase::Cruise && (goalGone || arrowTarget(*node) != arrowSeen_.get())) {
@@ -329,16 +335,13 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
     else rear = std::min(rear, w.position.z);
   }
   const float wheelbase = front > rear ? front - rear : 3.0f;
-  const bool stopsThere = goalMark_ == Mark::Stop || goalMark_ == Mark::Bay;
+  const bool stopsThere = goalMark_ == Mark::Bay;
   const float remaining = drive::remainingAlong(pose, leg_);
 
   switch (phase_) {
     case Phase::Dwell: {
       setControls(0, speed > 1.0f ? -1.0f : 0.0f, true);
-      if (goalMark_ == Mark::Stop && t - phaseSince_ >= kStopDwell) {
-        reached_.emplace_back(goal_);
-        phase_ = Phase::Cruise;
-      } else if (goalMark_ == Mark::Bay && t - phaseSince_ >= kBayPatience) {
+      if (t - phaseSince_ >= kBayPatience) {
         say("the bay did not take the vehicle: leaving it to enter again");
         phase_ = Phase::LeaveBay;
         phaseSince_ = t;
@@ -365,7 +368,7 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
       break;
   }
 
-  // Standing in the bay or at the stop: brake and hold.
+  // Standing in the bay: brake and hold.
   if (stopsThere && (remaining < 0.8f || (inside(*goal, pose.position, -0.5f) && remaining < 2.5f))) {
     phase_ = Phase::Dwell;
     phaseSince_ = t;
@@ -383,6 +386,7 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
   float endKmh = kRoutePointKmh;
   if (stopsThere) endKmh = 0;
   if (goalMark_ == Mark::Destination) endKmh = kDestinationKmh;
+  if (goalMark_ == Mark::Stop) endKmh = kStopKmh;
   float wanted = std::min(kCruiseKmh, drive::approachKmh(remaining - (stopsThere ? 0.5f : 0.0f), endKmh, kDecel));
   if (stopsThere) wanted = std::max(wanted, remaining > 0.8f ? 4.0f : 0.0f);  // creep the last metres
   wanted = std::min(wanted, std::max(9.0f, kCruiseKmh - std::abs(steer) * 34.0f));  // slow in the turn

@@ -22,9 +22,11 @@
 //      destination, the nearest marked checkpoint, bus stop or change point not yet reached
 //      comes first. Each leg is the straight line from the last route point to the next, and
 //      the vehicle follows it by pure pursuit (autopilot_drive.h) at a planned speed: cruising
-//      on the straight, slowing before each route point (the turn after it is not known yet),
-//      stopping at a bus stop until the passengers are on, and braking to stand still in a
-//      parking bay with the hand brake on for its three one-second checks. A vehicle that has
+//      on the straight, slowing before each route point (the turn after it is not known yet)
+//      and more before a bus stop (which holds the bus while the passengers board), and
+//      braking to stand still in a parking bay with the hand brake on for its three one-second
+//      checks. A stop or change point the vehicle has been over counts as served, also when it
+//      lay under a checkpoint the arrow showed. A vehicle that has
 //      not moved for a while although it was given throttle reverses a few metres, steering
 //      the other way, and tries again; a bay that has not taken the vehicle after several
 //      seconds standing in it is left and entered again.
