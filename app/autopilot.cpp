@@ -283,8 +283,8 @@ void Autopilot::chooseGoal(platform::VehicleController& vehicle, const drive::Po
         nearest = &m;
       }
   if (nearest) return setGoal(nearest->node.get(), nearest->mark, from);
-  if (arrow) return setGoal(arrow, shown ? shown->mark : Mark::Destination, from);
-  // No arrow: the nearest marked destination or bay in sight.
+  if (arrow && arrow->activeInHierarchy()) return setGoal(arrow, shown ? shown->mark : Mark::Destination, from);
+  // No arrow (or it still shows what was just passed): the nearest destination or bay in sight.
   for (const auto& m : markers_)
     if ((m.mark == Mark::Bay || m.mark == Mark::Destination) && m.node && m.node->activeInHierarchy())
       if (float d = glm::length(ground(m.node->position()) - pose.position); d < best) {

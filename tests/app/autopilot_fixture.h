@@ -1,7 +1,10 @@
-// The game's assets with the autopilot's fixture city (tests/app/fixtures/autopilot: a flat
-// floor, the city bus, two checkpoints with a right turn between them and after the second, a
-// parking bay, in the level with index 1) in place of the real Gameplay scene: a folder of
-// links that lives as long as the object.
+// The game's assets with the autopilot's fixture city in place of the real Gameplay scene: a
+// folder of links that lives as long as the object. The fixture (tests/app/fixtures/autopilot)
+// is the real scene's screens and managers over a flat floor, with three levels:
+//   index 0  on foot: walk to the boarding marker beside a bus, two checkpoints with a left
+//            turn, a destination volume, an end cut-scene;
+//   index 1  at the wheel: two checkpoints with a right turn after each, a parking bay;
+//   index 2  at the wheel, the bus's nose against a wall, the destination beyond it half right.
 #pragma once
 
 #include <filesystem>

@@ -1,6 +1,5 @@
-// The autopilot in the process: its arithmetic case by case, and a whole level of the small
-// fixture city (tests/app/fixtures/autopilot: a flat floor, the city bus, two checkpoints with
-// a right turn between them and after the second, a parking bay) played to the level-complete
+// The autopilot in the process: its arithmetic case by case, and whole levels of the small
+// fixture city (tests/app/fixtures/autopilot, autopilot_fixture.h) played to the level-complete
 // panel.
 #include <gtest/gtest.h>
 
@@ -107,7 +106,9 @@ class AutopilotFixture : public ::testing::TestWithParam<FixtureLevel> {};
 
 // Level 0 starts on foot behind the story screen and the on-foot tutorial, walks to the
 // boarding marker, drives a left turn to a destination volume and ends after a cut-scene;
-// level 1 starts at the wheel, turns right twice and parks in a bay.
+// level 1 starts at the wheel, turns right twice and parks in a bay; level 2 starts with the
+// bus's nose against a wall and its destination beyond it, half right: only backing off first
+// gets it there.
 TEST_P(AutopilotFixture, PassesTheCheckpointsInOrderAndWins) {
   const FixtureLevel& level = GetParam();
   autopilottest::FixtureAssets assets;
@@ -143,7 +144,8 @@ TEST_P(AutopilotFixture, PassesTheCheckpointsInOrderAndWins) {
 INSTANTIATE_TEST_SUITE_P(
     Table, AutopilotFixture,
     ::testing::Values(FixtureLevel{"OnFootThenDestination", 0, {"/Levels/Level1/CP1", "/Levels/Level1/CP2"}, 2},
-                      FixtureLevel{"AtTheWheelThenBay", 1, {"/Levels/Level2/CP1", "/Levels/Level2/CP2"}, 1}),
+                      FixtureLevel{"AtTheWheelThenBay", 1, {"/Levels/Level2/CP1", "/Levels/Level2/CP2"}, 1},
+                      FixtureLevel{"NoseAgainstAWallReversesFirst", 2, {"/Levels/Level3/CP1"}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
