@@ -5,7 +5,8 @@
 //                          headless);
 //   BM_GameplayLevelStep   a level at the wheel with the autopilot driving it: the cost of one
 //                          fixed step of the whole scene (frames divided by the fixed steps they
-//                          ran) and allocations per frame, the autopilot's included;
+//                          ran) and allocations per frame, the autopilot's included and
+//                          counted on their own;
 //   BM_AutopilotLevel      a whole level played by the autopilot from the scene load to the
 //                          level-complete panel: simulated seconds per wall second.
 // BUSDUTY_BENCH_LEVEL picks the level index for the last two (default 1).
@@ -95,8 +96,11 @@ struct PilotedLevel {
     GTSessionManager::_selectedLvl = index;
     loaded = platform::SceneManager::loadSceneNow("Gameplay");
   }
+  long pilotAllocations = 0;  // made by the autopilot itself
   void frame() {
+    const long before = bench::allocations.load();
     pilot.beforeFrame(platform::Time::unscaledTime());
+    pilotAllocations += bench::allocations.load() - before;
     engine.step(kFrame);
     pilot.afterFrame();
   }
@@ -116,6 +120,7 @@ void BM_GameplayLevelStep(benchmark::State& state) {
   constexpr int kFrames = 300;  // 5 s of driving per iteration
   long allocations = 0;
   double steps = 0;
+  level.pilotAllocations = 0;
   for (auto _ : state) {
     const long before = bench::allocations.load();
     const double t0 = platform::Time::fixedTime();
@@ -127,6 +132,8 @@ void BM_GameplayLevelStep(benchmark::State& state) {
       benchmark::Counter(steps, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] =
       static_cast<double>(allocations) / (static_cast<double>(state.iterations()) * kFrames);
+  state.counters["pilot_allocs_per_frame"] =
+      static_cast<double>(level.pilotAllocations) / (static_cast<double>(state.iterations()) * kFrames);
 }
 
 BENCHMARK(BM_GameplayLevelStep)->Unit(benchmark::kMillisecond)->Iterations(10);
