@@ -28,6 +28,7 @@
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
 #include "game/story/fps_script.h"
+#include "game/world/character_controller.h"
 #include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
 #include "game/world/traverse_all.h"
@@ -87,6 +88,8 @@ void registerTypes() {
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>();
+  registerType<Character_Controller>();
+  registerType<cnController>();
   registerType<VECarTriggerHandler>();
   registerType<VEPlayerTriggerHandler>();
   registerType<CutSceneEnemyTriggerHandler>();

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Configures and builds one flavour: release (build/), asan (build-asan/), fuzz (build-fuzz/) or
+# Usage: build.sh [flavour] [target]. Configures and builds one flavour: release (build/), asan (build-asan/), fuzz (build-fuzz/) or
 # optimised (build-optimised/: the plain Release build a user or packager makes, here with
 # warnings as errors so that -O3 stays clean).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 flavour="${1:-release}"
+target="${2:-}"  # one target (play.sh builds only the game); default: everything
 jobs="${JOBS:-$(nproc)}"
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_WERROR=ON) ;;
@@ -17,6 +18,8 @@ esac
 cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
 if [ "$flavour" = fuzz ]; then
   cmake --build "$dir" -j "$jobs" --target fuzzers
+elif [ -n "$target" ]; then
+  cmake --build "$dir" -j "$jobs" --target "$target"
 else
   cmake --build "$dir" -j "$jobs"
 fi

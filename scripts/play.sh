@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and starts it. Arguments go to busduty.
+# Installs what is missing, builds the game (not its tests or benchmarks) and starts it. Arguments go to busduty.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-scripts/build.sh release
+scripts/build.sh release busduty
 exec build/busduty "$@"

@@ -29,7 +29,6 @@
 // Main thread only.
 #pragma once
 
-#include <cxxabi.h>
 
 #include <array>
 #include <cstdint>
@@ -63,14 +62,9 @@ class EventLinks {
   static void release(Connection* connection) noexcept;
 };
 
-// "OrinAdsManager" from a type_info, for log lines.
-inline std::string readableTypeName(const std::type_info& type) {
-  int status = 0;
-  char* text = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-  std::string name = status == 0 && text ? text : type.name();
-  std::free(text);
-  return name;
-}
+// Logs an exception a handler threw, naming the handler's owner object when it has one, else its
+// type, else its key.
+void logHandlerError(Handle owner, const std::type_info* type, const void* key, const char* what);
 }  // namespace detail
 
 // One subscription. Empty when default-constructed, moved from, disconnected, or when its
@@ -292,16 +286,7 @@ class Event final : private detail::EventLinks {
     dirty_ = false;
   }
 
-  void logHandlerError(const Entry& e, const char* what) const {
-    std::string who;
-    if (Object* owner = ObjectTable::resolve(e.owner))
-      who = owner->describe();
-    else if (e.type)
-      who = detail::readableTypeName(*e.type);
-    else
-      who = "the function keyed " + std::to_string(reinterpret_cast<std::uintptr_t>(e.key));
-    log::error("Exception in an event handler of " + who + ": " + what);
-  }
+  void logHandlerError(const Entry& e, const char* what) const { detail::logHandlerError(e.owner, e.type, e.key, what); }
 
   std::vector<Entry> entries_;
   int raising_ = 0;

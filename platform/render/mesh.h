@@ -2,13 +2,19 @@
 // frustum test that culls them.
 //
 // Primitives are in their own units, centred on the origin: box 1 x 1 x 1, plane 10 x 10 in
-// x-z facing +y, cylinder radius 0.5 and height 2 along y, sphere radius 0.5. Triangles wind
-// counter-clockwise seen from outside; normals point out.
+// x-z facing +y, cylinder radius 0.5 and height 2 along y, sphere radius 0.5, capsule radius
+// 0.5 and height 2 along y (a cylinder of 1 between two half spheres). Triangles wind
+// counter-clockwise seen from outside; normals point out. Texture coordinates span 0..1 on each
+// box face, the plane, and around the round ones (u around, v up).
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
+
+#include <glm/vec2.hpp>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
@@ -16,11 +22,15 @@
 
 namespace platform::render {
 
-enum class Primitive : int { Box = 0, Plane, Cylinder, Sphere, Count };
+enum class Primitive : int { Box = 0, Plane, Cylinder, Sphere, Capsule, Count };
+
+// The primitive a MeshRenderer's mesh name stands for ("box" ... "capsule"); none otherwise.
+std::optional<Primitive> primitiveNamed(std::string_view name);
 
 struct MeshVertex {
   glm::vec3 position;
   glm::vec3 normal;
+  glm::vec2 uv{0, 0};
 };
 
 struct MeshData {
@@ -39,12 +49,17 @@ struct Frustum {
   bool intersectsSphere(const glm::vec3& center, float radius) const;
 };
 
-// One mesh to draw: a primitive with its world matrix and base colour.
+// One mesh to draw: a primitive with its world matrix, base colour and main texture (a GL
+// texture name; 0 for none).
 struct MeshDraw {
   Primitive mesh = Primitive::Box;
   glm::mat4 model{1.0f};
   glm::vec4 color{1, 1, 1, 1};
+  uint32_t texture = 0;
 };
+
+// The bounding sphere radius of a mesh of `radius` drawn with `model` (its largest axis scale).
+float worldRadius(const glm::mat4& model, float radius);
 
 // What the 3D pass is seen through and lit by.
 struct CameraView {
@@ -59,6 +74,10 @@ struct Environment {
   glm::vec3 sunColor{1.0f, 0.96f, 0.88f};
   glm::vec3 ambient{0.36f, 0.40f, 0.48f};
   float fogStart = 80.0f, fogEnd = 450.0f;       // metres from the eye
+  // The sun's shadow map: on or off, how far from the eye it reaches, its size in texels.
+  bool shadows = true;
+  float shadowDistance = 70.0f;
+  int shadowMapSize = 2048;
 };
 
 }  // namespace platform::render

@@ -6,6 +6,9 @@
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/render/mesh.h"
+#include "platform/render/model.h"
+#include "platform/render/render_module.h"
 
 namespace platform {
 
@@ -42,6 +45,10 @@ std::string readMaterial(std::string_view text, Material& m) {
 }  // namespace
 
 // ---- MeshRenderer --------------------------------------------------------------------------
+
+MeshRenderer::MeshRenderer() {
+  if (auto* module = Engine::currentModule<render::RenderModule>()) module->track(this);
+}
 
 Material& MeshRenderer::sharedMaterial() {
   if (materialName.empty()) {
@@ -89,10 +96,40 @@ void MaterialsModule::attach(Engine& engine) {
   registerType<SpriteRenderer>();
   engine.addLoadCheck([this](const Component& c) -> std::string {
     const auto* r = dynamic_cast<const MeshRenderer*>(&c);
-    if (!r || r->materialName.empty()) return {};
+    if (!r) return {};
     std::string why;
-    return material(r->materialName, &why) ? std::string() : "material: " + why;
+    if (!r->mesh.empty() && !render::primitiveNamed(r->mesh) && !model(r->mesh, &why)) return "mesh: " + why;
+    if (!r->materialName.empty() && !material(r->materialName, &why)) return "material: " + why;
+    return {};
   });
+}
+
+std::shared_ptr<const render::ModelData> MaterialsModule::model(std::string_view meshName, std::string* error) {
+  auto it = models_.find(meshName);
+  if (it == models_.end()) {
+    LoadedModel loaded;
+    constexpr std::string_view kPrefix = "models/";
+    const std::string_view name = meshName.starts_with(kPrefix) ? meshName.substr(kPrefix.size()) : std::string_view();
+    // The name comes from scene data and becomes a path: keep it inside the models folder.
+    if (!meshName.starts_with(kPrefix)) {
+      loaded.error = "\"" + std::string(meshName) +
+                     "\" is neither a primitive (box, plane, cylinder, sphere, capsule) nor a model \"models/<name>\"";
+    } else if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos ||
+               name.find('\\') != std::string_view::npos) {
+      loaded.error = "model name \"" + std::string(name) + "\" must be a relative name below assets/models";
+    } else {
+      const auto dir = Application::assetsDir() / "models";
+      auto file = dir / (std::string(name) + ".glb");
+      if (!std::filesystem::exists(file)) file = dir / (std::string(name) + ".gltf");
+      if (!std::filesystem::exists(file))
+        loaded.error = "models/" + std::string(name) + ".glb (or .gltf): not found in the assets folder";
+      else if (!(loaded.model = render::loadModel(file, &loaded.error)))
+        loaded.error = "models/" + loaded.error;
+    }
+    it = models_.emplace(std::string(meshName), std::move(loaded)).first;
+  }
+  if (error) *error = it->second.error;
+  return it->second.model;
 }
 
 std::shared_ptr<Material> MaterialsModule::material(std::string_view name, std::string* error) {

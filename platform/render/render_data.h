@@ -11,7 +11,9 @@
 //
 // MeshRenderer    {"type": "MeshRenderer", "mesh": "box", "material": "vehicles/bus_body"}
 //   mesh: a primitive ("box", "plane", "cylinder", "sphere", "capsule", in their own units and
-//   scaled by the node) or a model "models/<name>" (assets/models/<name>.gltf or .glb).
+//   scaled by the node) or a model "models/<name>" (assets/models/<name>.glb, else .gltf; see
+//   model.h). The load check fails a scene whose renderer names another mesh or a model that
+//   is missing or malformed: `file: node "/Bus": MeshRenderer.mesh: ...`.
 //   sharedMaterial(): the named material, shared with every renderer naming it.
 //   material(): this renderer's own copy, made from the shared one on the first call; from then
 //   on the renderer draws its copy, so one renderer changes without touching the others. A
@@ -32,6 +34,10 @@
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 
+namespace platform::render {
+struct ModelData;
+}
+
 namespace platform {
 
 struct Material {
@@ -45,6 +51,8 @@ class MeshRenderer final : public Behaviour {
  public:
   std::string mesh;          // a primitive name or "models/<name>"; empty draws nothing
   std::string materialName;  // "material" in scene data
+
+  MeshRenderer();  // reports itself to the current engine's RenderModule, which draws it
 
   Material& sharedMaterial();
   Material& material();
@@ -76,24 +84,35 @@ class SpriteRenderer final : public Behaviour {
   }
 };
 
-// Registers the renderer components, checks their materials when a scene loads and keeps the
-// run's shared materials.
+// Registers the renderer components, checks their meshes and materials when a scene loads and
+// keeps the run's shared materials and models.
 class MaterialsModule final : public Module {
  public:
   const char* name() const override { return "materials"; }
   void attach(Engine& engine) override;
-  void detach(Engine&) override { materials_.clear(); }
+  void detach(Engine&) override {
+    materials_.clear();
+    models_.clear();
+  }
 
   // The shared material `name`, read on first use and kept for the run; null with *error when
   // the file is missing or malformed.
   std::shared_ptr<Material> material(std::string_view name, std::string* error = nullptr);
+  // The model of a mesh name "models/<name>", read on first use and kept for the run; null with
+  // *error when the name is not a model's or the file is missing or malformed.
+  std::shared_ptr<const render::ModelData> model(std::string_view meshName, std::string* error = nullptr);
 
  private:
   struct Loaded {
     std::shared_ptr<Material> material;
     std::string error;
   };
+  struct LoadedModel {
+    std::shared_ptr<const render::ModelData> model;
+    std::string error;
+  };
   std::map<std::string, Loaded, std::less<>> materials_;
+  std::map<std::string, LoadedModel, std::less<>> models_;
 };
 
 // The current engine's shared material `name` (game code repainting materials by name); null

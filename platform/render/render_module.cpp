@@ -9,8 +9,11 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/input/sdl_devices.h"
 #include "platform/prefs/prefs_module.h"
+#include "platform/core/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
 #include "platform/ui/canvas.h"
@@ -36,6 +39,7 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
   if (!window) return false;
   auto renderer = Renderer::create(Application::assetsDir() / "art", error);
   if (!renderer) return false;
+  if (!options.offscreen) engine.addModule<InputDevicesModule>();  // before the window: it feeds them
   engine.addModule<RenderModule>(std::move(window), std::move(renderer));
   return true;
 }
@@ -48,6 +52,7 @@ RenderModule::~RenderModule() { renderer_.reset(); }
 
 void RenderModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
+  devices_ = engine.module<InputDevicesModule>();
   feedScreenSize();
 }
 
@@ -79,6 +84,8 @@ void RenderModule::keepWindowSize() {
   PlayerPrefs::SetInt(kFullscreenKey, window_->fullscreen() ? 1 : 0);
 }
 
+int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
+
 void RenderModule::track(Camera* camera) { cameras_.emplace_back(camera); }
 
 Camera* RenderModule::mainCamera() {
@@ -98,9 +105,16 @@ void RenderModule::draw() {
   const glm::ivec2 fb = window_->drawableSize();
   renderer_->begin(fb, environment);
   meshesDrawn_ = 0;
+  world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
+    return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
+  });
+  if (world_.takeChunks(chunks_)) {
+    renderer_->setStaticChunks(chunks_);
+    chunks_.clear();
+  }
   if (Camera* camera = mainCamera())
     meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
-                                        meshes);
+                                        world_.draws());
   feedScreenSize();
   if (ui_) {
     UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
@@ -129,6 +143,8 @@ glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
   const glm::vec2 k = size.x > 0 && size.y > 0 ? fb / size : glm::vec2(1, 1);
   return {p.x * k.x, fb.y - p.y * k.y};
 }
+
+bool RenderModule::event(const SDL_Event& e) { return devices_ && devices_->handle(e); }
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 

@@ -6,11 +6,15 @@
 // the renderer, and adds the module after the standard ones. It returns false with one line in
 // *error when no window or context can be had; the engine is left as it was.
 //
-// Each frame, in `render(alpha)` (after onGUI): the 3D pass through the main camera, then the
+// Each frame, in `render(alpha)` (after onGUI): the 3D pass through the main camera (the
+// scenes' MeshRenderers as world_list.h sorts them, static scenery merged, bodies at the physics
+// interpolation, plus `meshes`), then the
 // canvas's draw list with Image sprites and tints (nine-sliced where the sprite says so) and
 // Text, scaled for the window, a button's Image darkened while it is held and greyed while it
 // is not interactable; then the buffers swap and the window's events are read, so that they
-// land between frames: keys go to the input module under input.h's names, mouse presses go to
+// land between frames: device events (mouse motion, game controllers) go to the input devices
+// module (platform/input/sdl_devices.h, added before this one for a window), keys go to the
+// input module under input.h's names, mouse presses go to
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
 // The UI module's screen follows the framebuffer's size (set when it opens and changes).
 // An offscreen module draws only when asked for a screenshot.
@@ -30,9 +34,12 @@
 #include "platform/render/mesh.h"
 #include "platform/render/ui_batch.h"
 #include "platform/render/window.h"
+#include "platform/render/world_list.h"
 
 namespace platform {
 class Button;
+class InputDevicesModule;
+class MeshRenderer;
 class UiModule;
 }  // namespace platform
 
@@ -64,12 +71,16 @@ class RenderModule final : public Module, private WindowEvents {
   std::vector<MeshDraw> meshes;
 
   Window& window() { return *window_; }
-  // Frames drawn so far, and how many meshes passed culling in the last one.
+  // Frames drawn so far, how many meshes (and models, and static chunks) passed culling in the
+  // last one, and its draw calls (shadow pass included).
   long framesDrawn() const { return framesDrawn_; }
   int meshesDrawn() const { return meshesDrawn_; }
+  int drawCalls() const;
+  const WorldList& world() const { return world_; }
 
-  // internal: cameras report themselves as they are made.
+  // internal: cameras and mesh renderers report themselves as they are made.
   void track(Camera* camera);
+  void track(MeshRenderer* renderer) { world_.track(renderer); }
 
  private:
   void draw();
@@ -77,6 +88,7 @@ class RenderModule final : public Module, private WindowEvents {
   Camera* mainCamera();
   void keepWindowSize();
   // WindowEvents
+  bool event(const SDL_Event& e) override;
   void key(std::string_view name, bool down) override;
   void mouseButton(int button, bool down, glm::vec2 windowPoint) override;
   void mouseMove(glm::vec2 windowPoint) override;
@@ -87,7 +99,10 @@ class RenderModule final : public Module, private WindowEvents {
   std::unique_ptr<Window> window_;
   std::unique_ptr<Renderer> renderer_;
   UiBatch batch_;
+  WorldList world_;
+  std::vector<BatchChunk> chunks_;  // the merge being handed to the renderer
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
+  InputDevicesModule* devices_ = nullptr;  // the same; absent offscreen
   Ref<Button> pressed_;
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up

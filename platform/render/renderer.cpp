@@ -7,6 +7,7 @@
 
 #include "platform/core/log.h"
 #include "platform/render/sprite_file.h"
+#include "gl_internal.h"
 
 namespace platform::render {
 
@@ -33,35 +34,9 @@ void main() {
   vec4 t = texture(uTexture, vUv);
   outColor = uAlphaOnly != 0 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
 })";
-constexpr const char* kMeshVertex = R"(#version 330 core
-uniform mat4 uMvp;
-uniform mat4 uModel;
-layout(location = 0) in vec3 aPos;
-layout(location = 1) in vec3 aNormal;
-out vec3 vNormal;
-out vec3 vWorld;
-void main() {
-  gl_Position = uMvp * vec4(aPos, 1.0);
-  vWorld = (uModel * vec4(aPos, 1.0)).xyz;
-  vNormal = mat3(uModel) * aNormal;
-})";
-constexpr const char* kMeshFragment = R"(#version 330 core
-uniform vec4 uColor;
-uniform vec3 uSun;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uEye;
-uniform vec2 uFog;
-uniform vec3 uSky;
-in vec3 vNormal;
-in vec3 vWorld;
-out vec4 outColor;
-void main() {
-  float lit = max(dot(normalize(vNormal), -uSun), 0.0);
-  vec3 c = uColor.rgb * (uAmbient + uSunColor * lit);
-  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uEye));
-  outColor = vec4(mix(c, uSky, fog), uColor.a);
-})";
+}  // namespace
+
+namespace gl {
 
 // True when the shader or program step went well; else *error holds the driver's log.
 template <class GetStatus, class GetLog>
@@ -117,7 +92,7 @@ GLuint texture(int w, int h, GLenum format, const void* pixels, bool mipmaps) {
   if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
   return t;
 }
-}  // namespace
+}  // namespace gl
 
 std::unique_ptr<Renderer> Renderer::create(std::filesystem::path artDir, std::string* error) {
   auto font = FontAtlas::load(kUiFontPath, error);
@@ -129,24 +104,14 @@ std::unique_ptr<Renderer> Renderer::create(std::filesystem::path artDir, std::st
 }
 
 bool Renderer::setUp(std::string* error) {
-  uiProgram_ = program(kUiVertex, kUiFragment, error);
-  meshProgram_ = uiProgram_ ? program(kMeshVertex, kMeshFragment, error) : 0;
-  if (!uiProgram_ || !meshProgram_) return false;
+  uiProgram_ = gl::program(kUiVertex, kUiFragment, error);
+  if (!uiProgram_ || !setUpWorld(error)) return false;
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   uiAlphaOnly_ = glGetUniformLocation(uiProgram_, "uAlphaOnly");
-  uMvp_ = glGetUniformLocation(meshProgram_, "uMvp");
-  uModel_ = glGetUniformLocation(meshProgram_, "uModel");
-  uColor_ = glGetUniformLocation(meshProgram_, "uColor");
-  uSun_ = glGetUniformLocation(meshProgram_, "uSun");
-  uSunColor_ = glGetUniformLocation(meshProgram_, "uSunColor");
-  uAmbient_ = glGetUniformLocation(meshProgram_, "uAmbient");
-  uEye_ = glGetUniformLocation(meshProgram_, "uEye");
-  uFog_ = glGetUniformLocation(meshProgram_, "uFog");
-  uSky_ = glGetUniformLocation(meshProgram_, "uSky");
 
   const uint8_t white[4] = {255, 255, 255, 255};
-  whiteTexture_ = texture(1, 1, GL_RGBA, white, false);
-  fontTexture_ = texture(font_.width(), font_.height(), GL_RED, font_.coverage().data(), true);
+  whiteTexture_ = gl::texture(1, 1, GL_RGBA, white, false);
+  fontTexture_ = gl::texture(font_.width(), font_.height(), GL_RED, font_.coverage().data(), true);
 
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
@@ -159,26 +124,6 @@ bool Renderer::setUp(std::string* error) {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, r)));
 
-  for (int i = 0; i < static_cast<int>(Primitive::Count); ++i) {
-    const MeshData data = primitiveMesh(static_cast<Primitive>(i));
-    GpuMesh& m = meshes_[i];
-    glGenVertexArrays(1, &m.vao);
-    glGenBuffers(1, &m.vbo);
-    glGenBuffers(1, &m.ibo);
-    glBindVertexArray(m.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(MeshVertex)),
-                 data.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(uint32_t)),
-                 data.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, position)));
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex), reinterpret_cast<void*>(offsetof(MeshVertex, normal)));
-    m.indexCount = static_cast<int32_t>(data.indices.size());
-    m.radius = data.radius;
-  }
   glBindVertexArray(0);
   return true;
 }
@@ -186,17 +131,12 @@ bool Renderer::setUp(std::string* error) {
 Renderer::~Renderer() {
   for (auto& [name, s] : sprites_)
     if (s.texture) glDeleteTextures(1, &s.texture);
-  for (GpuMesh& m : meshes_) {
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ibo);
-    glDeleteVertexArrays(1, &m.vao);
-  }
+  tearDownWorld();
   glDeleteTextures(1, &fontTexture_);
   glDeleteTextures(1, &whiteTexture_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(uiProgram_);
-  glDeleteProgram(meshProgram_);
 }
 
 const SpriteTexture& Renderer::sprite(std::string_view name) {
@@ -204,7 +144,7 @@ const SpriteTexture& Renderer::sprite(std::string_view name) {
   SpriteTexture s;
   std::string error;
   if (auto picture = loadSpritePicture(artDir_, name, &error)) {
-    s.texture = texture(picture->image.width, picture->image.height, GL_RGBA, picture->image.rgba.data(), true);
+    s.texture = gl::texture(picture->image.width, picture->image.height, GL_RGBA, picture->image.rgba.data(), true);
     s.size = {picture->image.width, picture->image.height};
     s.border = picture->border;
   } else {
@@ -217,39 +157,6 @@ void Renderer::begin(glm::ivec2 fb, const Environment& env) {
   glViewport(0, 0, fb.x, fb.y);
   glClearColor(env.sky.r, env.sky.g, env.sky.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-}
-
-int Renderer::drawWorld(const CameraView& camera, const Environment& env, std::span<const MeshDraw> meshes) {
-  const glm::mat4 viewProjection = camera.projection * camera.view;
-  const Frustum frustum = Frustum::fromViewProjection(viewProjection);
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glUseProgram(meshProgram_);
-  const glm::vec3 sun = glm::normalize(env.sunDirection);
-  glUniform3fv(uSun_, 1, glm::value_ptr(sun));
-  glUniform3fv(uSunColor_, 1, glm::value_ptr(env.sunColor));
-  glUniform3fv(uAmbient_, 1, glm::value_ptr(env.ambient));
-  glUniform3fv(uEye_, 1, glm::value_ptr(camera.eye));
-  glUniform2f(uFog_, env.fogStart, env.fogEnd);
-  glUniform3fv(uSky_, 1, glm::value_ptr(env.sky));
-  int drawn = 0;
-  for (const MeshDraw& d : meshes) {
-    const GpuMesh& m = meshes_[static_cast<int>(d.mesh)];
-    // The bounding sphere in the world: the centre moves with the matrix, the radius grows with
-    // its largest axis scale.
-    const float scale = std::max({glm::length(glm::vec3(d.model[0])), glm::length(glm::vec3(d.model[1])),
-                                  glm::length(glm::vec3(d.model[2]))});
-    if (!frustum.intersectsSphere(glm::vec3(d.model[3]), m.radius * scale)) continue;
-    const glm::mat4 mvp = viewProjection * d.model;
-    glUniformMatrix4fv(uMvp_, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniformMatrix4fv(uModel_, 1, GL_FALSE, glm::value_ptr(d.model));
-    glUniform4fv(uColor_, 1, glm::value_ptr(d.color));
-    glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr);
-    ++drawn;
-  }
-  glDisable(GL_DEPTH_TEST);
-  return drawn;
 }
 
 void Renderer::drawUi(const UiBatch& batch, glm::vec2 screen) {

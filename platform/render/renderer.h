@@ -1,5 +1,11 @@
-// The OpenGL 3.3 renderer: a 3D pass (sky clear, sun and ambient light, distance fog, culled
-// primitive meshes) and the UI pass (a UiBatch of sprites and text on top).
+// The OpenGL 3.3 renderer: a 3D pass (sky clear, sun and ambient light with a shadow map,
+// distance fog; primitive meshes, glTF models with their skins posed, the static scenery's
+// merged chunks; all culled against the camera's frustum) and the UI pass (a UiBatch of sprites
+// and text on top).
+//
+// The sun's shadow map is one cascade: a square depth map fitted around the part of the main
+// camera's view nearer than Environment::shadowDistance, snapped to whole texels so that it
+// does not shimmer as the camera moves. What lies beyond it is lit without shadow.
 //
 // `Renderer::create` needs a current OpenGL 3.3 core context (window.h). It compiles its
 // shaders, makes the primitive meshes and bakes the UI font once; it gives null with one line
@@ -20,6 +26,8 @@
 
 #include "platform/render/font.h"
 #include "platform/render/mesh.h"
+#include "platform/render/model.h"
+#include "platform/render/static_batch.h"
 #include "platform/render/ui_batch.h"
 
 namespace platform::render {
@@ -28,6 +36,29 @@ struct SpriteTexture {
   uint32_t texture = 0;  // 0: not loaded (drawn plain)
   glm::vec2 size{0, 0};
   SliceBorder border;
+};
+
+// A model to draw: its CPU data (kept alive by its owner while drawn), where, a colour that
+// multiplies its parts' own, a texture that replaces theirs (0: their own), and the time its
+// first animation is posed at.
+struct ModelDraw {
+  const ModelData* model = nullptr;
+  glm::mat4 matrix{1.0f};
+  glm::vec4 color{1, 1, 1, 1};
+  uint32_t texture = 0;
+  double time = 0;
+};
+
+// How each static chunk looks this frame (its material's colour and texture), by chunk index.
+struct ChunkLook {
+  glm::vec4 color{1, 1, 1, 1};
+  uint32_t texture = 0;
+};
+
+struct WorldDraws {
+  std::span<const MeshDraw> meshes;
+  std::span<const ModelDraw> models;
+  std::span<const ChunkLook> chunks;  // one per chunk given to setStaticChunks; fewer: the rest skipped
 };
 
 class Renderer {
@@ -39,8 +70,19 @@ class Renderer {
 
   // Sets the viewport and clears colour and depth to the sky.
   void begin(glm::ivec2 framebuffer, const Environment& environment);
-  // Draws the meshes seen by `camera`; returns how many passed the frustum test.
-  int drawWorld(const CameraView& camera, const Environment& environment, std::span<const MeshDraw> meshes);
+  // Draws what `camera` sees of `draws` and the static chunks, with the sun's shadows; returns
+  // how many meshes, models and chunks passed the frustum test.
+  int drawWorld(const CameraView& camera, const Environment& environment, const WorldDraws& draws);
+  int drawWorld(const CameraView& camera, const Environment& environment, std::span<const MeshDraw> meshes) {
+    return drawWorld(camera, environment, WorldDraws{meshes, {}, {}});
+  }
+  // Replaces the static scenery's chunks with GPU copies of these.
+  void setStaticChunks(std::span<const BatchChunk> chunks);
+  size_t staticChunkCount() const { return chunks_.size(); }
+  // Draw calls of the last drawWorld, shadow pass included.
+  int drawCalls() const { return drawCalls_; }
+  // A texture of these RGBA pixels (top row first), kept for the renderer's life.
+  uint32_t textureOf(const ModelImage& image);
   // Draws the batch over everything (no depth test, alpha blended). `screen` is the size the
   // batch's coordinates are in.
   void drawUi(const UiBatch& batch, glm::vec2 screen);
@@ -54,22 +96,46 @@ class Renderer {
  private:
   explicit Renderer(FontAtlas font) : font_(std::move(font)) {}
   bool setUp(std::string* error);
+  bool setUpWorld(std::string* error);
+  void tearDownWorld();
 
   struct GpuMesh {
     uint32_t vao = 0, vbo = 0, ibo = 0;
     int32_t indexCount = 0;
     float radius = 0;
+    glm::vec3 center{0.0f};
   };
+  struct GpuModel {
+    std::vector<GpuMesh> parts;
+    std::vector<uint32_t> textures;  // by part; 0 none
+  };
+  // The world program's uniforms, for the lit pass and the depth-only shadow pass.
+  struct WorldProgram {
+    uint32_t id = 0;
+    int32_t viewProjection = -1, model = -1, normal = -1, skinned = -1, joints = -1, color = -1, texture = -1,
+            flipV = -1, sun = -1, sunColor = -1, ambient = -1, eye = -1, fog = -1, sky = -1, light = -1, shadow = -1,
+            shadowOn = -1, texel = -1;
+  };
+  enum class Pass { Shadow, Lit };
+  const GpuModel& gpuModel(const ModelData& model);
+  int drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws);
+  void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
+                uint32_t texture, bool flipV, bool lit);
+  glm::mat4 fitShadow(const CameraView& camera, const Environment& environment) const;
   std::filesystem::path artDir_;
   FontAtlas font_;
   uint32_t fontTexture_ = 0, whiteTexture_ = 0;
   uint32_t uiProgram_ = 0, uiVao_ = 0, uiVbo_ = 0;
   size_t uiCapacity_ = 0;  // vertices the UI buffer holds
   int32_t uiScreen_ = -1, uiAlphaOnly_ = -1;
-  uint32_t meshProgram_ = 0;
-  int32_t uMvp_ = -1, uModel_ = -1, uColor_ = -1, uSun_ = -1, uSunColor_ = -1, uAmbient_ = -1, uEye_ = -1,
-          uFog_ = -1, uSky_ = -1;
+  WorldProgram lit_, depth_;
+  uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
   GpuMesh meshes_[static_cast<int>(Primitive::Count)];
+  std::vector<GpuMesh> chunks_;
+  std::map<const ModelData*, GpuModel> models_;
+  std::vector<uint32_t> imageTextures_;
+  std::vector<glm::mat4> globals_;  // a model's node matrices while it is drawn; only grows
+  int drawCalls_ = 0;
   std::map<std::string, SpriteTexture, std::less<>> sprites_;
 };
 

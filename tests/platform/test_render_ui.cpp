@@ -345,18 +345,4 @@ TEST(RenderCulling, SpheresOutsideTheFrustumAreCulled) {
         << c.center.x << "," << c.center.y << "," << c.center.z << " r" << c.radius;
 }
 
-TEST(RenderMeshes, PrimitivesAreClosedAndTheirBoundsHoldEveryVertex) {
-  using platform::render::Primitive;
-  for (Primitive p : {Primitive::Box, Primitive::Plane, Primitive::Cylinder, Primitive::Sphere}) {
-    const auto mesh = platform::render::primitiveMesh(p);
-    ASSERT_FALSE(mesh.indices.empty());
-    EXPECT_EQ(mesh.indices.size() % 3, 0u);
-    for (uint32_t i : mesh.indices) ASSERT_LT(i, mesh.vertices.size());
-    for (const auto& v : mesh.vertices) {
-      EXPECT_LE(glm::length(v.position), mesh.radius + 1e-4f);
-      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
-    }
-  }
-}
-
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/core/assets.h"
 #include "platform/net/image.h"
 #include "platform/render/camera.h"
+#include "platform/render/render_data.h"
 #include "platform/render/render_module.h"
 #include "platform/runtime/runtime.h"
 #include "tests/support/temp_dir.h"
@@ -39,6 +40,19 @@ class RenderWorld : public ::testing::Test {
     auto* node = platform::Node::create(name);
     node->setEulerAngles({0, yawDegrees, 0});
     return node->addComponent<platform::render::Camera>();
+  }
+  // A renderer of `mesh` at `at` drawing its own material of `colour`.
+  platform::MeshRenderer* renderer(const char* mesh, glm::vec3 at, platform::Color colour) {
+    auto* node = platform::Node::create(mesh);
+    node->setPosition(at);
+    auto* r = node->addComponent<platform::MeshRenderer>();
+    r->mesh = mesh;
+    r->material().color = colour;
+    return r;
+  }
+  void flatLight() {
+    render_->environment.ambient = {1, 1, 1};
+    render_->environment.sunColor = {0, 0, 0};
   }
   static MeshDraw box(glm::vec3 at, glm::vec4 colour, float size = 2) {
     return {Primitive::Box, glm::scale(glm::translate(glm::mat4(1), at), glm::vec3(size)), colour};
@@ -85,6 +99,52 @@ TEST_F(RenderWorld, FogFadesDistantMeshesToTheSky) {
   EXPECT_EQ(centre(), glm::ivec3(0, 0, 0));  // nearer than the fog's start
   render_->meshes = {box({0, 0, 400}, {0, 0, 0, 1}, 60)};
   EXPECT_EQ(centre(), glm::ivec3(255, 255, 255));  // past its end: all sky
+}
+
+TEST_F(RenderWorld, MeshRenderersDrawTheirMaterialWhereTheirNodeIs) {
+  flatLight();
+  camera("Eye", 0)->node()->setTag("MainCamera");
+  auto* capsule = renderer("capsule", {0, 0, 5}, {0, 1, 0, 1});
+  EXPECT_EQ(centre(), glm::ivec3(0, 255, 0));
+  // Still for a few frames: merged into the static scenery, drawn the same.
+  for (int i = 0; i < 4; ++i) centre();
+  EXPECT_EQ(render_->world().staticCount(), 1);
+  EXPECT_EQ(centre(), glm::ivec3(0, 255, 0));
+  capsule->material().color = {1, 1, 0, 1};  // its own material, repainted
+  EXPECT_EQ(centre(), glm::ivec3(255, 255, 0));
+  // Moved aside, it leaves the middle to the sky.
+  capsule->node()->setPosition({5, 0, 5});
+  EXPECT_EQ(centre(), glm::ivec3(143, 189, 230));
+  capsule->node()->setPosition({0, 0, 5});
+  capsule->setEnabled(false);
+  EXPECT_EQ(centre(), glm::ivec3(143, 189, 230));
+}
+
+TEST_F(RenderWorld, ASkinnedModelDrawsItsPartsColours) {
+  flatLight();
+  camera("Eye", 0)->node()->setTag("MainCamera");
+  auto* node = renderer("models/person", {0, -1.2f, 3}, {1, 1, 1, 1})->node();
+  // Seen from behind at chest height: the shirt (0.2, 0.45, 0.8).
+  EXPECT_EQ(centre(), glm::ivec3(51, 115, 204));
+  node->setPosition({0, -1.7f, 3});  // lower: the head
+  EXPECT_EQ(centre(), glm::ivec3(237, 194, 158));
+}
+
+TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
+  render_->environment.ambient = {0.2f, 0.2f, 0.2f};
+  render_->environment.sunColor = {0.8f, 0.8f, 0.8f};
+  render_->environment.sunDirection = {0, -1, 0};
+  // Looking down at the ground's origin; a box floats above it, out of the line of sight.
+  auto* eye = camera("Eye", 0)->node();
+  eye->setTag("MainCamera");
+  eye->setPosition({0, 10, -10});
+  eye->lookAt({0, 0, 0});
+  auto* ground = renderer("plane", {0, 0, 0}, {1, 1, 1, 1});
+  ground->node()->setLocalScale({4, 1, 4});
+  renderer("box", {0, 3, 0}, {1, 0, 0, 1});
+  EXPECT_EQ(centre(), glm::ivec3(51, 51, 51)) << "in the box's shadow: ambient only";
+  render_->environment.shadows = false;
+  EXPECT_EQ(centre(), glm::ivec3(255, 255, 255)) << "without the shadow map: sun and ambient";
 }
 
 }  // namespace

@@ -1,0 +1,373 @@
+// The renderer's 3D pass: the world program, the primitive and model meshes on the GPU, the
+// static chunks, and the sun's shadow map.
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+#include <glm/matrix.hpp>
+
+#include "gl_internal.h"
+#include "platform/render/renderer.h"
+
+namespace platform::render {
+
+namespace {
+constexpr const char* kWorldVertex = R"(#version 330 core
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+uniform int uSkinned;
+uniform mat4 uJoints[64];
+uniform mat4 uLight;
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+out vec3 vNormal;
+out vec3 vWorld;
+out vec2 vUv;
+out vec4 vLight;
+void main() {
+  vec4 local = vec4(aPos, 1.0);
+  vec3 normal = aNormal;
+  if (uSkinned != 0) {
+    mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)] +
+                aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
+    local = skin * local;
+    normal = mat3(skin) * normal;
+  }
+  vec4 world = uModel * local;
+  gl_Position = uViewProjection * world;
+  vWorld = world.xyz;
+  vNormal = uNormal * normal;
+  vUv = aUv;
+  vLight = uLight * world;
+})";
+constexpr const char* kWorldFragment = R"(#version 330 core
+uniform vec4 uColor;
+uniform sampler2D uTexture;
+uniform int uFlipV;
+uniform vec3 uSun;
+uniform vec3 uSunColor;
+uniform vec3 uAmbient;
+uniform vec3 uEye;
+uniform vec2 uFog;
+uniform vec3 uSky;
+uniform sampler2DShadow uShadow;
+uniform int uShadowOn;
+uniform float uTexel;
+in vec3 vNormal;
+in vec3 vWorld;
+in vec2 vUv;
+in vec4 vLight;
+out vec4 outColor;
+float sunlight(vec3 n) {
+  if (uShadowOn == 0) return 1.0;
+  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  // Four taps of the hardware's 2 x 2 comparison: soft edges without acne.
+  float bias = uTexel * 1.5;
+  float s = 0.0;
+  s += texture(uShadow, vec3(p.xy + vec2(-0.5, -0.5) * uTexel, p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(0.5, -0.5) * uTexel, p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(-0.5, 0.5) * uTexel, p.z - bias));
+  s += texture(uShadow, vec3(p.xy + vec2(0.5, 0.5) * uTexel, p.z - bias));
+  return s * 0.25;
+}
+void main() {
+  vec3 n = normalize(vNormal);
+  float facing = max(dot(n, -uSun), 0.0);
+  float lit = facing > 0.0 ? facing * sunlight(n) : 0.0;
+  vec4 t = texture(uTexture, uFlipV != 0 ? vec2(vUv.x, 1.0 - vUv.y) : vUv);
+  vec3 c = uColor.rgb * t.rgb * (uAmbient + uSunColor * lit);
+  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uEye));
+  outColor = vec4(mix(c, uSky, fog), uColor.a * t.a);
+})";
+constexpr const char* kDepthFragment = R"(#version 330 core
+void main() {})";
+
+template <class Vertex>
+void uploadMesh(GLuint& vao, GLuint& vbo, GLuint& ibo, const std::vector<Vertex>& vertices,
+                const std::vector<uint32_t>& indices) {
+  glGenVertexArrays(1, &vao);
+  glGenBuffers(1, &vbo);
+  glGenBuffers(1, &ibo);
+  glBindVertexArray(vao);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+               GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(uint32_t)), indices.data(),
+               GL_STATIC_DRAW);
+  const auto attribute = [](GLuint index, GLint size, size_t offset) {
+    glEnableVertexAttribArray(index);
+    glVertexAttribPointer(index, size, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offset));
+  };
+  attribute(0, 3, offsetof(Vertex, position));
+  attribute(1, 3, offsetof(Vertex, normal));
+  attribute(2, 2, offsetof(Vertex, uv));
+  if constexpr (requires(Vertex v) { v.weights; }) {
+    attribute(3, 4, offsetof(Vertex, joints));
+    attribute(4, 4, offsetof(Vertex, weights));
+  }
+  glBindVertexArray(0);
+}
+
+void deleteMesh(uint32_t& vao, uint32_t& vbo, uint32_t& ibo) {
+  glDeleteBuffers(1, &vbo);
+  glDeleteBuffers(1, &ibo);
+  glDeleteVertexArrays(1, &vao);
+  vao = vbo = ibo = 0;
+}
+
+glm::mat3 normalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(glm::mat3(m))); }
+}  // namespace
+
+bool Renderer::setUpWorld(std::string* error) {
+  lit_.id = gl::program(kWorldVertex, kWorldFragment, error);
+  depth_.id = lit_.id ? gl::program(kWorldVertex, kDepthFragment, error) : 0;
+  if (!lit_.id || !depth_.id) return false;
+  for (WorldProgram* p : {&lit_, &depth_}) {
+    const auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
+    p->viewProjection = at("uViewProjection");
+    p->model = at("uModel");
+    p->normal = at("uNormal");
+    p->skinned = at("uSkinned");
+    p->joints = at("uJoints");
+    p->color = at("uColor");
+    p->texture = at("uTexture");
+    p->flipV = at("uFlipV");
+    p->sun = at("uSun");
+    p->sunColor = at("uSunColor");
+    p->ambient = at("uAmbient");
+    p->eye = at("uEye");
+    p->fog = at("uFog");
+    p->sky = at("uSky");
+    p->light = at("uLight");
+    p->shadow = at("uShadow");
+    p->shadowOn = at("uShadowOn");
+    p->texel = at("uTexel");
+  }
+  for (int i = 0; i < static_cast<int>(Primitive::Count); ++i) {
+    const MeshData data = primitiveMesh(static_cast<Primitive>(i));
+    GpuMesh& m = meshes_[i];
+    uploadMesh(m.vao, m.vbo, m.ibo, data.vertices, data.indices);
+    m.indexCount = static_cast<int32_t>(data.indices.size());
+    m.radius = data.radius;
+  }
+  glGenTextures(1, &shadowTexture_);
+  glGenFramebuffers(1, &shadowFbo_);
+  return true;
+}
+
+void Renderer::tearDownWorld() {
+  for (GpuMesh& m : meshes_) deleteMesh(m.vao, m.vbo, m.ibo);
+  for (GpuMesh& m : chunks_) deleteMesh(m.vao, m.vbo, m.ibo);
+  for (auto& [data, model] : models_)
+    for (GpuMesh& m : model.parts) deleteMesh(m.vao, m.vbo, m.ibo);
+  for (uint32_t t : imageTextures_) glDeleteTextures(1, &t);
+  glDeleteFramebuffers(1, &shadowFbo_);
+  glDeleteTextures(1, &shadowTexture_);
+  glDeleteProgram(lit_.id);
+  glDeleteProgram(depth_.id);
+}
+
+void Renderer::setStaticChunks(std::span<const BatchChunk> chunks) {
+  for (GpuMesh& m : chunks_) deleteMesh(m.vao, m.vbo, m.ibo);
+  chunks_.clear();
+  for (const BatchChunk& c : chunks) {
+    GpuMesh& m = chunks_.emplace_back();
+    uploadMesh(m.vao, m.vbo, m.ibo, c.vertices, c.indices);
+    m.indexCount = static_cast<int32_t>(c.indices.size());
+    m.radius = c.radius;
+    m.center = c.center;
+  }
+}
+
+uint32_t Renderer::textureOf(const ModelImage& image) {
+  const uint32_t t = gl::texture(image.width, image.height, GL_RGBA, image.rgba.data(), true);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  imageTextures_.push_back(t);
+  return t;
+}
+
+const Renderer::GpuModel& Renderer::gpuModel(const ModelData& data) {
+  if (auto it = models_.find(&data); it != models_.end()) return it->second;
+  GpuModel model;
+  std::vector<uint32_t> images(data.images.size(), 0);
+  for (const ModelPart& part : data.parts) {
+    GpuMesh& m = model.parts.emplace_back();
+    uploadMesh(m.vao, m.vbo, m.ibo, part.vertices, part.indices);
+    m.indexCount = static_cast<int32_t>(part.indices.size());
+    uint32_t texture = 0;
+    if (part.image >= 0) {
+      uint32_t& t = images[static_cast<size_t>(part.image)];
+      if (!t) t = textureOf(data.images[static_cast<size_t>(part.image)]);
+      texture = t;
+    }
+    model.textures.push_back(texture);
+  }
+  return models_.emplace(&data, std::move(model)).first->second;
+}
+
+void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
+                        uint32_t texture, bool flipV, bool lit) {
+  glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
+  if (lit) {
+    const glm::mat3 normal = normalMatrix(model);
+    glUniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
+    glUniform4fv(p.color, 1, glm::value_ptr(color));
+    glUniform1i(p.flipV, flipV ? 1 : 0);
+    glBindTexture(GL_TEXTURE_2D, texture ? texture : whiteTexture_);
+  }
+  glBindVertexArray(mesh.vao);
+  glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+  ++drawCalls_;
+}
+
+int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws) {
+  const Frustum frustum = Frustum::fromViewProjection(viewProjection);
+  const bool lit = pass == Pass::Lit;
+  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+  glUniform1i(p.skinned, 0);
+  glActiveTexture(GL_TEXTURE0);
+  int drawn = 0;
+  const glm::mat4 identity(1.0f);
+  for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i) {
+    const GpuMesh& c = chunks_[i];
+    if (!frustum.intersectsSphere(c.center, c.radius)) continue;
+    drawMesh(p, c, identity, draws.chunks[i].color, draws.chunks[i].texture, true, lit);
+    ++drawn;
+  }
+  for (const MeshDraw& d : draws.meshes) {
+    const GpuMesh& m = meshes_[static_cast<int>(d.mesh)];
+    if (!frustum.intersectsSphere(glm::vec3(d.model[3]), worldRadius(d.model, m.radius))) continue;
+    drawMesh(p, m, d.model, d.color, d.texture, true, lit);
+    ++drawn;
+  }
+  for (const ModelDraw& d : draws.models) {
+    if (!d.model || !frustum.intersectsSphere(glm::vec3(d.matrix[3]), worldRadius(d.matrix, d.model->radius)))
+      continue;
+    ++drawn;
+    const ModelData& data = *d.model;
+    const GpuModel& gpu = gpuModel(data);
+    if (globals_.size() < data.nodes.size()) globals_.resize(data.nodes.size());
+    poseModel(data, d.time, globals_);
+    std::array<glm::mat4, kMaxJoints> joints;
+    for (size_t i = 0; i < data.parts.size(); ++i) {
+      const ModelPart& part = data.parts[i];
+      const glm::vec4 color = d.color * part.color;
+      const uint32_t texture = d.texture ? d.texture : gpu.textures[i];
+      if (part.skin >= 0) {
+        const size_t count = data.skins[static_cast<size_t>(part.skin)].joints.size();
+        jointMatrices(data, part.skin, globals_, joints);
+        glUniform1i(p.skinned, 1);
+        glUniformMatrix4fv(p.joints, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(joints[0]));
+        drawMesh(p, gpu.parts[i], d.matrix, color, texture, d.texture != 0, lit);
+        glUniform1i(p.skinned, 0);
+      } else {
+        drawMesh(p, gpu.parts[i], d.matrix * globals_[static_cast<size_t>(part.node)], color, texture, d.texture != 0,
+                 lit);
+      }
+    }
+  }
+  glBindVertexArray(0);
+  return drawn;
+}
+
+glm::mat4 Renderer::fitShadow(const CameraView& camera, const Environment& env) const {
+  // The corners of the view out to the shadow distance, in the world.
+  const glm::mat4 toWorld = glm::inverse(camera.view);
+  const float sx = 1.0f / camera.projection[0][0], sy = 1.0f / camera.projection[1][1];
+  std::array<glm::vec3, 8> corners;
+  int k = 0;
+  for (float d : {0.1f, env.shadowDistance})
+    for (float x : {-1.0f, 1.0f})
+      for (float y : {-1.0f, 1.0f}) corners[k++] = glm::vec3(toWorld * glm::vec4(x * sx * d, y * sy * d, -d, 1.0f));
+  glm::vec3 center(0.0f);
+  for (const glm::vec3& c : corners) center += c / 8.0f;
+  float radius = 0;
+  for (const glm::vec3& c : corners) radius = std::max(radius, glm::length(c - center));
+  radius = std::ceil(radius);
+  const glm::vec3 sun = glm::normalize(env.sunDirection);
+  const glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
+  // Casters up to 150 m towards the sun (tall buildings) still throw their shadow in.
+  const float back = radius + 150.0f;
+  glm::mat4 view = glm::lookAt(center - sun * back, center, up);
+  // Whole texels: the map moves with the camera in steps of one texel, so edges stay put.
+  const float texel = 2 * radius / static_cast<float>(env.shadowMapSize);
+  glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
+  const glm::vec2 snap = glm::vec2(origin) - glm::floor(glm::vec2(origin) / texel) * texel;
+  view = glm::translate(glm::mat4(1.0f), glm::vec3(-snap, 0)) * view;
+  return glm::ortho(-radius, radius, -radius, radius, 0.0f, back + radius) * view;
+}
+
+int Renderer::drawWorld(const CameraView& camera, const Environment& env, const WorldDraws& draws) {
+  drawCalls_ = 0;
+  glEnable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  const bool shadows = env.shadows && env.shadowMapSize > 0;
+  const glm::mat4 light = shadows ? fitShadow(camera, env) : glm::mat4(1.0f);
+  GLint viewport[4], target = 0;
+  glGetIntegerv(GL_VIEWPORT, viewport);
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);  // an offscreen context draws into its own
+  if (shadows) {
+    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+    GLint size = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size);
+    if (size != env.shadowMapSize) {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, env.shadowMapSize, env.shadowMapSize, 0,
+                   GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
+      glDrawBuffer(GL_NONE);
+      glReadBuffer(GL_NONE);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, env.shadowMapSize, env.shadowMapSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
+    glUseProgram(depth_.id);
+    drawScene(Pass::Shadow, depth_, light, draws);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+  }
+
+  glUseProgram(lit_.id);
+  const glm::vec3 sun = glm::normalize(env.sunDirection);
+  glUniform3fv(lit_.sun, 1, glm::value_ptr(sun));
+  glUniform3fv(lit_.sunColor, 1, glm::value_ptr(env.sunColor));
+  glUniform3fv(lit_.ambient, 1, glm::value_ptr(env.ambient));
+  glUniform3fv(lit_.eye, 1, glm::value_ptr(camera.eye));
+  glUniform2f(lit_.fog, env.fogStart, env.fogEnd);
+  glUniform3fv(lit_.sky, 1, glm::value_ptr(env.sky));
+  glUniformMatrix4fv(lit_.light, 1, GL_FALSE, glm::value_ptr(light));
+  glUniform1i(lit_.shadowOn, shadows ? 1 : 0);
+  glUniform1f(lit_.texel, shadows ? 1.0f / static_cast<float>(env.shadowMapSize) : 0.0f);
+  glUniform1i(lit_.texture, 0);
+  glUniform1i(lit_.shadow, 1);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, shadowTexture_);
+  glActiveTexture(GL_TEXTURE0);
+  const int drawn = drawScene(Pass::Lit, lit_, camera.projection * camera.view, draws);
+  glDisable(GL_DEPTH_TEST);
+  return drawn;
+}
+
+}  // namespace platform::render

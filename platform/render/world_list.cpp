@@ -1,0 +1,138 @@
+#include "platform/render/world_list.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/matrix.hpp>
+
+#include "platform/core/node.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics.h"
+#include "platform/render/render_data.h"
+
+namespace platform::render {
+
+namespace {
+glm::vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// The nearest node at or above `node` carrying a Rigidbody; null when none does.
+const Node* bodyNodeOf(const Node& node) {
+  for (const Node* n = &node; n; n = n->parent())
+    if (n->getComponent<Rigidbody>()) return n;
+  return nullptr;
+}
+
+glm::mat4 pose(const glm::vec3& position, const glm::quat& rotation) {
+  return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+}
+}  // namespace
+
+void WorldList::track(MeshRenderer* renderer) { entries_.push_back({Ref<MeshRenderer>(renderer)}); }
+
+glm::mat4 WorldList::drawnMatrix(const Node& node) const {
+  const glm::mat4 world = node.localToWorld();
+  const Node* body = bodyNodeOf(node);
+  auto* physics = body ? Engine::currentModule<PhysicsModule>() : nullptr;
+  glm::vec3 position;
+  glm::quat rotation;
+  if (!physics || !physics->interpolatedPose(*body, position, rotation)) return world;
+  // The body's drawn pose times the node's place relative to the body now.
+  return pose(position, rotation) * glm::inverse(pose(body->position(), body->rotation())) * world;
+}
+
+bool WorldList::unchanged(Entry& e, MeshRenderer& r, const glm::mat4& world) const {
+  return world == e.matrix && &r.drawnMaterial() == e.material && primitiveNamed(r.mesh).has_value();
+}
+
+const ModelData* WorldList::modelOf(Entry& e, MeshRenderer& r) {
+  if (e.mesh != r.mesh || !e.model) {
+    e.mesh = r.mesh;
+    auto* materials = Engine::currentModule<MaterialsModule>();
+    e.model = materials ? materials->model(r.mesh) : nullptr;
+  }
+  return e.model.get();
+}
+
+void WorldList::gather(std::span<const MeshDraw> extra, double time, const TextureOf& textureOf) {
+  meshes_.assign(extra.begin(), extra.end());
+  models_.clear();
+  // Renderers that are gone leave the list; a merged one takes its chunk with it.
+  std::erase_if(entries_, [this](const Entry& e) {
+    if (e.renderer) return false;
+    if (e.state == State::Static) rebuild_ = true;
+    return true;
+  });
+  for (Entry& e : entries_) {
+    MeshRenderer& r = *e.renderer.get();
+    const Node* node = r.node();
+    if (!node || !r.isActiveAndEnabled() || r.mesh.empty()) {
+      if (e.state == State::Static) rebuild_ = true;
+      if (e.state != State::Single) e.state = State::Settling, e.settled = 0;
+      continue;
+    }
+    const std::optional<Primitive> primitive = primitiveNamed(r.mesh);
+    if (e.state == State::Settling || e.state == State::Static) {
+      const glm::mat4 world = node->localToWorld();
+      const bool same = unchanged(e, r, world);
+      if (e.state == State::Static) {
+        if (same) continue;  // drawn in its chunk
+        e.state = State::Single;  // it moves or changed: drawn on its own from now on
+        rebuild_ = true;
+      } else if (!primitive || bodyNodeOf(*node)) {
+        e.state = State::Single;
+      } else if (same) {
+        if (++e.settled >= kSettleFrames) rebuild_ = true;
+      } else {
+        e.matrix = world;
+        e.material = &r.drawnMaterial();
+        e.settled = 0;
+      }
+    }
+    const Material& material = r.drawnMaterial();
+    const glm::vec4 color = toVec(material.color);
+    const uint32_t texture = textureOf(material);
+    if (primitive) {
+      meshes_.push_back({*primitive, drawnMatrix(*node), color, texture});
+    } else if (const ModelData* model = modelOf(e, r)) {
+      models_.push_back({model, drawnMatrix(*node), color, texture, time});
+    }
+  }
+  if (rebuild_) rebuild();
+  looks_.resize(chunkLeaders_.size());
+  for (size_t i = 0; i < chunkLeaders_.size(); ++i) {
+    MeshRenderer* leader = chunkLeaders_[i].get();
+    if (!leader) continue;  // rebuilt next frame
+    const Material& m = leader->drawnMaterial();
+    looks_[i] = {toVec(m.color), textureOf(m)};
+  }
+}
+
+void WorldList::rebuild() {
+  rebuild_ = false;
+  std::vector<BatchItem> items;
+  std::vector<Entry*> members;
+  for (Entry& e : entries_) {
+    const bool ready = e.state == State::Static || (e.state == State::Settling && e.settled >= kSettleFrames);
+    if (!ready) continue;
+    MeshRenderer& r = *e.renderer.get();
+    if (!r.isActiveAndEnabled() || !r.node()) continue;
+    e.state = State::Static;
+    items.push_back({*primitiveNamed(r.mesh), e.matrix, e.material});
+    members.push_back(&e);
+  }
+  // The settled ones that just joined were drawn on their own this frame; from the next they
+  // are in their chunks.
+  pending_ = buildStaticBatches(items);
+  chunkLeaders_.clear();
+  for (const BatchChunk& c : pending_) chunkLeaders_.push_back(members[static_cast<size_t>(c.members.front())]->renderer);
+  staticCount_ = static_cast<int>(items.size());
+  chunksChanged_ = true;
+}
+
+bool WorldList::takeChunks(std::vector<BatchChunk>& out) {
+  if (!chunksChanged_) return false;
+  chunksChanged_ = false;
+  out = std::move(pending_);
+  pending_.clear();
+  return true;
+}
+
+}  // namespace platform::render

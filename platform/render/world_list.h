@@ -1,0 +1,87 @@
+// What the 3D pass draws of the scenes' MeshRenderers each frame, kept on the CPU so it is
+// tested without a display.
+//
+// Every MeshRenderer made while a RenderModule is attached is tracked here. Each frame
+// `gather` sorts the live, active and enabled ones into:
+//   - STATIC scenery: a primitive whose node has no Rigidbody on it or above it, and which has
+//     kept its world matrix and drawn material for kSettleFrames frames. The static renderers
+//     are merged per material and cell into chunks (static_batch.h) once; `takeChunks` hands
+//     a new set to the renderer. A merged renderer that moves, changes material or mesh, is
+//     disabled or destroyed leaves the merge (a mover is drawn on its own from then on) and the
+//     chunks are rebuilt, so what is drawn always matches the scene.
+//   - single draws: everything else, primitives as MeshDraws, models as ModelDraws posed at the
+//     scaled time. A renderer below a dynamic Rigidbody is drawn at the physics interpolation:
+//     its body's pose between the last two fixed steps (PhysicsModule::interpolatedPose),
+//     carried to the renderer's node by the node's place relative to the body.
+// Colours and textures are read from each renderer's drawn material every frame, so a repainted
+// shared material shows at once, merged or not. Nothing is allocated per frame once the lists
+// are warm, except when the static merge is rebuilt.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/core/object.h"
+#include "platform/render/mesh.h"
+#include "platform/render/renderer.h"
+#include "platform/render/static_batch.h"
+
+namespace platform {
+class MeshRenderer;
+struct Material;
+class Node;
+}  // namespace platform
+
+namespace platform::render {
+
+constexpr int kSettleFrames = 2;
+
+class WorldList {
+ public:
+  // The GL texture of a material's main texture (0 when it has none or can't be loaded).
+  using TextureOf = std::function<uint32_t(const Material&)>;
+
+  void track(MeshRenderer* renderer);
+  // This frame's draws (`extra` first among the single meshes), at scaled time `time`.
+  void gather(std::span<const MeshDraw> extra, double time, const TextureOf& textureOf);
+  WorldDraws draws() const { return {meshes_, models_, looks_}; }
+
+  // The chunks merged since the last call (then given to Renderer::setStaticChunks); false when
+  // the merge did not change.
+  bool takeChunks(std::vector<BatchChunk>& out);
+  // What the merge holds: how many renderers, in how many chunks.
+  int staticCount() const { return staticCount_; }
+  size_t chunkCount() const { return chunkLeaders_.size(); }
+  size_t tracked() const { return entries_.size(); }
+
+ private:
+  enum class State : uint8_t { Settling, Static, Single };
+  struct Entry {
+    Ref<MeshRenderer> renderer;
+    State state = State::Settling;
+    int settled = 0;                    // frames unchanged while settling
+    glm::mat4 matrix{1.0f};             // the world matrix when last seen (settling, static)
+    const Material* material = nullptr;  // the drawn material when merged
+    std::string mesh;                   // the mesh name the model below was found by
+    std::shared_ptr<const ModelData> model;
+  };
+  bool unchanged(Entry& e, MeshRenderer& r, const glm::mat4& world) const;
+  void rebuild();
+  glm::mat4 drawnMatrix(const Node& node) const;
+  const ModelData* modelOf(Entry& e, MeshRenderer& r);
+
+  std::vector<Entry> entries_;
+  std::vector<MeshDraw> meshes_;
+  std::vector<ModelDraw> models_;
+  std::vector<ChunkLook> looks_;
+  std::vector<Ref<MeshRenderer>> chunkLeaders_;  // a member of each chunk, whose material it draws
+  std::vector<BatchChunk> pending_;
+  bool chunksChanged_ = false;
+  bool rebuild_ = false;
+  int staticCount_ = 0;
+};
+
+}  // namespace platform::render

@@ -1,0 +1,356 @@
+// The 3D pass's CPU side, without a display: the primitive meshes, the static merge and how
+// renderers move in and out of it, the physics interpolation of drawn bodies, glTF models
+// (textured, skinned, animated) and the load errors of a bad mesh name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "platform/core/scene.h"
+#include "platform/core/scene_data.h"
+#include "platform/physics/colliders.h"
+#include "platform/physics/physics.h"
+#include "platform/render/mesh.h"
+#include "platform/render/model.h"
+#include "platform/render/render_data.h"
+#include "platform/render/static_batch.h"
+#include "platform/render/world_list.h"
+#include "tests/platform/core_fixtures.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using namespace platform::render;
+namespace fs = std::filesystem;
+
+fs::path sourceModel(const char* name) { return fs::path(BUSDUTY_SOURCE_DIR) / "assets/models" / name; }
+
+// ---- primitives -----------------------------------------------------------------------------
+
+TEST(RenderPrimitives, EveryPrimitiveIsClosedOutwardFacingAndWithinItsBounds) {
+  const struct {
+    const char* name;
+    glm::vec3 half;  // the extent along each axis
+  } cases[] = {{"box", {0.5f, 0.5f, 0.5f}},      {"plane", {5, 0, 5}},          {"cylinder", {0.5f, 1, 0.5f}},
+               {"sphere", {0.5f, 0.5f, 0.5f}}, {"capsule", {0.5f, 1.0f, 0.5f}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto kind = primitiveNamed(c.name);
+    ASSERT_TRUE(kind);
+    const MeshData m = primitiveMesh(*kind);
+    ASSERT_FALSE(m.indices.empty());
+    ASSERT_EQ(m.indices.size() % 3, 0u);
+    glm::vec3 lo(1e9f), hi(-1e9f);
+    for (const MeshVertex& v : m.vertices) {
+      lo = glm::min(lo, v.position);
+      hi = glm::max(hi, v.position);
+      EXPECT_NEAR(glm::length(v.normal), 1.0f, 1e-4f);
+      EXPECT_LE(glm::length(v.position), m.radius + 1e-4f) << "inside the bounding sphere";
+      EXPECT_TRUE(v.uv.x >= 0 && v.uv.x <= 1 && v.uv.y >= 0 && v.uv.y <= 1);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+      EXPECT_NEAR(hi[axis], c.half[axis], 1e-4f);
+      EXPECT_NEAR(lo[axis], -c.half[axis], 1e-4f);
+    }
+    // Counter-clockwise seen from outside: each triangle's face normal agrees with its vertices'.
+    for (size_t i = 0; i < m.indices.size(); i += 3) {
+      ASSERT_LT(std::max({m.indices[i], m.indices[i + 1], m.indices[i + 2]}), m.vertices.size());
+      const MeshVertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]], &d = m.vertices[m.indices[i + 2]];
+      const glm::vec3 face = glm::cross(b.position - a.position, d.position - a.position);
+      if (glm::length(face) < 1e-7f) continue;  // the poles' slivers
+      EXPECT_GT(glm::dot(face, a.normal + b.normal + d.normal), 0.0f) << "triangle " << i / 3;
+    }
+  }
+  EXPECT_FALSE(primitiveNamed("cube"));
+  EXPECT_FALSE(primitiveNamed("Box")) << "names are matched exactly, as scene data writes them";
+}
+
+TEST(RenderPrimitives, TheCapsuleIsACylinderBetweenTwoHalfSpheres) {
+  const MeshData m = primitiveMesh(Primitive::Capsule);
+  EXPECT_FLOAT_EQ(m.radius, 1.0f);
+  for (const MeshVertex& v : m.vertices) {
+    // Every point lies 0.5 from the axis segment y = -0.5 .. 0.5, and its normal points away.
+    const glm::vec3 axis(0, std::clamp(v.position.y, -0.5f, 0.5f), 0);
+    EXPECT_NEAR(glm::length(v.position - axis), 0.5f, 1e-4f);
+    EXPECT_NEAR(glm::dot(v.normal, glm::normalize(v.position - axis)), 1.0f, 1e-3f);
+  }
+}
+
+// ---- the static merge --------------------------------------------------------------------
+
+glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1)) { return glm::scale(glm::translate(glm::mat4(1), p), scale); }
+
+TEST(StaticBatches, MergePerMaterialAndCellInWorldSpace) {
+  const int a = 0, b = 0;
+  const BatchItem items[] = {{Primitive::Box, at({1, 0, 1}, {2, 4, 2}), &a},
+                             {Primitive::Box, at({200, 0, 5}), &a},
+                             {Primitive::Sphere, at({3, 1, 3}), &b},
+                             {Primitive::Box, at({10, 2, 10}), &a}};
+  const auto chunks = buildStaticBatches(items, 64);
+  ASSERT_EQ(chunks.size(), 3u);
+  // The first key's cells in order, then the second key.
+  EXPECT_EQ(chunks[0].key, &a);
+  EXPECT_EQ(chunks[0].members, (std::vector<int>{0, 3}));
+  EXPECT_EQ(chunks[1].members, (std::vector<int>{1}));
+  EXPECT_EQ(chunks[2].key, &b);
+  EXPECT_EQ(chunks[2].members, (std::vector<int>{2}));
+
+  const MeshData box = primitiveMesh(Primitive::Box);
+  ASSERT_EQ(chunks[0].vertices.size(), 2 * box.vertices.size());
+  EXPECT_EQ(chunks[0].indices.size(), 2 * box.indices.size());
+  EXPECT_EQ(chunks[0].indices[box.indices.size()], box.indices[0] + box.vertices.size()) << "the second member's indices follow";
+  for (size_t i = 0; i < box.vertices.size(); ++i) {
+    const glm::vec3 want = glm::vec3(items[0].model * glm::vec4(box.vertices[i].position, 1));
+    EXPECT_LT(glm::length(chunks[0].vertices[i].position - want), 1e-5f);
+    EXPECT_LT(glm::length(chunks[0].vertices[i].normal - box.vertices[i].normal), 1e-5f) << "unit normals after scaling";
+  }
+  // Each chunk's sphere holds its vertices and is not much larger than they are.
+  for (const BatchChunk& c : chunks) {
+    float far = 0;
+    for (const MeshVertex& v : c.vertices) far = std::max(far, glm::length(v.position - c.center));
+    EXPECT_FLOAT_EQ(c.radius, far);
+  }
+  EXPECT_NEAR(chunks[1].center.x, 200, 1e-4f);
+  EXPECT_NEAR(chunks[1].radius, std::sqrt(0.75f), 1e-4f);
+}
+
+TEST(StaticBatches, AFullChunkSplitsAndKeepsEveryMember) {
+  const int key = 0;
+  std::vector<BatchItem> items;
+  for (int i = 0; i < 3000; ++i) items.push_back({Primitive::Box, at({float(i % 50), 0, float(i / 50)}), &key});
+  const auto chunks = buildStaticBatches(items, 1000);
+  ASSERT_EQ(chunks.size(), 2u);
+  size_t members = 0;
+  for (const BatchChunk& c : chunks) {
+    EXPECT_LE(c.vertices.size(), kMaxChunkVertices);
+    members += c.members.size();
+  }
+  EXPECT_EQ(members, items.size());
+}
+
+// ---- what the world list draws ------------------------------------------------------------
+
+struct Scenery : ::testing::Test {
+  coretest::CoreEngine e;
+  WorldList list;
+  int texturesAsked = 0;
+
+  platform::MeshRenderer* renderer(const char* name, const char* mesh, glm::vec3 p, const char* material = "bus_body",
+                                   platform::Node* parent = nullptr) {
+    auto* node = platform::Node::create(name, parent);
+    node->setPosition(p);
+    auto* r = node->addComponent<platform::MeshRenderer>();
+    r->mesh = mesh;
+    r->materialName = material;
+    list.track(r);
+    return r;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i)
+      list.gather({}, 0, [this](const platform::Material& m) -> uint32_t {
+        ++texturesAsked;
+        return m.mainTexture ? 7 : 0;
+      });
+  }
+};
+
+TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
+  auto* a = renderer("A", "box", {0, 0, 0});
+  auto* b = renderer("B", "box", {2, 0, 0});
+  renderer("C", "capsule", {4, 0, 0}, "");  // its own material: a chunk of its own
+  std::vector<BatchChunk> chunks;
+
+  frames(1);
+  EXPECT_EQ(list.draws().meshes.size(), 3u) << "drawn one by one while they settle";
+  EXPECT_FALSE(list.takeChunks(chunks));
+  frames(kSettleFrames);
+  EXPECT_EQ(list.staticCount(), 3);
+  ASSERT_TRUE(list.takeChunks(chunks));
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body";
+  frames(1);
+  EXPECT_TRUE(list.draws().meshes.empty()) << "merged: drawn in their chunks only";
+  ASSERT_EQ(list.draws().chunks.size(), 2u);
+  EXPECT_EQ(list.draws().chunks[0].color, glm::vec4(1, 0.5f, 0, 1));
+  EXPECT_EQ(list.draws().chunks[0].texture, 7u);
+
+  // A repainted shared material shows in its chunk at once, without a new merge.
+  a->sharedMaterial().color = {0, 0, 1, 1};
+  frames(1);
+  EXPECT_EQ(list.draws().chunks[0].color, glm::vec4(0, 0, 1, 1));
+  EXPECT_FALSE(list.takeChunks(chunks));
+
+  // A moves: it leaves the merge for good and is drawn on its own where it is now.
+  a->node()->setPosition({0, 5, 0});
+  frames(1);
+  ASSERT_EQ(list.draws().meshes.size(), 1u);
+  EXPECT_EQ(glm::vec3(list.draws().meshes[0].model[3]), glm::vec3(0, 5, 0));
+  ASSERT_TRUE(list.takeChunks(chunks));
+  EXPECT_EQ(list.staticCount(), 2);
+  EXPECT_EQ(chunks[0].members.size(), 1u);
+
+  // B is disabled, then destroyed: each time the merge is made again without it.
+  b->setEnabled(false);
+  frames(1);
+  ASSERT_TRUE(list.takeChunks(chunks));
+  EXPECT_EQ(list.staticCount(), 1);
+  platform::destroy(b->node());
+  e.engine.step();
+  frames(1);
+  EXPECT_EQ(list.tracked(), 2u);
+  EXPECT_EQ(list.draws().meshes.size(), 1u) << "only A, on its own";
+}
+
+TEST_F(Scenery, BodiesAndTheirChildrenAreNeverMergedAndDrawAtTheInterpolatedPose) {
+  auto* bus = platform::Node::create("Bus");
+  bus->setPosition({0, 10, 0});
+  bus->addComponent<platform::Rigidbody>();
+  renderer("Body", "box", {0, 10, 3}, "bus_body", bus);  // 3 m ahead of the body's origin
+  auto* physics = e.engine.module<platform::PhysicsModule>();
+  ASSERT_TRUE(physics);
+  e.engine.stepFrames(10);  // falling
+  // One step by hand, so the two poses drawn between are known.
+  const glm::vec3 before = bus->position();
+  physics->fixedStep(0.02);
+  const glm::vec3 after = bus->position();
+  ASSERT_LT(after.y, before.y - 1e-3f);
+  for (const double alpha : {0.0, 0.25, 1.0}) {
+    SCOPED_TRACE(alpha);
+    physics->render(alpha);
+    frames(1);
+    ASSERT_EQ(list.draws().meshes.size(), 1u);
+    const glm::vec3 drawn(list.draws().meshes[0].model[3]);
+    const glm::vec3 want = glm::mix(before, after, float(alpha)) + glm::vec3(0, 0, 3);
+    EXPECT_LT(glm::length(drawn - want), 1e-4f) << drawn.y << " vs " << want.y;
+  }
+  frames(kSettleFrames + 1);
+  EXPECT_EQ(list.staticCount(), 0);
+}
+
+// ---- models ---------------------------------------------------------------------------------
+
+TEST(RenderModels, TheBusHasItsPartsColoursAndSideTexture) {
+  std::string error;
+  auto bus = loadModel(sourceModel("bus.glb"), &error);
+  ASSERT_TRUE(bus) << error;
+  ASSERT_EQ(bus->parts.size(), 6u);
+  const ModelPart& body = bus->parts[0];
+  ASSERT_GE(body.image, 0);
+  EXPECT_EQ(bus->images[static_cast<size_t>(body.image)].width, 64);
+  EXPECT_EQ(bus->images[static_cast<size_t>(body.image)].rgba.size(), 64u * 32 * 4);
+  EXPECT_EQ(body.color, glm::vec4(1, 1, 1, 1)) << "white, so the renderer's material gives the livery";
+  EXPECT_EQ(bus->parts[5].image, -1);
+  EXPECT_NEAR(bus->parts[5].color.r, 0.85f, 1e-5f);
+  EXPECT_EQ(bus->parts[0].skin, -1);
+  EXPECT_FALSE(bus->animated());
+  // Its sphere holds the 2.5 x 2.6 x 12 m body.
+  EXPECT_GT(bus->radius, 6.0f);
+  EXPECT_LT(bus->radius, 6.5f);
+}
+
+TEST(RenderModels, ThePersonWalksOnItsSkeleton) {
+  std::string error;
+  auto person = loadModel(sourceModel("person.glb"), &error);
+  ASSERT_TRUE(person) << error;
+  ASSERT_EQ(person->skins.size(), 1u);
+  ASSERT_EQ(person->skins[0].joints.size(), 7u);
+  for (const ModelPart& p : person->parts) EXPECT_EQ(p.skin, 0);
+  ASSERT_TRUE(person->animated());
+  EXPECT_FLOAT_EQ(person->animations[0].length, 1.0f);
+
+  std::vector<glm::mat4> globals(person->nodes.size());
+  std::array<glm::mat4, kMaxJoints> joints;
+  const glm::vec4 leftFoot(-0.11f, 0.02f, 0, 1);
+  const auto footAt = [&](double t) {
+    poseModel(*person, t, globals);
+    jointMatrices(*person, 0, globals, joints);
+    return glm::vec3(joints[3] * leftFoot);  // joint 3: the left leg
+  };
+  // At the start the legs hang straight (the hips lifted 3 cm mid-stride).
+  EXPECT_LT(glm::length(footAt(0) - glm::vec3(-0.11f, 0.05f, 0)), 1e-4f);
+  // A quarter in, the left leg has swung 28 degrees about x at the hip joint (0.92 m up, the
+  // hips back at rest height): the foot, 0.9 m below the joint, swings back and up.
+  const glm::vec3 swung = footAt(0.25);
+  const float leg = 0.92f - 0.02f, angle = glm::radians(28.0f);
+  EXPECT_NEAR(swung.z, -leg * std::sin(angle), 1e-3f);
+  EXPECT_NEAR(swung.y, 0.92f - leg * std::cos(angle), 1e-3f);
+  // The walk loops.
+  EXPECT_LT(glm::length(footAt(1.25) - swung), 1e-4f);
+}
+
+TEST(RenderModels, BadFilesAreOneErrorEach) {
+  bdtest::TempDir dir;
+  // A triangle of three vertices in a 36-byte buffer; each case breaks one thing.
+  const std::string buffer = "data:application/octet-stream;base64,"
+                             "AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA";
+  const auto gltf = [&](const std::string& uri, int count, const std::string& extra) {
+    return R"({"asset": {"version": "2.0"}, "buffers": [{"uri": ")" + uri +
+           R"(", "byteLength": 36}], "bufferViews": [{"buffer": 0, "byteLength": 36}],
+      "accessors": [{"bufferView": 0, "componentType": 5126, "count": )" +
+           std::to_string(count) + R"(, "type": "VEC3"}],
+      "meshes": [{"primitives": [{"attributes": {"POSITION": 0})" + extra + R"(}]}], "nodes": [{"mesh": 0}]})";
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* error;  // found in the message; empty: loads
+  } cases[] = {
+      {"good", gltf(buffer, 3, ""), ""},
+      {"text", "hello", "not a glTF 2.0 model"},
+      {"long", gltf(buffer, 4, ""), "accessor 0 runs past its buffer"},
+      {"outside", gltf("../secret.bin", 3, ""), "outside the model's folder"},
+      {"index", gltf(buffer, 3, R"(, "indices": 0)"), "accessor 0 has an unexpected type"},
+  };
+  bdtest::writeFile(dir / "secret.bin", std::string(36, '\0'));
+  fs::create_directories(dir / "models");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir / "models" / (std::string(c.name) + ".gltf");
+    bdtest::writeFile(file, c.text);
+    std::string error;
+    auto model = loadModel(file, &error);
+    if (!*c.error) {
+      ASSERT_TRUE(model) << error;
+      EXPECT_EQ(model->parts[0].vertices.size(), 3u);
+      EXPECT_EQ(model->parts[0].indices, (std::vector<uint32_t>{0, 1, 2}));
+      continue;
+    }
+    EXPECT_FALSE(model);
+    EXPECT_EQ(error.rfind(std::string(c.name) + ".gltf: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
+  }
+}
+
+TEST(RenderModels, ABadMeshNameFailsTheSceneLoadNamingTheNode) {
+  coretest::CoreEngine e;
+  const struct {
+    const char* mesh;
+    const char* error;  // empty: the scene loads
+  } cases[] = {
+      {"capsule", ""},
+      {"cube", "\"cube\" is neither a primitive (box, plane, cylinder, sphere, capsule) nor a model \"models/<name>\""},
+      {"models/../scenes/x", "model name \"../scenes/x\" must be a relative name below assets/models"},
+      {"models/", "model name \"\" must be a relative name below assets/models"},
+      {"models/nothing", "models/nothing.glb (or .gltf): not found in the assets folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mesh);
+    const std::string text =
+        std::string(R"({"nodes": [{"name": "Stop", "components": [{"type": "MeshRenderer", "mesh": ")") + c.mesh + "\"}]}]}";
+    std::string error;
+    auto parsed = platform::scene_data::parse(text, "Bad.scene.json", &error);
+    ASSERT_TRUE(parsed) << error;
+    platform::Scene scene("Bad");
+    const bool built = platform::scene_data::build(*parsed, scene, &error);
+    if (!*c.error) {
+      EXPECT_TRUE(built) << error;
+      continue;
+    }
+    EXPECT_FALSE(built);
+    EXPECT_EQ(error, std::string("Bad.scene.json: node \"/Stop\": MeshRenderer.mesh: ") + c.error);
+  }
+}
+
+}  // namespace
