@@ -213,6 +213,7 @@ bool footsteps_agent::layFootprint() {
     }
     foot = platform::scene_data::instantiate(*prefab, bin);
     if (!foot) return false;
+    foot->setName("Foot" + std::to_string(index));
   }
   foot->setActive(true);
   foot->setPosition(position);
