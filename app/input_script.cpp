@@ -12,6 +12,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/text.h"
 #include "platform/input/input.h"
+#include "platform/input/input_names.h"
 #include "platform/core/engine.h"
 #include "platform/ui/canvas.h"
 
@@ -69,30 +70,6 @@ std::string quote(std::string_view text) {
   return "\"" + out + "\"";
 }
 
-// Key names as behaviours read them (lower case); the script may write them in any case.
-std::optional<std::string> keyName(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (lower.size() == 1 && std::isalnum(static_cast<unsigned char>(lower[0]))) return lower;
-  static constexpr const char* kNamed[] = {"escape", "space", "return", "enter", "tab", "backspace",
-                                           "delete", "insert", "home",   "end",   "up",  "down",
-                                           "left",   "right"};
-  for (const char* known : kNamed)
-    if (lower == known) return lower;
-  int f = 0;
-  if (lower.size() >= 2 && lower[0] == 'f') {
-    auto [p, ec] = std::from_chars(lower.data() + 1, lower.data() + lower.size(), f);
-    if (ec == std::errc() && p == lower.data() + lower.size() && f >= 1 && f <= 12 && lower[1] != '0') return lower;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> axisName(std::string_view name) {
-  for (const char* known : {"Horizontal", "Vertical"})
-    if (platform::text::equalsNoCase(name, known)) return std::string(known);
-  return std::nullopt;
-}
-
 template <class T>
 bool parseNumber(std::string_view text, T& out) {
   auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
@@ -130,27 +107,35 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
       a.kind = InputAction::Kind::Key;
       std::string name;
       if (!(words >> name >> a.keyMode)) return fail("key needs a name and down, up or press");
-      auto known = keyName(name);
-      if (!known)
-        return fail("unknown key " + quote(name) +
-                    "; keys are a-z, 0-9, escape, space, return, enter, tab, backspace, delete, insert, home, end, "
-                    "up, down, left, right and f1-f12");
+      auto known = platform::Input::canonicalKey(name);
+      if (!known) return fail("unknown key " + quote(name) + "; keys are " + platform::Input::keyNamesText());
       a.target = *known;
       if (a.keyMode != "down" && a.keyMode != "up" && a.keyMode != "press")
         return fail("key mode must be down, up or press");
     } else if (verb == "axis") {
       a.kind = InputAction::Kind::Axis;
-      std::string name, v;
-      if (!(words >> name >> v)) return fail("axis needs a name and a value from -1 to 1");
-      auto known = axisName(name);
-      if (!known) return fail("unknown axis " + quote(name) + "; axes are Horizontal and Vertical");
+      // Axis names are one to three words ("Vertical", "Mouse X", "Joystick Look X"): the
+      // longest known name the words start with, then the value.
+      std::vector<std::string> rest;
+      for (std::string w; words >> w;) rest.push_back(std::move(w));
+      std::optional<std::string> known;
+      size_t used = 0;
+      for (size_t n = std::min<size_t>(3, rest.size()); n >= 1 && !known; --n) {
+        std::string name = rest[0];
+        for (size_t i = 1; i < n; ++i) name += " " + rest[i];
+        if ((known = platform::Input::canonicalAxis(name))) used = n;
+      }
+      if (rest.empty() || (known && used == rest.size())) return fail("axis needs a name and a value from -1 to 1");
+      if (!known) return fail("unknown axis " + quote(rest[0]) + "; axes are " + platform::Input::axisNamesText());
       a.target = *known;
+      const std::string& v = rest[used];
+      if (rest.size() > used + 1) extra = rest[used + 1];
       if (!parseNumber(v, a.value) || a.value < -1 || a.value > 1)
         return fail("axis value must be a number from -1 to 1");
     } else {
       return fail("unknown action " + quote(verb) + "; use click, key or axis");
     }
-    if (words >> extra) return fail("unexpected " + quote(extra) + " after the " + verb + " action");
+    if (!extra.empty() || words >> extra) return fail("unexpected " + quote(extra) + " after the " + verb + " action");
     script.actions_.push_back(std::move(a));
   }
   std::stable_sort(script.actions_.begin(), script.actions_.end(),

@@ -10,7 +10,9 @@
 //   T key NAME down|up|press   NAME: a-z, 0-9, escape, space, return, enter, tab, backspace,
 //                              delete, insert, home, end, up, down, left, right, f1-f12, in
 //                              any case ("Escape" is "escape")
-//   T axis NAME VALUE          NAME: Horizontal or Vertical (any case); VALUE from -1 to 1
+//   T axis NAME VALUE          NAME: Horizontal, Vertical, Mouse X, Mouse Y, Joystick Look X or
+//                              Joystick Look Y, in any case; VALUE from -1 to 1
+// (the names are platform/input/input_names.h's)
 //
 // T is a finite number from 0 up. Lines may end in LF or CRLF; blank lines and lines starting
 // with '#' are skipped. A bad line (an unknown name, a value out of range, words left over after

@@ -1,5 +1,6 @@
 // The real "Gameplay" scene with the countdown running: frame cost and heap allocations per
-// frame once warm (target zero), headless, one core.
+// frame once warm (target zero), headless, one core, with the engine's own split of each
+// frame into update, physics and render (milliseconds a frame; render is near 0 headless).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -31,11 +32,22 @@ void BM_GameplayCountdown(benchmark::State& state) {
   engine.stepFrames(120);  // warm: the countdown has ticked
   constexpr int kFrames = 600;  // 10 s of play: ten countdown ticks
   long allocations = 0;
+  platform::FrameSplit split;
   for (auto _ : state) {
     const long before = bench::allocations.load();
-    engine.stepFrames(kFrames);
+    for (int i = 0; i < kFrames; ++i) {
+      engine.step();
+      const platform::FrameSplit& f = engine.frameTiming().last();
+      split.update += f.update;
+      split.physics += f.physics;
+      split.render += f.render;
+    }
     allocations += bench::allocations.load() - before;
   }
+  const double frames = static_cast<double>(state.iterations()) * kFrames;
+  state.counters["update_ms"] = split.update * 1e3 / frames;
+  state.counters["physics_ms"] = split.physics * 1e3 / frames;
+  state.counters["render_ms"] = split.render * 1e3 / frames;
   state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] =

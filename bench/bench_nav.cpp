@@ -9,6 +9,11 @@
 //   BM_CrowdStep/N      one 0.02 s frame (one crowd step) with N agents walking between random
 //                       sidewalk points, each given a new one when it arrives; `allocs` counts
 //                       heap allocations per frame once warm.
+//   BM_PedestrianFrame/N  one whole 0.02 s frame of the same city with N of the game's
+//                       pedestrians (the prefab: agent, trigger capsule, animator) walking
+//                       loops of four sidewalk waypoints with EnvironmentCharactersBehaviourScript,
+//                       which re-sends its destination every frame: behaviours, animators,
+//                       physics and the crowd step together.
 //
 // The city scene is written into a temporary assets folder the engine's assetsDir points at.
 #include <benchmark/benchmark.h>
@@ -22,6 +27,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alloc_counter.h"
+#include "game/register_types.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/core/node.h"
@@ -59,11 +65,52 @@ json cityNodes() {
   return json::array({{{"name", "City"}, {"children", walks}}});
 }
 
+// N pedestrians, each walking a loop of four waypoints along one sidewalk: 0, 15, 30 and 15 m
+// from where it starts, towards the city's middle.
+json pedestrianNodes(int count) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> street(0, static_cast<int>(kCity / kBlock) - 1);
+  std::uniform_real_distribution<float> along(-kCity / 2 + 40, kCity / 2 - 40);
+  json groups = json::array(), people = json::array();
+  for (int i = 0; i < count; ++i) {
+    const float s = -kCity / 2 + kBlock / 2 + street(rng) * kBlock + (kRoad + kWalk) / 2;
+    const float t = along(rng);
+    const bool streetAlongZ = rng() % 2;
+    const float towardsMiddle = t > 0 ? -1.0f : 1.0f;
+    json points = json::array();
+    for (float d : {0.0f, 15.0f, 30.0f, 15.0f}) {
+      const float u = t + towardsMiddle * d;
+      const glm::vec3 p = streetAlongZ ? glm::vec3(s, 0, u) : glm::vec3(u, 0, s);
+      points.push_back({{"name", "P"}, {"position", json::array({p.x, 0, p.z})}});
+    }
+    groups.push_back({{"name", "G" + std::to_string(i)}, {"children", points}});
+    people.push_back({{"name", "Pedestrian" + std::to_string(i)},
+                      {"prefab", "characters/pedestrian"},
+                      {"position", points[0]["position"]},
+                      {"components", json::array({{{"type", "EnvironmentCharactersBehaviourScript"},
+                                                   {"currentType", 0},
+                                                   {"pointz", "/Points"},
+                                                   {"charNo", i}}})}});
+  }
+  json nodes = cityNodes();
+  nodes.push_back({{"name", "Points"}, {"children", groups}});
+  nodes.push_back({{"name", "People"}, {"children", people}});
+  return nodes;
+}
+
 struct CityAssets {
   fs::path dir = fs::temp_directory_path() / ("busduty-bench-nav-" + std::to_string(::getpid()));
   CityAssets() {
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "City.scene.json") << json{{"nodes", cityNodes()}}.dump();
+    // The game's pedestrian and what it names.
+    const fs::path game(BUSDUTY_SOURCE_ASSETS);
+    for (const char* folder : {"prefabs/characters", "anim/people", "materials/characters"}) {
+      fs::create_directories(dir / folder);
+      fs::copy(game / folder, dir / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+    for (int n : {100, 200, 400})
+      std::ofstream(dir / "scenes" / ("People" + std::to_string(n) + ".scene.json")) << json{{"nodes", pedestrianNodes(n)}}.dump();
   }
   ~CityAssets() { fs::remove_all(dir); }
 };
@@ -161,6 +208,33 @@ void BM_CrowdStep(benchmark::State& state) {
   state.counters["onMesh"] = onMesh;
 }
 BENCHMARK(BM_CrowdStep)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+void BM_PedestrianFrame(benchmark::State& state) {
+  platform::log::setStderrEnabled(false);
+  CityEngine e;
+  game::registerTypes();
+  const std::string scene = "People" + std::to_string(state.range(0));
+  std::string error;
+  if (!platform::SceneManager::loadSceneNow(scene, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  for (int i = 0; i < 300; ++i) e.engine.step(0.02);  // baked, started, walking, buffers grown
+  const long before = bench::allocations.load();
+  for (auto _ : state) e.engine.step(0.02);
+  state.counters["allocs"] = benchmark::Counter(static_cast<double>(bench::allocations.load() - before),
+                                                benchmark::Counter::kAvgIterations);
+  std::vector<NavMeshAgent*> agents;
+  platform::SceneManager::findObjectsOfType(agents);
+  int onMesh = 0, walking = 0;
+  for (auto* a : agents) {
+    onMesh += a->isOnNavMesh();
+    walking += glm::length(a->velocity()) > 0.5f;
+  }
+  state.counters["onMesh"] = onMesh;
+  state.counters["walking"] = walking;
+}
+BENCHMARK(BM_PedestrianFrame)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

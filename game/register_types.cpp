@@ -21,6 +21,9 @@
 #include "game/menus/loading_tip_script.h"
 #include "game/menus/rewards_by_videos.h"
 #include "game/menus/vehical_selection_controller.h"
+#include "game/people/env_characters.h"
+#include "game/people/footsteps_agent.h"
+#include "game/people/walkers.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
@@ -59,6 +62,23 @@ void registerStory() {
       .method("initialize_for_next_level", &dialouges_script::initialize_for_next_level)
       .method("initText", &dialouges_script::initText);
   registerType<FpsScript>();
+}
+
+void registerPeople() {
+  using platform::registerType;
+  registerType<EnvCharactersScript>();
+  registerType<EnvironmentCharactersBehaviourScript>()
+      .method("setDestinationIndex", &EnvironmentCharactersBehaviourScript::setDestinationIndex)
+      .method("Initialize_Pointz", &EnvironmentCharactersBehaviourScript::Initialize_Pointz);
+  registerType<RandomWalk>().method("setDestinationIndex", &RandomWalk::setDestinationIndex);
+  registerType<WalkingAround>().method("setDestinationIndex", &WalkingAround::setDestinationIndex);
+  registerType<WalkToAPoint>();
+  // The trail's start operations that a control can call without arguments.
+  registerType<footsteps_agent>()
+      .method("letsStart123", static_cast<void (footsteps_agent::*)()>(&footsteps_agent::letsStart123))
+      .method("myStart", &footsteps_agent::myStart)
+      .method("undoAllFoots", &footsteps_agent::undoAllFoots)
+      .method("goToThisTransform123", &footsteps_agent::goToThisTransform123);
 }
 
 }  // namespace
@@ -154,6 +174,7 @@ void registerTypes() {
   registerType<CrossPromoIconScreen>();
   registerCameras();
   registerStory();
+  registerPeople();
 }
 
 }  // namespace game

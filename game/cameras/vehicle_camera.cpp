@@ -31,6 +31,17 @@ void VehicleCameraBase::fillViewpoints() {
   for (size_t i = 0; i < cameraSwitchView.size(); ++i) cameraSwitchView[i] = mounts ? mounts->child(i) : nullptr;
 }
 
+void VehicleCameraBase::start() {
+  fillViewpoints();
+  if (auto* sw = SwitchState::instance.get()) handover_ = sw->onHandover.connect(this, &VehicleCameraBase::handedOver);
+}
+
+void VehicleCameraBase::handedOver(SwitchState::Handover what, platform::Node* vehicle) {
+  if (what != SwitchState::Handover::EnterVehicle || !vehicle) return;
+  target = vehicle;
+  fillViewpoints();
+}
+
 void VehicleCameraBase::updateRotationSmooth() {
   rotationSmooth = (Switch == 2 && vehicleNumber() == 0) ? 3.0f : 1.4f;
 }
@@ -94,7 +105,7 @@ void VehicleCamera::awake() { vehicleNo = platform::PlayerPrefs::GetInt(kVehicle
 
 void VehicleCamera::start() {
   vehicleNo = platform::PlayerPrefs::GetInt(kVehicleNoKey, 0);
-  fillViewpoints();
+  VehicleCameraBase::start();
 }
 
 void VehicleCamera::SetTarget() {

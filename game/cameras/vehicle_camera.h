@@ -24,6 +24,12 @@
 //   VehicleCameraExcludePR: leaves the rotation to something else and only places the camera
 //   the same way from the point `heightX` above the vehicle.
 //
+// DRIVEN VEHICLE
+//   On start each camera listens to the switchboard (SwitchState): when the player takes the
+//   wheel of a vehicle, `target` becomes that vehicle and its viewpoints are taken again, so one
+//   scene camera follows whichever vehicle is driven; `Switch` stays as it was. Leaving a
+//   vehicle keeps the target (the camera goes on looking at the parked vehicle until the next).
+//
 // Without a `target` the frame step does nothing (keys included).
 #pragma once
 
@@ -31,6 +37,8 @@
 #include <vector>
 
 #include "game/cameras/line_of_sight.h"
+#include "game/world/switch_state.h"
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 
 class VehicleCameraBase : public platform::Behaviour {
@@ -51,7 +59,7 @@ class VehicleCameraBase : public platform::Behaviour {
   float AdjustLineOfSight(const glm::vec3& origin, const glm::vec3& direction) const;
 
  protected:
-  void start() override { fillViewpoints(); }
+  void start() override;
   void lateUpdate() override;
   void fieldsCommon(platform::FieldVisitor& v);
   void fillViewpoints();
@@ -64,6 +72,8 @@ class VehicleCameraBase : public platform::Behaviour {
 
  private:
   void updateRotationSmooth();
+  void handedOver(SwitchState::Handover what, platform::Node* vehicle);
+  platform::Connection handover_;
 };
 
 class VehicleCamera final : public VehicleCameraBase {

@@ -65,6 +65,7 @@ void GTGamePlayUIManager::fields(platform::FieldVisitor& v) {
   v("commonBtn", commonBtn);
   v("homeBtn", homeBtn);
   v("watchVideoBtn", watchVideoBtn);
+  v("pauseBtn", pauseBtn);
   v("nextBtnSprite", nextBtnSprite);
   v("resumeBtnSprite", resumeBtnSprite);
   v("retryBtnSprite", retryBtnSprite);
@@ -193,9 +194,11 @@ void GTGamePlayUIManager::update() {
   const platform::Node* hud = _mainUI.get();
   if (panelShown()) {
     auto* manager = playManager.get();
-    if (manager && manager->flow().pause() == LevelPause::PausePanel) GTPause_OnBtnClicked(2);  // its own resume
+    // The panel's main button resumes only while it is the pause panel (it moves on otherwise).
+    if (manager && manager->flow().pause() == LevelPause::PausePanel)
+      if (auto* resume = commonBtn.get()) resume->click();
   } else if (hud && hud->activeInHierarchy() && platform::Time::timeScale() > 0) {
-    PauseBtnClicked();
+    if (auto* pause = pauseBtn.get()) pause->click();
   }
 }
 

@@ -68,6 +68,7 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   platform::Ref<platform::Button> commonBtn;
   platform::Ref<platform::Button> homeBtn;
   platform::Ref<platform::Button> watchVideoBtn;
+  platform::Ref<platform::Button> pauseBtn;  // the HUD's PAUSE: Esc and the gamepad's start press it
   platform::Sprite nextBtnSprite;
   platform::Sprite resumeBtnSprite;
   platform::Sprite retryBtnSprite;
@@ -114,7 +115,9 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void onDisable() override;
   void onDestroy() override;
   void start() override;
-  // Esc pauses during play and resumes from the pause panel, like the two buttons.
+  // Esc (and the gamepad's start, which input gives as Esc) presses the HUD's PAUSE during play
+  // and the pause panel's resume button while it shows: the same buttons a person presses, so
+  // a key can do nothing a press could not.
   void update() override;
 
  private:

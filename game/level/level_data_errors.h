@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/core/node.h"
 
@@ -34,5 +35,15 @@ bool hasTrigger(const platform::Node& volume);
 // "Parking" and carrying a trigger collider (on it or below, hidden ones included). Logs one
 // error per fault; returns whether it found none (an empty `_destination` is the flow's concern).
 bool checkDestination(const VELevelParameters& level);
+
+// Checks the level's vehicle records against the switchboard's `currentCars`, as the scene
+// loads: `_activeVehicleIndex` names one of the records (a level without any is walked only); each record
+// has its `vehical`, a `_carGMIndex` inside `currentCars`, and is the car found there (else the
+// switchboard would drive another node than the one placed); that car carries a
+// VehicleController. A level with a "PlayerPoint" volume ends on foot: the vehicles the player
+// can leave there need three `sittingCharactersInBuggy`. Every trigger collider below the level
+// root is on a node tagged with one of the level's volume tags (an untagged one does nothing when
+// entered). Logs one error per fault naming the level and field; returns whether it found none.
+bool checkVehicles(const VELevelParameters& level, const std::vector<platform::Ref<platform::Node>>& currentCars);
 
 }  // namespace level_data

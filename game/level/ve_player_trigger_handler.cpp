@@ -9,6 +9,7 @@
 #include "game/world/switch_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/collider.h"
+#include "platform/nav/nav.h"
 
 namespace {
 void setActive(const platform::Ref<platform::Node>& node, bool active) {
@@ -112,8 +113,9 @@ void CutSceneEnemyTriggerHandler::awake() {
 
 void CutSceneEnemyTriggerHandler::onTriggerEnter(platform::Collider& other) {
   if (!other.node() || !other.node()->compareTag(GTConstants::kTagPlayAnimation)) return;
+  // A navigating actor stops walking here, and plays its animation where it stands.
+  if (auto* agent = getComponent<platform::nav::NavMeshAgent>()) agent->setStopped(true);
   auto* animator = _Anim.get();
   if (!animator || _Animation.empty()) return;
-  // A navigating actor also stops walking here; the navigation agent joins with that module.
   animator->Play(_Animation);
 }

@@ -19,7 +19,8 @@
 // empty skip their step; required ones that are missing log one error naming the level and
 // field. No state of its own. Main thread only.
 //
-// CutSceneEnemyTriggerHandler: on a cut-scene actor. Entering a "PlayAnimation" volume plays
+// CutSceneEnemyTriggerHandler: on a cut-scene actor, which walks by its NavMeshAgent (WalkToAPoint
+// or a script setting its destination). Entering a "PlayAnimation" volume stops the agent and plays
 // the animator state `_Animation` (every time; an empty name plays nothing).
 #pragma once
 

@@ -3,9 +3,13 @@
 #include <string>
 
 #include "game/level/gt_game_play_manager.h"
+#include "game/level/level_data_errors.h"
+#include "game/level/ve_car_trigger_handler.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
 #include "platform/core/log.h"
+#include "platform/input/input.h"
+#include "platform/vehicle/vehicle.h"
 
 namespace {
 void setActive(const platform::Ref<platform::Node>& node, bool active) {
@@ -43,8 +47,38 @@ void SwitchState::awake() {
       if (auto* root = levels->child(static_cast<size_t>(index)))
         if (auto* lvl = root->getComponent<VELevelParameters>()) pCharacter = lvl->_character;
   // No vehicle is driven and no vehicle camera is on when the scene starts.
-  for (const auto& vehicle : currentCars)
-    if (auto* n = vehicle.get()) handOver(Handover::ExitVehicle, n);
+  for (const auto& vehicle : currentCars) {
+    auto* n = vehicle.get();
+    if (!n) continue;  // reported on start
+    if (auto* controller = controllerOf(*n)) controller->ExitVehicle();
+    handOver(Handover::ExitVehicle, n);
+  }
+}
+
+void SwitchState::start() {
+  // The selected level's vehicle records, checked once against the cars this board can drive.
+  for (size_t i = 0; i < currentCars.size(); ++i) {
+    const platform::Node* car = currentCars[i].get();
+    if (!car)
+      platform::log::error(describe() + ": currentCars[" + std::to_string(i) + "] is empty");
+    else if (!car->getComponent<platform::VehicleController>())
+      platform::log::error(describe() + ": currentCars[" + std::to_string(i) + "] " + car->path() +
+                           " carries no VehicleController: it can't be driven");
+  }
+  auto* manager = gameManager.get();
+  const int32_t index = GTSessionManager::_selectedLvl;
+  if (!manager || index < 0 || static_cast<size_t>(index) >= manager->_levelsParms.size()) return;
+  auto* root = manager->_levelsParms[static_cast<size_t>(index)].get();
+  if (auto* lvl = root ? root->getComponent<VELevelParameters>() : nullptr) level_data::checkVehicles(*lvl, currentCars);
+}
+
+void SwitchState::update() {
+  if (!atTheWheel()) return;
+  if (auto* vehicle = driven_.get(); vehicle && platform::Input::getKeyDown("c")) vehicle->ChangeCamera();
+}
+
+platform::VehicleController* SwitchState::controllerOf(platform::Node& vehicle) {
+  return vehicle.getComponent<platform::VehicleController>();
 }
 
 platform::Node* SwitchState::activeVehicle() const {
@@ -81,10 +115,22 @@ void SwitchState::enable(type player) {
         if (other != pCharacter) setActive(other, false);
       break;
     }
-    case type::car:
+    case type::car: {
       setActive(vehicalCanvas, true);
-      if (auto* vehicle = activeVehicle()) handOver(Handover::EnterVehicle, vehicle);
+      const platform::Ref<platform::Node> vehicle(activeVehicle());
+      if (!vehicle) break;
+      if (auto* controller = controllerOf(*vehicle.get())) {
+        controller->EnterVehicle();
+        driven_ = controller;
+      }
+      // Its boarding marker goes; its guide arrow shows the way on.
+      if (auto* handler = vehicle->getComponent<VECarTriggerHandler>()) {
+        setActive(handler->carPoint, false);
+        setActive(handler->arrow, true);
+      }
+      if (auto* n = vehicle.get()) handOver(Handover::EnterVehicle, n);
       break;
+    }
     default: return;
   }
   mode_ = static_cast<int32_t>(player);
@@ -101,7 +147,13 @@ void SwitchState::disable(type player) {
       break;
     case type::car:
       setActive(vehicalCanvas, false);
-      if (auto* vehicle = activeVehicle()) handOver(Handover::ExitVehicle, vehicle);
+      if (auto* vehicle = activeVehicle()) {
+        if (auto* controller = controllerOf(*vehicle)) {
+          controller->ExitVehicle();
+          if (driven_.get() == controller) driven_.reset();
+        }
+        handOver(Handover::ExitVehicle, vehicle);
+      }
       break;
     default: return;
   }

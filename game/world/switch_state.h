@@ -2,22 +2,37 @@
 //
 // The player is either on foot (the character `pCharacter`, its controls `playerKit`, the
 // on-foot camera `mainCamera`) or at the wheel of the level's active vehicle (the vehicle UI
-// `vehicalCanvas` and the vehicle's own cameras). The switchboard decides nothing: the level
-// flow and the trigger handlers call `enable(type)` / `disable(type)` at the moments the player
-// gets in or out, when a level starts at the wheel and around cut-scenes, and the switchboard
-// turns the nodes of that mode on or off. It is the one owner of which mode is on (`mode()`) and
-// of where the player's cameras look (the on-foot camera's target, its first look, and the
-// cut-scene hand-over, when a cut-scene's own camera takes the screen).
+// `vehicalCanvas`, the vehicle's VehicleController entered and its own cameras). The switchboard
+// decides nothing: the level flow and the trigger handlers call `enable(type)` / `disable(type)`
+// at the moments the player gets in or out, when a level starts at the wheel and around
+// cut-scenes, and the switchboard turns the nodes of that mode on or off. It is the one owner of
+// which mode is on (`mode()`) and of where the player's cameras look (the on-foot camera's
+// target, its first look, and the cut-scene hand-over, when a cut-scene's own camera takes the
+// screen).
+//
+//   awake           every `currentCars` entry's VehicleController exits: at scene start no
+//                   vehicle is driven and no vehicle camera is on, not even the first leg's.
+//   enable(car)     the vehicle UI on; the active vehicle entered (its camera at the current
+//                   index shows); its VECarTriggerHandler's boarding marker `carPoint` hidden and
+//                   guide `arrow` shown. Other vehicles keep whatever state they had.
+//   disable(car)    the vehicle UI off; the active vehicle exited (cameras off, hand brake on);
+//                   the vehicle itself stays where it is.
+//   enable(character)  `pCharacter` moved to `carPoint`'s position (its rotation kept) and shown
+//                   with the controls and the on-foot camera; every other character hidden.
+//   disable(character) the character, the on-foot camera and the controls hidden, and every
+//                   character of `currentCharacters`.
+//   At the wheel, key C moves the driven vehicle's cameras on (VehicleController::ChangeCamera).
 //
 // The active vehicle is looked up the same way in each operation: the level root
 // `gameManager._levelsParms[_selectedLvl]`, its VELevelParameters record `_activeVehicleIndex`,
 // that record's `_carGMIndex` into `currentCars`. A lookup that finds nothing logs one error
-// naming the missing step and skips the vehicle's part of the operation.
+// naming the missing step and skips the vehicle's part of the operation; on start the selected
+// level's data is checked once against `currentCars` (level_data::checkVehicles), so a bad
+// record is reported when the scene loads, not first when the player gets in.
 //
-// Hand-over hooks: the vehicle controller and the camera behaviours plug in by subscribing to
-// `onHandover`, raised after each change with what changed and the node concerned (the vehicle
-// entered or left, the character the on-foot camera follows). Today nothing drives a vehicle:
-// the switchboard holds the mode and raises the hooks.
+// Hand-over hooks: camera behaviours plug in by subscribing to `onHandover`, raised after each
+// change with what changed and the node concerned (the vehicle entered or left, the character
+// the on-foot camera follows); the vehicle camera follows the vehicle entered.
 //
 // One per Gameplay scene; `instance` is a Ref to the latest one created (null once it is gone).
 // Missing optional nodes skip their step. Main thread only.
@@ -30,6 +45,10 @@
 #include "platform/core/node.h"
 
 class GTGamePlayManager;
+
+namespace platform {
+class VehicleController;
+}
 
 class SwitchState final : public platform::Behaviour {
   BD_TYPE(SwitchState)
@@ -86,9 +105,14 @@ class SwitchState final : public platform::Behaviour {
 
  protected:
   void awake() override;
+  void start() override;
+  void update() override;
 
  private:
   void handOver(Handover what, platform::Node* node) { onHandover.raise(what, node); }
+  // The VehicleController of `vehicle`, or null (a stand-in body, reported on start when listed).
+  static platform::VehicleController* controllerOf(platform::Node& vehicle);
   int32_t mode_ = -1;
+  platform::Ref<platform::VehicleController> driven_;  // entered by enable(car), until disable(car)
   bool cutScene_ = false;
 };

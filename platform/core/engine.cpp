@@ -108,6 +108,10 @@ void Engine::pace() {
 // The frame, in the order written in module.h.
 void Engine::step(double unscaledDelta) {
   pace();
+  using SteadyClock = std::chrono::steady_clock;
+  const auto seconds = [](SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); };
+  const SteadyClock::time_point frameStart = SteadyClock::now();
+  SteadyClock::duration physics{};
   EngineState& s = *state_;
   Clock& c = s.clock;
   s.inFrame = true;
@@ -126,6 +130,7 @@ void Engine::step(double unscaledDelta) {
 
   Lifecycle::runStarts();
   if (c.timeScale > 0) {
+    const SteadyClock::time_point physicsStart = SteadyClock::now();
     c.fixedAccumulator += c.deltaTime;
     int steps = 0;
     // At most 8 steps a frame, so a long hitch can't snowball into ever longer frames.
@@ -139,13 +144,17 @@ void Engine::step(double unscaledDelta) {
       ++steps;
     }
     if (steps == 8) c.fixedAccumulator = 0;
+    physics = SteadyClock::now() - physicsStart;
   }
   Lifecycle::runPhase(&Behaviour::update, Behaviour::kSkipUpdate, "update");
   Lifecycle::runRoutines();
   Lifecycle::runPhase(&Behaviour::lateUpdate, Behaviour::kSkipLate, "lateUpdate");
   Lifecycle::runPhase(&Behaviour::onGUI, Behaviour::kSkipGUI, "onGUI");
   const double alpha = std::clamp(c.fixedAccumulator / Clock::fixedDeltaTime, 0.0, 1.0);
+  const SteadyClock::time_point renderStart = SteadyClock::now();
   for (auto& [key, m] : modules_) m->render(alpha);
+  const SteadyClock::time_point renderEnd = SteadyClock::now();
+  timing_.add({seconds(renderStart - frameStart - physics), seconds(physics), seconds(renderEnd - renderStart)});
   Lifecycle::flushDestroys();
   Lifecycle::compactLive();
   s.inFrame = false;

@@ -45,6 +45,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/frame_timing.h"
 #include "platform/core/module.h"
 #include "platform/core/object.h"
 
@@ -79,6 +80,8 @@ class Engine {
   void stepSeconds(double seconds);
 
   bool headless() const { return config_.headless; }
+  // The split of the last frames' time into update, physics and render (frame_timing.h).
+  const FrameTiming& frameTiming() const { return timing_; }
   // A setting of this run; empty when unset.
   std::string_view setting(std::string_view key) const;
   void setSetting(std::string key, std::string value);
@@ -132,6 +135,7 @@ class Engine {
   std::vector<std::pair<const void*, std::unique_ptr<Module>>> modules_;
   std::vector<std::pair<std::string, DumpSection>> dumpSections_;
   std::vector<LoadCheck> loadChecks_;
+  FrameTiming timing_;
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceWall_;
   double paceGame_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/core/time.h"
 
@@ -33,9 +34,28 @@ float InputModule::axis(std::string_view name) const {
     if (key(neg1) || key(neg2)) v -= 1;
     return v;
   };
-  if (name == "Horizontal") return keyAxis("left", "a", "right", "d");
-  if (name == "Vertical") return keyAxis("down", "s", "up", "w");
-  return 0;
+  float v = 0;
+  if (name == "Horizontal") v = keyAxis("left", "a", "right", "d");
+  else if (name == "Vertical") v = keyAxis("down", "s", "up", "w");
+  for (const auto& source : deviceAxes_)
+    if (auto it = source.find(name); it != source.end() && std::abs(it->second) > std::abs(v)) v = it->second;
+  return v;
+}
+
+void InputModule::setDeviceAxis(Source source, std::string_view name, float value) {
+  auto& axes = deviceAxes_[static_cast<size_t>(source)];
+  auto it = axes.find(name);
+  if (it == axes.end()) {
+    if (value == 0) return;
+    it = axes.emplace(std::string(name), 0.0f).first;
+  }
+  it->second = source == Source::Mouse ? value : std::clamp(value, -1.0f, 1.0f);
+}
+
+float InputModule::deviceAxis(Source source, std::string_view name) const {
+  const auto& axes = deviceAxes_[static_cast<size_t>(source)];
+  auto it = axes.find(name);
+  return it == axes.end() ? 0.0f : it->second;
 }
 
 void InputModule::setKey(std::string_view name, bool down) {

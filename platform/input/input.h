@@ -1,16 +1,23 @@
 // Input state read by behaviours: keys by name, named axes (keyboard, on-screen sticks,
 // scripted input), the cursor.
 //
-// Key names are lower case: "escape", "space", "w", "left", "return". `getKeyDown`/`getKeyUp`
-// are true during the one frame in which the key went down/up: a change fed between frames (the
-// window's device events, the scripted-input runner) is seen by the next frame; one fed during a
-// frame by the frame after it. Axis values are -1..1; "Horizontal" and "Vertical" also follow
-// the arrow and WASD keys when nothing set them directly.
+// Key names are lower case: "escape", "space", "w", "left", "return" (input_names.h lists the
+// names and axes). `getKeyDown`/`getKeyUp` are true during the one frame in which the key went
+// down/up: a change fed between frames (the window's device events, the scripted-input runner)
+// is seen by the next frame; one fed during a frame by the frame after it.
+//
+// Axes. A value set directly (`setAxis`: the input script, tests) wins until it is cleared.
+// Otherwise an axis is the strongest of what the devices give: the arrow and WASD keys for
+// "Horizontal" and "Vertical", and each device source's value (`setDeviceAxis`: the gamepad,
+// the on-screen widgets, the mouse), so a stick at rest never masks a held key and a key never
+// masks a stick pushed further. Values are -1..1, except the mouse's "Mouse X"/"Mouse Y",
+// which are this frame's motion (0.1 a pixel, right and up positive) and not bounded.
 //
 // The state belongs to the engine's InputModule; without one (an engine that did not add it, or
 // no engine) every key is up and every axis 0.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,6 +38,11 @@ class InputModule final : public Module {
   void setKey(std::string_view name, bool down);
   void setAxis(std::string_view name, float value);
   void clearAxis(std::string_view name);
+  // A device's contribution to an axis; 0 is "at rest". Storage is made once per name, so a
+  // device feeding every frame allocates nothing after its first frame.
+  enum class Source { Gamepad, Screen, Mouse };
+  void setDeviceAxis(Source source, std::string_view name, float value);
+  float deviceAxis(Source source, std::string_view name) const;
 
   bool cursorLocked = false;
   bool cursorVisible = true;
@@ -42,6 +54,7 @@ class InputModule final : public Module {
   };
   std::map<std::string, KeyState, std::less<>> keys_;
   std::map<std::string, float, std::less<>> axes_;
+  std::array<std::map<std::string, float, std::less<>>, 3> deviceAxes_;
 };
 
 namespace Input {

@@ -107,9 +107,13 @@ void NavMeshAgent::onDisable() {
 }
 
 bool NavMeshAgent::setDestination(const glm::vec3& target) {
+  // Walkers re-send the same destination every frame: that keeps the path already planned
+  // (and an arrival) instead of asking the crowd to plan it again.
+  if (hasDestination_ && moveRequested_ && target == destination_ && crowdIndex_ >= 0) return true;
   destination_ = target;
   hasDestination_ = true;
   arrived_ = false;
+  moveRequested_ = false;
   auto* m = Engine::currentModule<NavModule>();
   NavWorld* w = m ? m->worldById(worldId_) : nullptr;
   if (!w || crowdIndex_ < 0) return false;
@@ -122,15 +126,17 @@ void NavMeshAgent::setStopped(bool stopped) {
   auto* m = Engine::currentModule<NavModule>();
   NavWorld* w = m ? m->worldById(worldId_) : nullptr;
   if (!w || crowdIndex_ < 0) return;
-  if (stopped)
+  if (stopped) {
     w->crowd->resetMoveTarget(crowdIndex_);
-  else if (hasDestination_ && !arrived_)
+    moveRequested_ = false;
+  } else if (hasDestination_ && !arrived_)
     m->requestMove(*w, *this);
 }
 
 void NavMeshAgent::resetPath() {
   hasDestination_ = false;
   arrived_ = false;
+  moveRequested_ = false;
   auto* m = Engine::currentModule<NavModule>();
   NavWorld* w = m ? m->worldById(worldId_) : nullptr;
   if (w && crowdIndex_ >= 0) w->crowd->resetMoveTarget(crowdIndex_);
@@ -246,6 +252,7 @@ void NavModule::place(NavWorld& w, NavMeshAgent& a) {
 void NavModule::unplace(NavWorld& w, NavMeshAgent& a) {
   if (a.crowdIndex_ >= 0 && w.crowd) w.crowd->removeAgent(a.crowdIndex_);
   a.crowdIndex_ = -1;
+  a.moveRequested_ = false;
 }
 
 bool NavModule::requestMove(NavWorld& w, NavMeshAgent& a) {
@@ -257,7 +264,8 @@ bool NavModule::requestMove(NavWorld& w, NavMeshAgent& a) {
   if (!ref) return false;
   a.meshTarget_ = toVec(nearest);
   a.arrived_ = false;
-  return w.crowd->requestMoveTarget(a.crowdIndex_, ref, nearest);
+  a.moveRequested_ = w.crowd->requestMoveTarget(a.crowdIndex_, ref, nearest);
+  return a.moveRequested_;
 }
 
 void NavModule::writeBack(NavWorld& w, NavMeshAgent& a, float dt) {

@@ -85,7 +85,9 @@ class NavMeshAgent final : public Behaviour {
   void inspect(FieldVisitor& v) override;
 
   // Heads for the point of the mesh nearest `target`. False when no point of the mesh is near
-  // it (the destination is still kept and tried again when the agent joins a mesh).
+  // it (the destination is still kept and tried again when the agent joins a mesh). Sending the
+  // destination it already walks to (or reached) changes nothing and costs nothing, so a
+  // script may send it every frame.
   bool setDestination(const glm::vec3& target);
   const glm::vec3& destination() const { return destination_; }
   bool hasDestination() const { return hasDestination_; }
@@ -115,6 +117,7 @@ class NavMeshAgent final : public Behaviour {
   bool hasDestination_ = false;
   bool stopped_ = false;
   bool arrived_ = false;
+  bool moveRequested_ = false;  // the crowd holds a move to destination_ (or it arrived there)
   uint32_t worldId_ = 0;   // the NavModule's world this agent is registered in; 0: none
   int32_t crowdIndex_ = -1;
   float sentSpeed_ = -1, sentAcceleration_ = -1, sentRadius_ = -1, sentHeight_ = -1;

@@ -9,6 +9,7 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
+#include "platform/input/sdl_devices.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
@@ -38,6 +39,7 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
   if (!window) return false;
   auto renderer = Renderer::create(Application::assetsDir() / "art", error);
   if (!renderer) return false;
+  if (!options.offscreen) engine.addModule<InputDevicesModule>();  // before the window: it feeds them
   engine.addModule<RenderModule>(std::move(window), std::move(renderer), options.drawOffscreenFrames);
   return true;
 }
@@ -50,6 +52,7 @@ RenderModule::~RenderModule() { renderer_.reset(); }
 
 void RenderModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
+  devices_ = engine.module<InputDevicesModule>();
   feedScreenSize();
 }
 
@@ -146,6 +149,8 @@ glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
   const glm::vec2 k = size.x > 0 && size.y > 0 ? fb / size : glm::vec2(1, 1);
   return {p.x * k.x, fb.y - p.y * k.y};
 }
+
+bool RenderModule::event(const SDL_Event& e) { return devices_ && devices_->handle(e); }
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 

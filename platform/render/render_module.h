@@ -12,7 +12,9 @@
 // canvas's draw list with Image sprites and tints (nine-sliced where the sprite says so) and
 // Text, scaled for the window, a button's Image darkened while it is held and greyed while it
 // is not interactable; then the buffers swap and the window's events are read, so that they
-// land between frames: keys go to the input module under input.h's names, mouse presses go to
+// land between frames: device events (mouse motion, game controllers) go to the input devices
+// module (platform/input/sdl_devices.h, added before this one for a window), keys go to the
+// input module under input.h's names, mouse presses go to
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
 // The UI module's screen follows the framebuffer's size (set when it opens and changes).
 // An offscreen module draws only when asked for a screenshot.
@@ -36,6 +38,7 @@
 
 namespace platform {
 class Button;
+class InputDevicesModule;
 class MeshRenderer;
 class UiModule;
 }  // namespace platform
@@ -88,6 +91,7 @@ class RenderModule final : public Module, private WindowEvents {
   Camera* mainCamera();
   void keepWindowSize();
   // WindowEvents
+  bool event(const SDL_Event& e) override;
   void key(std::string_view name, bool down) override;
   void mouseButton(int button, bool down, glm::vec2 windowPoint) override;
   void mouseMove(glm::vec2 windowPoint) override;
@@ -101,6 +105,7 @@ class RenderModule final : public Module, private WindowEvents {
   WorldList world_;
   std::vector<BatchChunk> chunks_;  // the merge being handed to the renderer
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
+  InputDevicesModule* devices_ = nullptr;  // the same; absent offscreen
   Ref<Button> pressed_;
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up

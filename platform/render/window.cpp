@@ -106,6 +106,7 @@ void Window::setFullscreen(bool on) {
 void Window::poll(WindowEvents& handler) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
+    if (handler.event(e)) continue;
     switch (e.type) {
       case SDL_QUIT:
         handler.closeRequested();

@@ -8,7 +8,8 @@
 // Events: `poll(handler)` drains SDL's queue and reports keys by the lower-case names input.h
 // uses ("escape", "space", "left", "a"), mouse buttons and motion in window pixels (origin
 // top-left, as SDL gives them), size changes and the close request. F11 and Alt+Enter toggle
-// fullscreen here and are not reported as keys.
+// fullscreen here and are not reported as keys. Every event is first offered whole to
+// `event(e)` (input devices, the inspector's GUI); an event it takes (returns true) goes no further.
 #pragma once
 
 #include <memory>
@@ -18,6 +19,7 @@
 #include <glm/vec2.hpp>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::render {
 
@@ -31,6 +33,7 @@ struct WindowConfig {
 class WindowEvents {
  public:
   virtual ~WindowEvents() = default;
+  virtual bool event(const SDL_Event&) { return false; }
   virtual void key(std::string_view name, bool down) = 0;
   virtual void mouseButton(int button, bool down, glm::vec2 windowPoint) = 0;  // 1 left, 2 middle, 3 right
   virtual void mouseMove(glm::vec2 windowPoint) = 0;

@@ -3,6 +3,8 @@
 
 #include "app/command_line.h"
 #include "app/input_script.h"
+#include "platform/input/input.h"
+#include "platform/runtime/runtime.h"
 
 namespace {
 
@@ -83,6 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Table, BadInputScripts,
                                            BadLine{"1 key jump press", "in.txt:1: unknown key \"jump\""},
                                            BadLine{"1 key f13 press", "unknown key \"f13\""},
                                            BadLine{"1 axis Sideways 0.5", "in.txt:1: unknown axis \"Sideways\""},
+                                           BadLine{"0 key r press\n1 axis Mouse Z 0.5", "in.txt:2: unknown axis \"Mouse\""},
+                                           BadLine{"1 axis Joystick Look 0.5", "in.txt:1: unknown axis \"Joystick\""},
+                                           BadLine{"1 axis Mouse X", "in.txt:1: axis needs a name and a value"},
+                                           BadLine{"1 axis Mouse X 0.5 0.2", "unexpected \"0.2\" after the axis action"},
                                            BadLine{"1 key space press now", "in.txt:1: unexpected \"now\" after the key action"},
                                            BadLine{"1 axis Vertical 1 2", "unexpected \"2\" after the axis action"},
                                            BadLine{"1 hop\x1b[31m", "unknown action \"hop\\x1b[31m\""}));
@@ -101,6 +107,21 @@ TEST(InputScript, AcceptsCrlfAndKeyAndAxisNamesInAnyCase) {
   auto s = app::InputScript::parse("0.5 click text=OK\r\n1 key Escape press\r\n2 axis vertical -1\r\n3 key F5 down\r\n",
                                    "in", &error);
   ASSERT_TRUE(s) << error;
+}
+
+// The script's names reach input as behaviours read them, whatever case the script used.
+TEST(InputScript, FeedsKeysAndAxesUnderTheNamesInputReads) {
+  platform::StandardEngine engine;
+  std::string error;
+  auto s = app::InputScript::parse("0 key ESCAPE down\n0 axis joystick look x -0.5\n0 axis MOUSE y 0.25\n0 axis vertical 1\n",
+                                   "in", &error);
+  ASSERT_TRUE(s) << error;
+  ASSERT_TRUE(s->runDue(0, &error)) << error;
+  engine.step();
+  EXPECT_TRUE(platform::Input::getKeyDown("escape"));
+  EXPECT_FLOAT_EQ(platform::Input::getAxis("Joystick Look X"), -0.5f);
+  EXPECT_FLOAT_EQ(platform::Input::getAxis("Mouse Y"), 0.25f);
+  EXPECT_FLOAT_EQ(platform::Input::getAxis("Vertical"), 1.0f);
 }
 
 TEST(InputScript, SkipsBlankLinesAndComments) {

@@ -416,6 +416,26 @@ TEST_F(PauseKeysTest, EscapePausesDuringPlayAndResumesFromThePausePanel) {
   EXPECT_EQ(platform::Time::timeScale(), 1.0);
 }
 
+// Esc (and the gamepad's start, which arrives as Esc) presses the buttons, so a key can do
+// nothing the buttons could not: with PAUSE or the panel's resume not interactable it does nothing.
+TEST_F(PauseKeysTest, EscapeGoesThroughThePauseAndResumeButtons) {
+  openLevel(4);
+  startPlay();
+  auto* pause = gametest::node("/Canvas/HUD/PauseBtn")->getComponent<platform::Button>();
+  ASSERT_NE(pause, nullptr);
+  pause->interactable = false;
+  press("escape");
+  EXPECT_FALSE(gametest::activeAt("/Canvas/Panel")) << "Esc went around a PAUSE button that cannot be pressed";
+  pause->interactable = true;
+  press("escape");
+  ASSERT_TRUE(gametest::activeAt("/Canvas/Panel"));
+  auto* resume = gametest::node("/Canvas/Panel/CommonBtn")->getComponent<platform::Button>();
+  resume->interactable = false;
+  press("escape");
+  EXPECT_TRUE(gametest::activeAt("/Canvas/Panel")) << "Esc went around the panel's resume button";
+  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+}
+
 TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
   openLevel(4);
   startPlay();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/core/scene_data.h"
 #include "platform/core/world_dump.h"
@@ -89,6 +90,39 @@ TEST(NavAgents, StopHaltsAndResumeGoesOn) {
   a.setStopped(false);
   e.engine.stepSeconds(8.0);
   EXPECT_LT(flatDistance(a.node()->position(), {10, 0, 0}), 0.3f);
+}
+
+// Walkers send their destination every frame. Doing so walks exactly as sending it once (no
+// fresh plan each frame), keeps an arrival, leaves a stopped agent stopped, and a new point
+// still re-plans at once.
+TEST(NavAgents, ReSendingTheSameDestinationChangesNothing) {
+  const glm::vec3 goal(2, 0, 6);
+  std::vector<glm::vec3> paths[2];
+  for (int everyFrame = 0; everyFrame < 2; ++everyFrame) {
+    navtest::NavScene scene("Open");
+    NavMeshAgent& a = scene.e.agent("/A");
+    a.setDestination(goal);
+    for (int i = 0; i < 400; ++i) {
+      if (everyFrame) {
+        EXPECT_TRUE(a.setDestination(goal));
+      }
+      scene.e.engine.step(0.02);
+      paths[everyFrame].push_back(a.node()->position());
+    }
+    EXPECT_LT(flatDistance(a.node()->position(), goal), 0.3f);
+    EXPECT_FLOAT_EQ(a.remainingDistance(), 0.0f) << "arrived, and re-sending kept it so";
+    if (!everyFrame) continue;
+    a.setDestination({-6, 0, 6});
+    a.setStopped(true);
+    a.setDestination({-6, 0, 6});
+    scene.e.engine.stepSeconds(1.0);
+    EXPECT_LT(flatDistance(a.node()->position(), goal), 0.3f) << "stopped stays stopped";
+    a.setStopped(false);
+    scene.e.engine.stepSeconds(8.0);
+    EXPECT_LT(flatDistance(a.node()->position(), {-6, 0, 6}), 0.3f);
+  }
+  ASSERT_EQ(paths[0].size(), paths[1].size());
+  for (size_t i = 0; i < paths[0].size(); ++i) ASSERT_LT(glm::distance(paths[0][i], paths[1][i]), 1e-4f) << i;
 }
 
 TEST(NavAgents, FlagsSayWhatTheAgentDrivesOfItsNode) {

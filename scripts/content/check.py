@@ -1,0 +1,107 @@
+"""Checks of the generated levels that keep them playable by a simple pursuit driver, one that
+steers straight at whatever the guide arrow points at:
+
+- every drive between two consecutive arrow targets is a straight line whose whole width (the
+  bus's half width and a margin on each side) lies on roads or lots and clear of buildings and
+  parked cars;
+- a parking bay is entered straight, along its length, at the end of a leg of at least 25 m;
+- a level's end volume is off every earlier leg, so nothing arrives before the route is done;
+- walks (to the bus, to a door) run into no building or parked car;
+- every trigger the levels name exists, is a trigger collider and carries its tag."""
+
+import math
+
+MARGIN = 2.0          # bus half width (1.25) and some room to wander
+MIN_BAY_LEG = 25.0
+STEP = 0.5
+
+
+def _inside(p, rects, grow=0.0):
+    x, z = p
+    return any(r[-4] - grow - 1e-6 <= x <= r[-2] + grow + 1e-6 and r[-3] - grow - 1e-6 <= z <= r[-1] + grow + 1e-6
+               for r in rects)
+
+
+def _samples(a, b, lateral):
+    d = math.hypot(b[0] - a[0], b[1] - a[1])
+    if d == 0:
+        return
+    ux, uz = (b[0] - a[0]) / d, (b[1] - a[1]) / d
+    k = int(d / STEP)
+    for i in range(k + 1):
+        t = min(i * STEP, d)
+        for s in lateral:
+            yield (a[0] + ux * t - uz * s, a[1] + uz * t + ux * s)
+
+
+def _crosses(a, b, rect, lateral):
+    return any(_inside(p, [rect]) for p in _samples(a, b, lateral))
+
+
+def check_plans(city, plans):
+    errors = []
+    drive_lateral = [-MARGIN, 0.0, MARGIN]
+    for plan in plans:
+        lvl = "level index %d" % plan.index
+        drives = [leg for leg in plan.legs if leg[0] == "drive"]
+        for mode, a, b in plan.legs:
+            where = "%s: %s leg %s -> %s" % (lvl, mode, a, b)
+            if mode == "drive":
+                off = [p for p in _samples(a, b, drive_lateral) if not _inside(p, city.drivable)]
+                if off:
+                    errors.append("%s leaves the road at %s" % (where, tuple(round(v, 1) for v in off[0])))
+                for ob in city.obstacles:
+                    if _crosses(a, b, ob, drive_lateral):
+                        errors.append("%s runs into %s" % (where, ob[0]))
+            else:
+                for ob in city.obstacles:
+                    if _crosses(a, b, ob, [0.0]):
+                        errors.append("%s runs into %s" % (where, ob[0]))
+        if plan.bay:
+            key, centre, yaw, _, _ = plan.bay
+            _, a, b = drives[-1]
+            length = math.hypot(b[0] - a[0], b[1] - a[1])
+            leg_yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+            if tuple(b) != tuple(centre):
+                errors.append("%s: the last leg ends at %s, not at bay %s's centre %s" % (lvl, b, key, centre))
+            if length < MIN_BAY_LEG:
+                errors.append("%s: bay %s is entered after a leg of %.1f m (at least %.0f)" % (lvl, key, length, MIN_BAY_LEG))
+            if abs(((leg_yaw - yaw) + 180) % 360 - 180) > 1:
+                errors.append("%s: bay %s faces %.0f degrees but is entered heading %.0f" % (lvl, key, yaw, leg_yaw))
+        if plan.end_rect:
+            for mode, a, b in drives[:-1]:
+                if _crosses(a, b, ("end",) + tuple(plan.end_rect), drive_lateral):
+                    errors.append("%s: the leg %s -> %s passes through the end volume" % (lvl, a, b))
+    return errors
+
+
+def _find(root_nodes, path):
+    parts = path.strip("/").split("/")
+    nodes = root_nodes
+    found = None
+    for part in parts:
+        found = next((n for n in nodes if n["name"] == part), None)
+        if found is None:
+            return None
+        nodes = found.get("children", [])
+    return found
+
+
+def check_triggers(top_nodes, plans):
+    errors = []
+    for plan in plans:
+        for path, tag, has_script in plan.triggers:
+            n = _find(top_nodes, path)
+            if n is None:
+                errors.append("%s: no such node" % path)
+                continue
+            comps = n.get("components", [])
+            if n.get("prefab") == "level/parking_bay":
+                pass  # the prefab gives the trigger collider and the tag
+            elif not any(c["type"] == "BoxCollider" and c.get("isTrigger") for c in comps):
+                errors.append("%s: not a trigger volume" % path)
+            if tag and n.get("tag", "Parking" if n.get("prefab") == "level/parking_bay" else None) != tag:
+                errors.append("%s: tagged %s, not %s" % (path, n.get("tag"), tag))
+            if has_script and not any(c["type"] == "CheckPointsScript" for c in comps):
+                errors.append("%s: no CheckPointsScript" % path)
+    return errors

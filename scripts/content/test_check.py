@@ -1,0 +1,77 @@
+"""The route checks catch what would strand the autopilot: a leg over the grass, a leg into a
+building, a bay entered short or sideways, an end volume lying on an earlier leg."""
+
+import os
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+from content import check  # noqa: E402
+from content.city import City  # noqa: E402
+from content.levels import Plan  # noqa: E402
+
+
+def _city():
+    """An L of road: east along z = 0 from x = 0 to 100, then north along x = 100 to z = 100."""
+    c = City()
+    c.drivable += [("EW", -6, -6, 106, 6), ("NS", 94, -6, 106, 106)]
+    return c
+
+
+def _plan(legs, bay=None, end_rect=None):
+    p = Plan(99)
+    p.legs = legs
+    p.bay = bay
+    p.end_rect = end_rect
+    return p
+
+
+class RouteChecks(unittest.TestCase):
+    def test_cases(self):
+        corner = [("drive", (0, 0), (100, 0)), ("drive", (100, 0), (100, 100))]
+        cases = [
+            ("along the roads", corner, None, None, []),
+            ("cutting the corner", [("drive", (0, 0), (100, 100))], None, None, ["leaves the road"]),
+            ("too close to the edge", [("drive", (0, 5), (90, 5))], None, None, ["leaves the road"]),
+            ("a bay entered straight", corner, ("D", (100, 100), 0, 15.6, 3.75), None, []),
+            ("a bay entered short", [("drive", (0, 0), (100, 0)), ("drive", (100, 0), (100, 20))],
+             ("D", (100, 20), 0, 15.6, 3.75), None, ["a leg of 20.0 m"]),
+            ("a bay entered sideways", corner, ("D", (100, 100), 90, 15.6, 3.75), None, ["faces 90"]),
+            ("a leg not ending at the bay", corner, ("D", (100, 90), 0, 15.6, 3.75), None, ["not at bay D"]),
+            ("the end on an earlier leg", corner, None, (40, -4, 52, 4), ["passes through the end volume"]),
+            ("the end off the earlier legs", corner, None, (94, 92, 106, 100), []),
+        ]
+        for name, legs, bay, end_rect, expected in cases:
+            with self.subTest(name):
+                errors = check.check_plans(_city(), [_plan(legs, bay, end_rect)])
+                self.assertEqual(len(errors), len(expected), errors)
+                for e, want in zip(errors, expected):
+                    self.assertIn(want, e)
+
+    def test_buildings_on_the_way(self):
+        c = _city()
+        c.obstacle("Kiosk", 50, 1, 2, 2)
+        errors = check.check_plans(c, [_plan([("drive", (0, 0), (100, 0)), ("walk", (50, -10), (50, 10))])])
+        self.assertEqual(len(errors), 2, errors)
+        self.assertIn("drive leg (0, 0) -> (100, 0) runs into Kiosk", errors[0])
+        self.assertIn("walk leg", errors[1])
+
+    def test_triggers_need_their_tag_and_script(self):
+        top = [{"name": "Levels", "children": [{"name": "Level1", "children": [
+            {"name": "CP1", "components": [{"type": "BoxCollider", "isTrigger": True},
+                                           {"type": "CheckPointsScript"}]},
+            {"name": "Stop", "tag": "Destination", "components": [{"type": "BoxCollider", "isTrigger": True}]},
+            {"name": "Solid", "tag": "CarPoint", "components": [{"type": "BoxCollider"}]},
+        ]}]}]
+        p = _plan([])
+        p.triggers = [("/Levels/Level1/CP1", None, True), ("/Levels/Level1/Stop", "PassengersPoint", False),
+                      ("/Levels/Level1/Solid", "CarPoint", False), ("/Levels/Level1/Gone", None, False)]
+        errors = check.check_triggers(top, [p])
+        self.assertEqual(errors, ["/Levels/Level1/Stop: tagged Destination, not PassengersPoint",
+                                  "/Levels/Level1/Solid: not a trigger volume",
+                                  "/Levels/Level1/Gone: no such node"])
+
+
+if __name__ == "__main__":
+    unittest.main()

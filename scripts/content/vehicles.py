@@ -1,0 +1,118 @@
+"""The driveable vehicles (the city bus, a second bus, the passenger's car) as scene entries on
+the vehicle prefabs, with what the game needs on them: the "Player" tag the checkpoints test,
+the trigger handler with its guide arrow, boarding marker, driver and seated characters, the
+passenger seats, the bus livery, and the point where the driver steps out. Also the airplane
+that takes off when a marked checkpoint is passed.
+
+Vehicles start inactive: a level activates and places the ones it uses."""
+
+from . import layout as L
+from .materials import name as mat
+from .scene import node, visual
+
+# Index in the switchboard's currentCars = a level record's _carGMIndex.
+BUS, BUS2, CAR = 0, 1, 2
+PATHS = ["/Vehicles/Bus", "/Vehicles/Bus2", "/Vehicles/Car"]
+
+# Bus liveries by the garage's vehicle index: blue, red, green, coach.
+LIVERIES = [[0.15, 0.35, 0.8, 1], [0.78, 0.14, 0.12, 1], [0.16, 0.55, 0.25, 1], [0.85, 0.85, 0.8, 1]]
+
+
+def _person(name, x, y, z, material, active=None, seated=True):
+    h = 1.0 if seated else 1.8
+    return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
+
+
+def _wheels(spots, radius, width):
+    out = []
+    for wname, _ in spots:
+        out.append(node(wname, children=[visual("Tyre", "cylinder", mat("tyre"), [0, 0, 0],
+                                                [radius * 2, width, radius * 2], rot=[0, 0, 90])]))
+    return node("Wheels", children=out)
+
+
+def _arrow(height):
+    return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
+        visual("Shaft", "box", mat("arrow"), [0, 0, 0], [0.5, 0.25, 2.2]),
+        visual("Head", "box", mat("arrow"), [0, 0, 1.3], [1.2, 0.25, 0.8], rot=[0, 45, 0])])
+
+
+def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos):
+    """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
+    sy = -half_h + 1.1
+    seats = [_person("S%d" % i, x, sy, z, "person_c") for i, (x, z) in enumerate(seat_rows[:3])]
+    passengers = [_person("P%d" % i, x, sy, z, m) for i, ((x, z), m) in
+                  enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
+    return [
+        _arrow(half_h + 2.5),
+        node("BoardingMarker", pos=[half_w + 1.2, -half_h + 0.05, front_z], children=[
+            visual("Ring", "cylinder", mat("checkpoint"), [0, 0, 0], [1.6, 0.04, 1.6])]),
+        _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False),
+        node("Seats", children=seats),
+        node("Passengers", active=False, children=passengers),
+        node("ExitPoint", pos=exit_pos),
+    ]
+
+
+def _handler(with_livery):
+    comps = [
+        {"type": "VECarTriggerHandler", "driver": "Driver", "arrow": "Arrow", "carPoint": "BoardingMarker",
+         "sittingCharactersInBuggy": ["Seats/S0", "Seats/S1", "Seats/S2"]},
+        {"type": "PassengerHandler", "passengers": "Passengers",
+         "passengersArray": ["Passengers/P0", "Passengers/P1", "Passengers/P2", "Passengers/P3"]},
+    ]
+    if with_livery:
+        comps.append({"type": "ChangeBusMaterial", "useColor": True, "colors": LIVERIES,
+                      "mats": [mat("bus_livery")]})
+    return comps
+
+
+def _bus(name, pos, livery):
+    # The prefab's chassis is 2.5 x 2.6 x 12 m, its front at +z.
+    rows = [(-0.7, 2.0), (0.7, 0.0), (-0.7, -2.0), (0.7, 2.0), (-0.7, 0.5), (0.7, -1.0), (-0.7, -3.5)]
+    kids = [visual("Body", "box", mat("bus_livery") if livery else mat("car_white"), [0, 0, 0], [2.5, 2.6, 12]),
+            visual("Windows", "box", mat("bus_window"), [0, 0.55, 0.2], [2.54, 0.9, 11]),
+            visual("Windscreen", "box", mat("bus_window"), [0, 0.3, 6.0], [2.3, 1.4, 0.06]),
+            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.5, 0.35)]
+    kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0])
+    return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
+                components=_handler(livery), children=kids)
+
+
+def _car(name, pos):
+    rows = [(-0.4, -0.6), (0.4, -0.6), (0, -1.2), (0.4, 0.3), (-0.4, -0.6), (0.4, -0.6), (0, -1.2)]
+    kids = [visual("Body", "box", mat("car_red"), [0, -0.1, 0], [1.8, 0.7, 4.3]),
+            visual("Cabin", "box", mat("bus_window"), [0, 0.45, -0.2], [1.6, 0.5, 2.2]),
+            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.32, 0.22)]
+    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4])
+    # Seated figures are smaller in the car.
+    return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
+                components=_handler(False), children=kids)
+
+
+def _airplane(city):
+    city.clips["city/airplane_takeoff"] = {
+        "length": 12, "loop": False,
+        "tracks": [{"path": "Plane", "property": "position", "keys": [
+            {"time": 0, "value": [0, 3, 0]}, {"time": 6, "value": [0, 3, 160]}, {"time": 12, "value": [0, 90, 420]}]},
+            {"path": "Plane", "property": "rotation", "keys": [
+                {"time": 0, "value": [0, 0, 0]}, {"time": 6, "value": [0, 0, 0]}, {"time": 8, "value": [-12, 0, 0]}]}]}
+    plane = node("Plane", pos=[0, 3, 0], children=[
+        visual("Fuselage", "capsule", mat("airplane"), [0, 0, 0], [4, 14, 4], rot=[90, 0, 0]),
+        visual("Wings", "box", mat("airplane"), [0, 0, 1], [30, 0.5, 4]),
+        visual("Tail", "box", mat("airplane"), [0, 3, -12], [0.5, 5, 3])])
+    airplane = node("Airplane", pos=[200, 0, 215], active=False, components=[
+        {"type": "Animator", "states": [{"name": "takeoff", "clip": "city/airplane_takeoff"}]}], children=[plane])
+    stand = node("AirplaneStand", components=[{"type": "ActiveAirplaneAnim", "airplane": "/World/Airport/Airplane"}])
+    city.add("Airport", [stand, airplane])
+
+
+def build(city):
+    """The vehicles root (its own top-level node) and the airplane prop."""
+    _airplane(city)
+    # Kept in the depot until a level places them.
+    return node("Vehicles", children=[
+        _bus("Bus", [240, L.BUS_Y, 40], True),
+        _bus("Bus2", [240, L.BUS_Y, 80], False),
+        _car("Car", [180, L.CAR_Y, 80]),
+    ])
