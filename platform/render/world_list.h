@@ -54,6 +54,10 @@ class WorldList {
   // The chunks merged since the last call (then given to Renderer::setStaticChunks); false when
   // the merge did not change.
   bool takeChunks(std::vector<BatchChunk>& out);
+  // Where `node` is drawn this frame: its world matrix, carried to the interpolated pose of the
+  // dynamic body on or above it (the camera riding a bus is moved the same way as the bus).
+  glm::mat4 drawnMatrix(const Node& node) const;
+
   // What the merge holds: how many renderers, in how many chunks.
   int staticCount() const { return staticCount_; }
   size_t chunkCount() const { return chunkLeaders_.size(); }
@@ -75,7 +79,6 @@ class WorldList {
   bool unchanged(Entry& e, MeshRenderer& r, const glm::mat4& world) const;
   static void remember(Entry& e, MeshRenderer& r, const glm::mat4& world);
   void rebuild();
-  glm::mat4 drawnMatrix(const Node& node) const;
   const ModelData* modelOf(Entry& e, MeshRenderer& r);
 
   std::vector<Entry> entries_;
