@@ -122,9 +122,11 @@ void GTGamePlayUIManager::onLevelFlowChanged(const LevelFlow::Change& change) {
   node()->setActive(!change.fullScreen);
   switch (change.to) {
     case LevelPhase::Playing:
-      // A level that starts at the wheel shows the driving controls instead of the HUD.
+      // A level that starts at the wheel shows the driving controls instead of the HUD; a scene
+      // without a driving-controls canvas keeps the HUD, its only timer and pause button.
       if (change.from == LevelPhase::Briefing)
-        if (auto* sw = SwitchState::instance.get(); sw && sw->atTheWheel()) setActive(_mainUI, false);
+        if (auto* sw = SwitchState::instance.get(); sw && sw->atTheWheel() && sw->vehicalCanvas)
+          setActive(_mainUI, false);
       break;
     case LevelPhase::Won:
     case LevelPhase::Failed: showResult(change.to); break;

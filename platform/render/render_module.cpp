@@ -2,6 +2,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include <glm/matrix.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -125,9 +127,18 @@ void RenderModule::draw() {
     renderer_->setStaticChunks(chunks_);
     chunks_.clear();
   }
-  if (Camera* camera = mainCamera())
-    meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
-                                        world_.draws());
+  if (Camera* camera = mainCamera()) {
+    CameraView view = viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f);
+    // A camera on a body moves with the body's interpolated pose, so the two do not jitter
+    // against each other.
+    const Node& eye = *camera->node();
+    const glm::mat4 moved = world_.drawnMatrix(eye) * glm::inverse(eye.localToWorld());
+    if (moved != glm::mat4(1.0f)) {
+      view.view = view.view * glm::inverse(moved);
+      view.eye = glm::vec3(moved * glm::vec4(view.eye, 1.0f));
+    }
+    meshesDrawn_ = renderer_->drawWorld(view, environment, world_.draws());
+  }
   feedScreenSize();
   if (ui_) {
     UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};

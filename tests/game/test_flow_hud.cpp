@@ -224,6 +224,7 @@ class SwitchboardTest : public FlowHudTest {
     lvl->_vehicles = {VehicalInfo{bus, 0}, VehicalInfo{car, 1}};
     lvl->_startFromVehical = startAtWheel;
     lvl->_character = character;
+    lvl->_playerPos = {};  // the stand-in character keeps its place: no first look to hand over
     sw->currentCars = {bus, car};
     sw->onHandover.add(this, [this](SwitchState::Handover what, platform::Node* n) { handed.push_back({what, n}); });
   }
@@ -238,6 +239,7 @@ class SwitchboardTest : public FlowHudTest {
 TEST_F(SwitchboardTest, AStartAtTheWheelHandsTheBusOverAndTheHudGivesWay) {
   using H = SwitchState::Handover;
   openWithVehicles(7, true);
+  sw->vehicalCanvas = platform::Node::create("DrivingControls", node("/Levels/Level8"));
   startPlay();
   EXPECT_TRUE(sw->atTheWheel());
   EXPECT_EQ(sw->car.get(), bus);

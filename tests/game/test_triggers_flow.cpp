@@ -27,6 +27,8 @@ class TriggersFlowTest : public GameplayTest {
   void buildLevel(int32_t levelIndex) {
     auto* root = node("/Levels/Level" + std::to_string(levelIndex + 1));
     ASSERT_NE(root, nullptr);
+    // The stand-ins play on their own floor: the city is put away.
+    if (auto* world = node("/World")) world->setActive(false);
     auto* floor = platform::Node::create("Floor", root);
     floor->setPosition({0, -0.5f, 0});
     floor->addComponent<platform::BoxCollider>()->size = {100, 1, 100};
@@ -41,7 +43,9 @@ class TriggersFlowTest : public GameplayTest {
     handler->arrow->addComponent<ArrowPointing>();
     handler->carPoint = platform::Node::create("CarPoint", bus);
     // The level's destination marker, made a volume from the prefab of its kind.
-    auto* marker = root->find("Destination");
+    auto* lvl = root->getComponent<VELevelParameters>();
+    auto* marker = lvl->_destination.get();
+    ASSERT_NE(marker, nullptr) << root->path() << " names no destination";
     const bool bay = marker->compareTag(GTConstants::kTagParking);
     marker->setActive(false);
     marker->setName("PlainMarker");
@@ -49,9 +53,9 @@ class TriggersFlowTest : public GameplayTest {
     ASSERT_NE(destination, nullptr);
     destination->setName("Destination");
     destination->setPosition({0, 1, 0});
-    auto* lvl = root->getComponent<VELevelParameters>();
     lvl->_destination = destination;
     lvl->_vehicles = {VehicalInfo{bus, 0}};
+    lvl->_carPos = lvl->_changeCarPos = {};  // the stand-in bus starts where it was made
     SwitchState::instance->currentCars = {bus};
   }
   // Drives the bus forward at `speed` m/s for `seconds`, then brakes. From its start at
