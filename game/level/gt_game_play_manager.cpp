@@ -199,6 +199,9 @@ void GTGamePlayManager::arrive(bool onFoot) {
   if (!flow_.mayEnter(LevelPhase::EndCutScene)) return;
   _timerFlag = false;
   VELevelParameters* lvl = level();
+  // Arriving during the intermediate cut-scene ends it here: its own end waits in game time,
+  // which stands still under the level-complete panel, and would leave it playing there.
+  if (lvl && flow_.phase() == LevelPhase::CutScene) setActive(lvl->_intermediateCutScene, false);
   if (!lvl || !lvl->_haveCutScene) {
     flow_.enter(LevelPhase::EndCutScene);
     startRoutine(ShowLevelCmpltCR());

@@ -283,3 +283,35 @@ TEST_F(SwitchboardTest, ArrivingByCarBeforeTheCutSceneLeavesAndHidesTheVehicle) 
 }
 
 }  // namespace
+
+namespace {
+
+// An arrival while the intermediate cut-scene plays ends the level at once: the cut-scene goes,
+// the HUD comes back with the level-complete panel, and its buttons still work.
+TEST_F(FlowHudTest, ArrivingDuringTheIntermediateCutSceneEndsItAndWins) {
+  struct Case {
+    const char* name;
+    Raise arrive;
+  } cases[] = {{"OnFoot", onFoot}, {"ByCar", byCar}};
+  for (const auto& c : cases) {
+    startEngine();
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);
+    openLevel(11);
+    startPlay();
+    engine->stepSeconds(2);
+    intermediate();
+    engine->stepSeconds(1);
+    ASSERT_EQ(manager->flow().phase(), LevelPhase::CutScene) << c.name;
+    c.arrive();
+    EXPECT_FALSE(activeAt("/Levels/Level12/IntermediateCutScene")) << c.name << ": the cut-scene stops at the arrival";
+    engine->stepSeconds(8);
+    EXPECT_EQ(manager->flow().phase(), LevelPhase::Won) << c.name;
+    EXPECT_TRUE(activeAt("/Canvas")) << c.name;
+    EXPECT_EQ(activeAt("/Canvas/Panel") ? textAt("/Canvas/Panel/Title") : "", "LEVEL COMPLETE") << c.name;
+    EXPECT_FALSE(activeAt("/Levels/Level12/IntermediateCutScene")) << c.name;
+    EXPECT_FALSE(SwitchState::instance->atTheWheel()) << c.name << ": nobody seats the player after the win";
+    EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300) << c.name;
+  }
+}
+
+}  // namespace
