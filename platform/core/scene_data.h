@@ -36,6 +36,7 @@
 // up component types (registered at start-up, before scenes load: registry.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -81,7 +82,11 @@ std::shared_ptr<const ParsedNodes> finishBackgroundRead(BackgroundRead& read, st
 
 // The fields of a component as JSON (the dump's view). `inspect` adds run-time state.
 nlohmann::ordered_json writeFields(Component& component, bool inspect = true);
+// A node's components the dump's way: {Type: inspected fields, with "enabled" for a behaviour}.
+nlohmann::ordered_json inspectComponents(const Node& node);
 nlohmann::ordered_json writeNode(const Node& node);  // a NODE entry with its subtree
+// What a field visitor function visits, as JSON written the dump's way (inspector panels).
+nlohmann::ordered_json writeVisited(const std::function<void(FieldVisitor&)>& visit);
 }  // namespace scene_data
 
 }  // namespace platform

@@ -122,6 +122,23 @@ nlohmann::ordered_json writeFields(Component& component, bool inspect) {
   return out;
 }
 
+nlohmann::ordered_json inspectComponents(const Node& node) {
+  nlohmann::ordered_json comps = nlohmann::ordered_json::object();
+  for (const auto& c : node.components()) {
+    auto fields = writeFields(*c, true);
+    if (auto* b = dynamic_cast<Behaviour*>(c.get())) fields["enabled"] = b->enabled();
+    comps[c->typeName()] = std::move(fields);
+  }
+  return comps;
+}
+
+nlohmann::ordered_json writeVisited(const std::function<void(FieldVisitor&)>& visit) {
+  nlohmann::ordered_json out = nlohmann::ordered_json::object();
+  Writer w(out);
+  if (visit) visit(w);
+  return out;
+}
+
 namespace {
 nlohmann::ordered_json writeSubtree(const Node& node, const Node& subtreeRoot) {
   nlohmann::ordered_json e;

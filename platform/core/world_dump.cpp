@@ -21,13 +21,7 @@ void inspectNode(const Node& n, nlohmann::ordered_json& out) {
       e["text"] = *text;
       break;
     }
-  nlohmann::ordered_json comps = nlohmann::ordered_json::object();
-  for (const auto& c : n.components()) {
-    auto fields = scene_data::writeFields(*c, true);
-    if (auto* b = dynamic_cast<Behaviour*>(c.get())) fields["enabled"] = b->enabled();
-    comps[c->typeName()] = std::move(fields);
-  }
-  e["components"] = std::move(comps);
+  e["components"] = scene_data::inspectComponents(n);
   out.push_back(std::move(e));
   for (const auto& child : n.children()) inspectNode(*child, out);
 }

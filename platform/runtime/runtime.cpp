@@ -7,6 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
+#include "platform/inspector/inspector.h"
 #include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
 #include "platform/physics/physics.h"
@@ -39,6 +40,7 @@ nlohmann::ordered_json overlaySection() {
 void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<PrefsModule>(options.persistentPrefs);
   engine.addModule<InputModule>();
+  engine.addModule<InspectorModule>();
   engine.addModule<WebModule>();
   engine.addModule<ads::AdsSandboxModule>();
   engine.addModule<analytics::AnalyticsModule>();

@@ -77,6 +77,7 @@ platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<Ori
     std::string parseError;
     platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
     if (root.isObject()) {
+      mm->noteConfigurationSource(ConfigSource::Server);
       populateOrinAdsParamsFromResponse(root, *mm);
     } else {
       // No fallback here: the server answered, its answer is just unusable.
@@ -102,6 +103,7 @@ void AdMediationServerController::populateOrinAdsParamsFromFile(const std::strin
   std::string parseError;
   platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
   if (root.isObject()) {
+    m.noteConfigurationSource(ConfigSource::Packaged);
     populateOrinAdsParamsFromResponse(root, m);
     return;
   }
@@ -112,4 +114,7 @@ void AdMediationServerController::populateOrinAdsParamsFromFile(const std::strin
   populateOrinAdsParamsEmpty(m);
 }
 
-void AdMediationServerController::populateOrinAdsParamsEmpty(OrinAdsManager& m) { applyEmptyAdsConfiguration(targetOf(m)); }
+void AdMediationServerController::populateOrinAdsParamsEmpty(OrinAdsManager& m) {
+  m.noteConfigurationSource(ConfigSource::Empty);
+  applyEmptyAdsConfiguration(targetOf(m));
+}

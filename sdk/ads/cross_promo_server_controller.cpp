@@ -1,3 +1,4 @@
+#include "sdk/inspector_panels.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 
 #include <chrono>
@@ -81,6 +82,7 @@ void CrossPromotionServerController::awake() {
     duplicate_ = true;
     return;
   }
+  sdk::addCrossPromoPanel(*this);
   storeBaseURL = googleStoreBaseURL;
   platform = "Android";
 }
@@ -305,7 +307,13 @@ platform::Routine CrossPromotionServerController::LoadPictures(PictureKind kind,
     apps.emplace_back(storeBaseURL + package, texture, package);
   }
   if (--loadersRunning_ <= 0) endPass();
-  if (!apps.empty()) event->raise(apps);
+  if (apps.empty()) co_return;
+  std::vector<std::string>& kept = kind == PictureKind::Icon           ? promoted_.icons
+                                   : kind == PictureKind::Interstitial ? promoted_.interstitials
+                                                                       : promoted_.banners;
+  kept.clear();
+  for (const AppDetails& app : apps) kept.push_back(app.packageName);
+  event->raise(apps);
 }
 
 void CrossPromotionServerController::fields(platform::FieldVisitor& v) {

@@ -90,6 +90,18 @@ class CrossPromotionServerController final : public platform::Behaviour {
   double maxDecodedBytes = 48.0 * 1024.0 * 1024.0;
 
   bool passRunning() const { return passRunning_; }
+
+  // Read-only record for the inspector: the package identifiers of the last list raised per
+  // kind (each replaced when its kind's event is raised again).
+  struct PromotedLists {
+    std::vector<std::string> icons, interstitials, banners;
+    void fields(platform::FieldVisitor& v) {
+      v("icons", icons);
+      v("interstitials", interstitials);
+      v("banners", banners);
+    }
+  };
+  const PromotedLists& promoted() const { return promoted_; }
   uint64_t decodedBytes() const { return decodedBytes_; }
 
   // Starts the group routine (on enable does this once the base address is known).
@@ -124,4 +136,5 @@ class CrossPromotionServerController final : public platform::Behaviour {
   bool quitting_ = false;
   int loadersRunning_ = 0;
   uint64_t decodedBytes_ = 0;  // reserved by the pictures of the current pass
+  PromotedLists promoted_;
 };

@@ -15,6 +15,7 @@
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/inspector_panels.h"
 #include "sdk/native/orin_native_alert.h"
 
 namespace admob = platform::ads::admob;
@@ -83,6 +84,7 @@ void OrinAdsManager::awake() {
   _instance = this;
   if (node()) platform::dontDestroyOnLoad(node());
   isFromAwake = true;
+  sdk::addAdsPanel(*this);
 }
 
 void OrinAdsManager::onEnable() {
@@ -122,6 +124,7 @@ void OrinAdsManager::ReadJsonAdsDataFromFile() {
 void OrinAdsManager::onConfigurationSettled() {
   if (configurationSettled_ && pendingBanner_ == ViewRequest::None && pendingNative_ == ViewRequest::None) return;
   configurationSettled_ = true;
+  if (configSource_ == ConfigSource::Pending) configSource_ = ConfigSource::Scene;  // nothing was applied
   // Replay what the game asked for while the configuration was still on its way.
   const ViewRequest banner = pendingBanner_, native = pendingNative_;
   pendingBanner_ = pendingNative_ = ViewRequest::None;
@@ -221,6 +224,7 @@ admob::BannerView OrinAdsManager::makeAdmobView(bool enabled, const std::vector<
 void OrinAdsManager::RequestAdmobBanner() {
   if (!ShouldProceedForAds() || bannerView.isNull()) return;
   bannerView.load(admob::AdRequest{});
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Banner, AttemptResult::Requested);
   _currentBannerNetwork = AdNetworkName::ADMOB;
 }
 
@@ -250,6 +254,7 @@ void OrinAdsManager::RequestAdmobInterstitial() {
     });
   }
   AM_Interstitial.load(admob::AdRequest{});
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Requested);
 }
 
 void OrinAdsManager::intializeAdmobNativeRect() {
@@ -266,6 +271,7 @@ void OrinAdsManager::intializeAdmobNativeRect() {
 void OrinAdsManager::RequestAdmobNativeRect() {
   if (!ShouldProceedForAds() || nativeRectView.isNull()) return;
   nativeRectView.load(admob::AdRequest{});
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::NativeRect, AttemptResult::Requested);
   _currentNativeRectNetwork = AdNetworkName::ADMOB;
 }
 
@@ -296,8 +302,8 @@ void OrinAdsManager::intializeUnityAds() {
     };
     unityListenerId_ = unityads::addListener(std::move(l));
   }
-  unityads::load(UnityAdVideoPlacement);
-  unityads::load(UnityAdRewardPlacement);
+  loadUnityPlacement(UnityAdVideoPlacement);
+  loadUnityPlacement(UnityAdRewardPlacement);
   intializeUnityBanner();
 }
 
@@ -312,7 +318,7 @@ void OrinAdsManager::intializeUnityBanner() {
     if (!hasId(_orinAdNetworkIDS._unityAppID)) {
       OrinLogsManager::DebugLog(this, "Unity App Id empty");
     } else {
-      unityads::load(UnityAdBannerPlacement);
+      loadUnityPlacement(UnityAdBannerPlacement);
       _currentBannerNetwork = AdNetworkName::UNITY;
     }
     return;
@@ -320,11 +326,22 @@ void OrinAdsManager::intializeUnityBanner() {
   OrinLogsManager::DebugLog(this, "Unity Banner Ad not at No.1 in list");
 }
 
-void OrinAdsManager::RequestUnityInterstitial() { unityads::load(UnityAdVideoPlacement); }
+void OrinAdsManager::RequestUnityInterstitial() { loadUnityPlacement(UnityAdVideoPlacement); }
 
 void OrinAdsManager::RequestUnityRewardedAds() {
   if (!ShouldProceedForAds()) return;
-  unityads::load(UnityAdRewardPlacement);
+  loadUnityPlacement(UnityAdRewardPlacement);
+}
+
+void OrinAdsManager::loadUnityPlacement(const std::string& placementId) {
+  unityads::load(placementId);
+  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Requested);
+}
+
+AdFormat OrinAdsManager::unityFormat(const std::string& placementId) const {
+  if (placementId == UnityAdRewardPlacement) return AdFormat::Rewarded;
+  if (placementId == UnityAdBannerPlacement) return AdFormat::Banner;
+  return AdFormat::Interstitial;
 }
 
 void OrinAdsManager::intializeOrinVrossPromotion() {
@@ -387,8 +404,12 @@ bool OrinAdsManager::showAdmobInterstitial() {
     OrinLogsManager::DebugLog(this, "AdmobInterstitial ID Empty");
     return false;
   }
-  if (AM_Interstitial.isNull() || !AM_Interstitial.isLoaded()) return false;
+  if (AM_Interstitial.isNull() || !AM_Interstitial.isLoaded()) {
+    attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::NotReady);
+    return false;
+  }
   AM_Interstitial.show();
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Shown);
   return true;
 }
 
@@ -400,10 +421,12 @@ bool OrinAdsManager::ShowUnityInterstitial() {
   }
   if (!unityads::isReady(UnityAdVideoPlacement)) {
     OrinLogsManager::DebugLog(this, "Unity Ad not available");
+    attempts_.note(AdNetworkName::UNITY, AdFormat::Interstitial, AttemptResult::NotReady);
     return false;
   }
   logAnalytics("ShowUnityInterstitial");
   unityads::show();
+  attempts_.note(AdNetworkName::UNITY, AdFormat::Interstitial, AttemptResult::Shown);
   return true;
 }
 
@@ -412,6 +435,7 @@ bool OrinAdsManager::ShowOrinAdsInterstitial() {
   auto* cross = CrossPromoInterstitial::Instance();
   if (!cross || !cross->_isLoaded) {
     OrinLogsManager::DebugLog(this, "OrinAd Ad not available");
+    attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::NotReady);
     return false;
   }
   if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.hide();
@@ -419,11 +443,13 @@ bool OrinAdsManager::ShowOrinAdsInterstitial() {
     nativeRectView.hide();
   _isCrossInterVisible = true;
   cross->showInterstitial();
+  attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::Shown);
   return true;
 }
 
 void OrinAdsManager::CrossPromoInterstitial__onAdLoaded(std::string type) {
   OrinLogsManager::DebugLog(this, "_onAdLoaded: " + type);
+  attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::Loaded);
 }
 
 void OrinAdsManager::CrossPromoInterstitial__onAdOpening(std::string) {}
@@ -443,11 +469,13 @@ platform::Routine OrinAdsManager::RequestInterstitialCR(AdNetworkName network) {
 
 void OrinAdsManager::AM_Interstitial_OnAdLoaded(const admob::AdLoadedArgs& args) {
   OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdLoaded " + args.text());
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Loaded);
   loadSucceeded(interstitialRetry_);
 }
 
 void OrinAdsManager::AM_Interstitial_OnAdFailedToLoad(const admob::AdErrorArgs& args) {
   OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdFailedToLoad " + args.message);
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Failed, args.message);
   retryLoad(interstitialRetry_, "AdMob interstitial", &OrinAdsManager::reloadAdmobInterstitial, {});
 }
 
@@ -594,9 +622,13 @@ bool OrinAdsManager::showAdmobRewardedAds() {
     OrinLogsManager::DebugLog(this, "AdmobRewarded ID Empty");
     return false;
   }
-  if (AM_rewardedAd.isNull() || !AM_rewardedAd.isLoaded()) return false;
+  if (AM_rewardedAd.isNull() || !AM_rewardedAd.isLoaded()) {
+    attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::NotReady);
+    return false;
+  }
   logAnalytics("showAdmobRewardedAds");
   AM_rewardedAd.show();
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Shown);
   return true;
 }
 
@@ -608,10 +640,12 @@ bool OrinAdsManager::ShowUnityRewardedAds() {
   }
   if (!unityads::isReady(UnityAdRewardPlacement)) {
     OrinLogsManager::DebugLog(this, "Unity Rewarded Ad not available");
+    attempts_.note(AdNetworkName::UNITY, AdFormat::Rewarded, AttemptResult::NotReady);
     return false;
   }
   logAnalytics("ShowUnityRewardedAds");
   unityads::show(UnityAdRewardPlacement);
+  attempts_.note(AdNetworkName::UNITY, AdFormat::Rewarded, AttemptResult::Shown);
   return true;
 }
 
@@ -643,6 +677,7 @@ void OrinAdsManager::RequestAdmobRewardedVideo() {
     if (auto* m = self.get()) m->HandleRewardedAdClosed();
   });
   AM_rewardedAd.load(admob::AdRequest{});
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Requested);
 }
 
 platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
@@ -653,11 +688,13 @@ platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
 
 void OrinAdsManager::HandleRewardedAdLoaded(const admob::AdLoadedArgs&) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdLoaded event received");
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Loaded);
   loadSucceeded(rewardedRetry_);
 }
 
 void OrinAdsManager::HandleRewardedAdFailedToLoad(const admob::AdErrorArgs& args) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToLoad event received with message: " + args.message);
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Failed, args.message);
   retryLoad(rewardedRetry_, "AdMob rewarded video", &OrinAdsManager::reloadAdmobRewarded, {});
 }
 
@@ -665,6 +702,7 @@ void OrinAdsManager::HandleRewardedAdOpening() { OrinLogsManager::DebugLog(this,
 
 void OrinAdsManager::HandleRewardedAdFailedToShow(const admob::AdErrorArgs& args) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToShow event received with message: " + args.message);
+  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Failed, "show: " + args.message);
 }
 
 void OrinAdsManager::HandleUserEarnedReward(const admob::Reward& reward) {
@@ -696,11 +734,13 @@ void OrinAdsManager::callRewardedComplete() {
 
 void OrinAdsManager::OnUnityAdsReady(const std::string& placementId) {
   OrinLogsManager::DebugLog(this, "Unity ads: OnUnityAdsReady " + placementId);
+  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Loaded);
   if (auto it = unityRetries_.find(placementId); it != unityRetries_.end()) loadSucceeded(it->second);
 }
 
-void OrinAdsManager::OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string&) {
+void OrinAdsManager::OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message) {
   // The message itself was logged by OnUnityAdsDidError.
+  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Failed, message);
   if (_RetryFailedLoads)
     retryLoad(unityRetries_[placementId], "Unity placement " + placementId, &OrinAdsManager::reloadUnityPlacement,
               placementId);
@@ -740,7 +780,7 @@ platform::Routine OrinAdsManager::RetryAfter(double seconds, void (OrinAdsManage
 
 void OrinAdsManager::reloadUnityPlacement(const std::string& placementId) {
   if (!ShouldProceedForAds()) return;
-  unityads::load(placementId);
+  loadUnityPlacement(placementId);
 }
 
 void OrinAdsManager::OnUnityAdsDidError(const std::string& message) {

@@ -53,6 +53,7 @@
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
+#include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/orin_ad_types.h"
 
 namespace platform {
@@ -80,6 +81,12 @@ class OrinAdsManager final : public platform::Behaviour {
   bool isConfigurationSettled() const { return configurationSettled_; }
   // Seconds before retry number `failures` (1 after the first failure, doubling, at most 64).
   static double retryDelaySeconds(int failures);
+
+  // ---- read-only records (ad_attempts.h), for the inspector's ads panel ----
+  ConfigSource configurationSource() const { return configSource_; }
+  const AdAttempts& attempts() const { return attempts_; }
+  // The configuration controller says where what it applies comes from.
+  void noteConfigurationSource(ConfigSource source) { configSource_ = source; }
 
   // ---- configuration (written by the editor/scene and by AdMediationServerController) ----
   bool _OrinLogs = true;
@@ -179,6 +186,8 @@ class OrinAdsManager final : public platform::Behaviour {
   void reloadAdmobInterstitial(const std::string&) { RequestAdmobInterstitial(); }
   void reloadAdmobRewarded(const std::string&) { RequestAdmobRewardedVideo(); }
   void reloadUnityPlacement(const std::string& placementId);
+  void loadUnityPlacement(const std::string& placementId);  // loads it and keeps the attempt
+  AdFormat unityFormat(const std::string& placementId) const;
   platform::Routine RetryAfter(double seconds, void (OrinAdsManager::*reload)(const std::string&), std::string argument);
   LoadRetry interstitialRetry_;
   LoadRetry rewardedRetry_;
@@ -203,6 +212,8 @@ class OrinAdsManager final : public platform::Behaviour {
 
   static inline platform::Ref<OrinAdsManager> _instance;
   bool configurationSettled_ = false;
+  ConfigSource configSource_ = ConfigSource::Pending;
+  AdAttempts attempts_;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
   uint64_t unityListenerId_ = 0;

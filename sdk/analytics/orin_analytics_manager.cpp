@@ -7,11 +7,13 @@
 #include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/inspector_panels.h"
 
 namespace {
 OrinAdAnalyticsIDS masked(const OrinAdAnalyticsIDS& ids) {
@@ -53,6 +55,7 @@ void OrinAnalyticsManager::awake() {
   _instance = this;
   if (node()) platform::dontDestroyOnLoad(node());
   isFromAwake = true;
+  sdk::addAnalyticsPanel(*this);
 }
 
 void OrinAnalyticsManager::onEnable() {
@@ -79,6 +82,7 @@ platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
     controller.OnDownloadFinished(*this, *request);
   }
   configurationDone_ = true;
+  if (configSource_ == ConfigSource::Pending) configSource_ = ConfigSource::Scene;  // nothing was applied
   LogLaunchEvents();
   deliverKeptEvents();
 }
@@ -103,6 +107,7 @@ void OrinAnalyticsManager::deliverKeptEvents() {
   if (!_AnalyticsEnabled) {
     OrinLogsManager::DebugLog(this, "Analytics are disabled From Server: " + std::to_string(kept.size()) +
                                         " events logged before the configuration are dropped");
+    for (const std::string& eventName : kept) noteEvent(eventName, "dropped: analytics disabled");
     return;
   }
   for (const std::string& eventName : kept) LogEvent(eventName);
@@ -234,16 +239,36 @@ void OrinAnalyticsManager::LogEvent(OrinAnalyticsEvent orinAnalyticsEvent, int n
 void OrinAnalyticsManager::LogEvent(const std::string& EventName) {
   if (!isFromAwake) {
     OrinLogsManager::DebugLogError(this, "LOAD SPLASH SCREEN ANALYTICS NOT WORKING...");
+    noteEvent(EventName, "dropped: not created");
     return;
   }
   if (!configurationDone_ && isRoutineRunning(configRoutine_)) {
     // The configuration decides whether analytics are on; until it has, the event waits.
     keepUntilConfigured(EventName);
+    noteEvent(EventName, "kept until configured");
     return;
   }
-  if (!ShouldProceedForAnalytics()) return;
+  if (!ShouldProceedForAnalytics()) {
+    noteEvent(EventName, "dropped: analytics disabled");
+    return;
+  }
   if (_DebugMode) OrinLogsManager::DebugLog(this, "OrinAnalytics EVENT: " + EventName);
-  if (ShouldProceedForFlurry()) platform::analytics::logEvent(EventName);
+  if (!ShouldProceedForFlurry()) {
+    noteEvent(EventName, "dropped: no key");
+    return;
+  }
+  using Status = platform::analytics::EventStatus;
+  switch (platform::analytics::logEvent(EventName)) {
+    case Status::Recorded: noteEvent(EventName, "sent"); break;
+    case Status::NotStarted: noteEvent(EventName, "not recorded: no session"); break;
+    case Status::BadName: noteEvent(EventName, "not recorded: bad name"); break;
+    case Status::WriteFailed: noteEvent(EventName, "not recorded: write failed"); break;
+  }
+}
+
+void OrinAnalyticsManager::noteEvent(const std::string& eventName, std::string outcome) {
+  if (recent_.size() >= kRecentEventLimit) recent_.pop_front();
+  recent_.push_back({eventName, platform::Time::unscaledTime(), std::move(outcome)});
 }
 
 // ---- scene data -----------------------------------------------------------------------------

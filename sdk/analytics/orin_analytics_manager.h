@@ -44,6 +44,7 @@
 #include "platform/core/node.h"
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
+#include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/orin_ad_types.h"
 
 namespace platform {
@@ -138,6 +139,26 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   // Events kept while the configuration downloads; beyond this the oldest are dropped.
   static constexpr size_t kPendingEventLimit = 64;
 
+  // ---- read-only records, for the inspector's analytics panel ----
+  // The newest events asked for (at most kRecentEventLimit, oldest first) and what became of
+  // each: "sent", "kept until configured", "dropped: analytics disabled", "dropped: no key",
+  // "dropped: not created", or "not recorded: <why>" when the client refused it.
+  struct LoggedEvent {
+    std::string name;
+    double time = 0;  // Time::unscaledTime()
+    std::string outcome;
+    void fields(platform::FieldVisitor& v) {
+      v("name", name);
+      v("time", time);
+      v("outcome", outcome);
+    }
+  };
+  static constexpr size_t kRecentEventLimit = 20;
+  const std::deque<LoggedEvent>& recentEvents() const { return recent_; }
+  ConfigSource configurationSource() const { return configSource_; }
+  // The configuration controller says where what it applies comes from.
+  void noteConfigurationSource(ConfigSource source) { configSource_ = source; }
+
  protected:
   void awake() override;
   void onEnable() override;
@@ -161,6 +182,9 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   platform::RoutineId configRoutine_ = 0;
   std::deque<std::string> pending_;  // events logged before the configuration settled
   bool pendingDropLogged_ = false;
+  std::deque<LoggedEvent> recent_;
+  ConfigSource configSource_ = ConfigSource::Pending;
+  void noteEvent(const std::string& eventName, std::string outcome);
 
  public:
   bool configurationDone() const { return configurationDone_; }

@@ -62,6 +62,7 @@ void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, 
                                        root.typeName() + ", expected a JSON object; nothing applied");
     return;
   }
+  a.noteConfigurationSource(ConfigSource::Server);
   populateOrinAnalyticsParamsFromResponse(root, a);
 }
 
@@ -96,6 +97,7 @@ void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromFile(const st
                                                                         OrinAnalyticsManager& a) {
   platform::JsonNode root = platform::JsonNode::parse(text);
   if (root.isObject()) {
+    a.noteConfigurationSource(ConfigSource::Packaged);
     populateOrinAnalyticsParamsFromResponse(root, a);
     return;
   }
@@ -105,6 +107,7 @@ void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromFile(const st
 }
 
 void OrinAnalyticsServerController::PopulateOrinAnalyticsParamsEmpty(OrinAnalyticsManager& a) {
+  a.noteConfigurationSource(ConfigSource::Empty);
   a._AnalyticsEnabled = false;
   a._DebugMode = false;
   a._adAnalyticsIDS = OrinAdAnalyticsIDS{std::string(), std::string()};

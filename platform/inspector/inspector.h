@@ -1,0 +1,62 @@
+// The developer inspector's data: what the window's inspector (F1, platform/render/
+// inspector_gui.h) shows, built the same way in every run so that tests read it headless.
+//
+// PANELS
+//   Layers above the engine publish what they want shown through a panel: a title and a field
+//   visitor function, the same `fields(FieldVisitor&)` form components use, so a panel is
+//   written once and read as JSON by tests and drawn by the GUI. `addPanel` replaces a panel of
+//   the same title. A panel's function is called only while the inspector reads it (when it is
+//   open, a few times a second, or when `snapshot()` is asked for), on the main thread; it must
+//   reach what it shows through Refs (it outlives no engine, but may outlive the object that
+//   added it) and show nothing secret: no keys, no passwords.
+//
+// SNAPSHOT
+//   `snapshot()` is the whole picture:
+//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h;
+//                 fps from the frames' intervals, frameMs the work: the three parts together)
+//      "scenes": [{"name", "nodes": [{"name", "path", "active", "components": {Type: fields},
+//                                      "children": [...]}]}],
+//      "panels": {title: {field: value}}}
+//   Component fields are their `inspect()` view, as `--dump` writes them (a behaviour also has
+//   "enabled"). Building it allocates; the GUI builds it only while it is open.
+//
+// The state belongs to the engine's InspectorModule (a standard module); without one, adding
+// and removing panels does nothing and snapshots have no panels. Main thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine.h"
+#include "platform/core/fields.h"
+
+namespace platform {
+
+using InspectorPanel = std::function<void(FieldVisitor&)>;
+
+class InspectorModule final : public Module {
+ public:
+  const char* name() const override { return "inspector"; }
+  void addPanel(std::string title, InspectorPanel panel);
+  void removePanel(std::string_view title);
+  const std::vector<std::pair<std::string, InspectorPanel>>& panels() const { return panels_; }
+
+ private:
+  std::vector<std::pair<std::string, InspectorPanel>> panels_;
+};
+
+namespace inspector {
+void addPanel(std::string title, InspectorPanel panel);
+void removePanel(std::string_view title);
+
+// The panel `title` as JSON; null when there is no such panel.
+nlohmann::ordered_json panel(std::string_view title);
+nlohmann::ordered_json snapshot();
+}  // namespace inspector
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Read-only records of what the ads layer did, kept for the developer inspector: where the
+// configuration in force came from, and the last attempt on each network for each ad format.
+//
+// ConfigSource: "pending" until the configuration settles; then "server" (the ads server's
+// answer was applied), "packaged" (the packaged text, after the server failed), "empty" (the
+// packaged text was unusable: everything off), or "scene" (nothing was applied: no domain, an
+// unusable server answer or no packaged text; the scene's values stand).
+//
+// AdAttempts: per (network, format) the newest of requested / loaded / failed / shown /
+// not ready (a show walk found the network without an ad), with the game's unscaled time and a
+// short detail (a failure's message). Writing a record never fails; reading one that was never
+// written gives null. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "sdk/ads/orin_ad_types.h"
+
+enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene };
+const char* configSourceName(ConfigSource source);
+
+enum class AdFormat : int32_t { Interstitial, Rewarded, Banner, NativeRect };
+enum class AttemptResult : int32_t { Requested, Loaded, Failed, Shown, NotReady };
+const char* adFormatName(AdFormat format);          // "interstitial", "rewarded", "banner", "nativeRect"
+const char* attemptResultName(AttemptResult result); // "requested", "loaded", "failed", "shown", "not ready"
+
+struct AdAttempt {
+  AttemptResult result = AttemptResult::Requested;
+  double time = 0;  // Time::unscaledTime() when it happened
+  std::string detail;
+};
+
+class AdAttempts {
+ public:
+  void note(AdNetworkName network, AdFormat format, AttemptResult result, std::string detail = {});
+  const AdAttempt* last(AdNetworkName network, AdFormat format) const;
+
+ private:
+  std::map<std::pair<int32_t, int32_t>, AdAttempt> last_;
+};
