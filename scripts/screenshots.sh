@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Screenshots of every screen of the "Menus" scene, each at 1280x720 and at 1920x1080, under a
-# virtual X server this script starts and stops itself.
+# Screenshots of the splash, every screen of the "Menus" scene and the Gameplay screens (the
+# story, a level in play with its HUD, the pause panel under a test interstitial and after it
+# closed, the level-failed panel), each at 1280x720 and at 1920x1080, under a virtual X server
+# this script starts and stops itself.
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]      (default /tmp/busduty-shots)
 #
@@ -10,7 +12,9 @@
 # BUSDUTY (default build/busduty) and SHOTS_DISPLAY (default :71) can be set from outside, and
 # SHOTS_ONLY="name ..." takes only the screens named. The interstitial that some screens open
 # with is closed by its X button first. The loading screen is not among them: it shows only
-# while "Gameplay" loads, which ends before a frame of it is drawn.
+# while "Gameplay" loads, which ends before a frame of it is drawn. The level-failed panel comes
+# when a level's 300 seconds run out: that shot is taken headless (offscreen, unpaced, at
+# 1280x720 only), where the run takes seconds instead of five minutes.
 set -euo pipefail
 
 out=${1:-/tmp/busduty-shots}
@@ -32,12 +36,14 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 
-# shot NAME SECONDS SEED SCRIPT: SEED is "key=value ..." for the prefs store, SCRIPT the input
-# script (the Menus scene loads at 2 s).
+# shot NAME SECONDS SEED SCRIPT [ARGS...]: SEED is "key=value ..." for the prefs store, SCRIPT
+# the input script (the Menus scene loads at 2 s), ARGS more options for the game ("--level 4").
 shot() {
-  local name=$1 seconds=$2 seed=$3 script=$4 size w h data
+  local name=$1 seconds=$2 seed=$3 script=$4 size w h data sizes="1280x720 1920x1080"
+  shift 4
+  [[ " $* " == *" --headless "* ]] && sizes=1280x720
   [ -z "${SHOTS_ONLY:-}" ] || [[ " $SHOTS_ONLY " == *" $name "* ]] || return 0
-  for size in 1280x720 1920x1080; do
+  for size in $sizes; do
     w=${size%x*} h=${size#*x} data="$work/$name-$size"
     mkdir -p "$data"
     # One headless frame makes the prefs store as the game makes it; the seed goes in after.
@@ -52,7 +58,7 @@ db.commit()
 EOF
     printf '%b' "$script" >"$data/in.txt"
     if ! DISPLAY=$display "$bin" --seconds "$seconds" --data-dir "$data" --ads-base-url http://127.0.0.1:1/ \
-        --input "$data/in.txt" --screenshot "$out/$name-$size.png" >"$data/log.txt" 2>&1; then
+        --input "$data/in.txt" --screenshot "$out/$name-$size.png" "$@" >"$data/log.txt" 2>&1; then
       tail -5 "$data/log.txt" >&2
       echo "screenshots: $name at $size failed" >&2
       exit 1
@@ -75,3 +81,10 @@ shot vehicle_buy 4.5 "kKEYTOTALCASH=2000" "2.5 click text=PLAY\n3 click text=>\n
 shot vehicle_no_cash 5 "" "2.5 click text=PLAY\n3 click text=>\n4 click text=BUY\n4.5 click text=YES\n"
 shot level_selection 6 "kKEYMaxUnlockedLvl=4 0_Star_=3 1_Star_=2" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
 shot level_pending 5 "kKEYUNLOCKONELEVEL=1" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
+
+shot splash 1 "" ""
+shot story 3 "" "" --level 0
+shot level_in_play 5 "" "0.5 click text=OK\n" --level 4
+shot pause_ad 3 "" "0.5 click text=OK\n2 click text=PAUSE\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
+shot pause_panel 4 "" "0.5 click text=OK\n2 click text=PAUSE\n3 click /Overlay/Ad/Close\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
+shot level_failed 306 "" "0.5 click text=OK\n303.5 click /Overlay/Ad/Close\n" --level 4 --headless --ads-sandbox latencySeconds=0,autoCloseSeconds=never

@@ -40,12 +40,12 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
   auto renderer = Renderer::create(Application::assetsDir() / "art", error);
   if (!renderer) return false;
   if (!options.offscreen) engine.addModule<InputDevicesModule>();  // before the window: it feeds them
-  engine.addModule<RenderModule>(std::move(window), std::move(renderer));
+  engine.addModule<RenderModule>(std::move(window), std::move(renderer), options.drawOffscreenFrames);
   return true;
 }
 
-RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer)
-    : window_(std::move(window)), renderer_(std::move(renderer)) {}
+RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
+    : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
 // The renderer's GL objects go before the context that holds them.
 RenderModule::~RenderModule() { renderer_.reset(); }
@@ -65,7 +65,13 @@ void RenderModule::feedScreenSize() {
 }
 
 void RenderModule::render(double) {
-  if (window_->offscreen()) return;
+  if (window_->offscreen()) {
+    if (drawOffscreenFrames_) {
+      draw();
+      renderer_->finish();
+    }
+    return;
+  }
   draw();
   window_->swap();
   window_->poll(*this);

@@ -50,13 +50,16 @@ class Renderer;
 
 struct RenderOptions {
   bool offscreen = false;
+  // An offscreen module draws (and waits for) every frame, as a window would: for measuring
+  // the draw where no display is.
+  bool drawOffscreenFrames = false;
 };
 
 bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* error);
 
 class RenderModule final : public Module, private WindowEvents {
  public:
-  RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer);
+  RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames = false);
   ~RenderModule() override;
   const char* name() const override { return "render"; }
   void attach(Engine& engine) override;
@@ -107,6 +110,7 @@ class RenderModule final : public Module, private WindowEvents {
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up
   bool pointerHeld_ = false;
+  bool drawOffscreenFrames_ = false;
   long framesDrawn_ = 0;
   int meshesDrawn_ = 0;
 };

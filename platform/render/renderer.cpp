@@ -185,6 +185,8 @@ void Renderer::drawUi(const UiBatch& batch, glm::vec2 screen) {
   glBindVertexArray(0);
 }
 
+void Renderer::finish() const { glFinish(); }
+
 std::vector<uint8_t> Renderer::readPixels(glm::ivec2 fb) const {
   std::vector<uint8_t> rows(static_cast<size_t>(fb.x) * fb.y * 4);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);

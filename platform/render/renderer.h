@@ -86,6 +86,8 @@ class Renderer {
   // Draws the batch over everything (no depth test, alpha blended). `screen` is the size the
   // batch's coordinates are in.
   void drawUi(const UiBatch& batch, glm::vec2 screen);
+  // Waits until the GPU has drawn what was asked.
+  void finish() const;
   // The framebuffer as RGBA rows from the top down.
   std::vector<uint8_t> readPixels(glm::ivec2 framebuffer) const;
 

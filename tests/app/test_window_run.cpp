@@ -13,6 +13,8 @@
 #include <set>
 #include <thread>
 
+#include <glm/vec3.hpp>
+
 #include "platform/core/assets.h"
 #include "platform/net/image.h"
 #include "platform/prefs/prefs.h"
@@ -149,6 +151,34 @@ TEST_F(WindowRun, OpensAtTheSizeKeptInThePrefsStore) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 1920);
   EXPECT_EQ(image->height, 1080);
+}
+
+// A tiny scene in place of the splash: a camera, a red box ahead of it on a grey ground, lit
+// flat by the sky's ambient term alone where the sun does not reach (the box's face towards
+// the camera looks away from the sun).
+TEST_F(WindowRun, MeshRenderersAreDrawnInTheWindow) {
+  bdtest::TempDir assets;
+  fs::copy(fs::path(BUSDUTY_SOURCE_DIR) / "assets", assets.path(), fs::copy_options::recursive);
+  bdtest::writeFile(assets / "materials/red.material.json", R"({"color": [1, 0, 0]})");
+  bdtest::writeFile(assets / "scenes/Splash.scene.json", R"({"nodes": [
+    {"name": "Eye", "tag": "MainCamera", "position": [0, 1, -6], "components": [{"type": "Camera"}]},
+    {"name": "Box", "position": [0, 1, 0], "scale": [2, 2, 2],
+     "components": [{"type": "MeshRenderer", "mesh": "box", "material": "red"}]}]})");
+  setenv("BUSDUTY_ASSETS_DIR", assets.path().c_str(), 1);
+  const fs::path shot = dir_ / "box.png";
+  auto run = bdtest::runBusduty({"--frames", "10", "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string()});
+  unsetenv("BUSDUTY_ASSETS_DIR");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto image = readPng(shot);
+  ASSERT_TRUE(image);
+  const auto pixel = [&](int x, int y) {
+    const size_t at = (static_cast<size_t>(y) * image->width + x) * 4;
+    return glm::ivec3(image->rgba[at], image->rgba[at + 1], image->rgba[at + 2]);
+  };
+  // The box's face: red times the ambient (0.36) only, as the sun lights it from behind.
+  EXPECT_EQ(pixel(640, 360), glm::ivec3(92, 0, 0));
+  // Above it the sky.
+  EXPECT_EQ(pixel(640, 20), glm::ivec3(143, 189, 230));
 }
 
 TEST(WindowlessRun, NoDisplayIsOneLineWithTheHeadlessHint) {
