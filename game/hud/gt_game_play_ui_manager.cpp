@@ -66,6 +66,9 @@ void GTGamePlayUIManager::fields(platform::FieldVisitor& v) {
   v("homeBtn", homeBtn);
   v("watchVideoBtn", watchVideoBtn);
   v("pauseBtn", pauseBtn);
+  v("_vehicleTimerText", _vehicleTimerText);
+  v("_vehicleCashText", _vehicleCashText);
+  v("vehiclePauseBtn", vehiclePauseBtn);
   v("nextBtnSprite", nextBtnSprite);
   v("resumeBtnSprite", resumeBtnSprite);
   v("retryBtnSprite", retryBtnSprite);
@@ -154,7 +157,9 @@ void GTGamePlayUIManager::start() {
   } else {
     setActive(_StoryScreen, true);
   }
-  setText(_totalCashText, std::to_string(storedCash()));
+  const std::string cash = std::to_string(storedCash());
+  setText(_totalCashText, cash);
+  setText(_vehicleCashText, cash);
 }
 
 // ---- before and during play ---------------------------------------------------------------
@@ -173,7 +178,11 @@ void GTGamePlayUIManager::GTObjectiveControl_OnOKClicked() {
   OnStartGame.raise();
 }
 
-void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) { setText(_timerText, std::to_string(timeValue)); }
+void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) {
+  const std::string seconds = std::to_string(timeValue);
+  setText(_timerText, seconds);
+  setText(_vehicleTimerText, seconds);
+}
 
 void GTGamePlayUIManager::ObjectivesScreenBtnClicked() {
   // Like PAUSE: under the panel (or a tutorial) the button can't be reached.
@@ -189,16 +198,24 @@ bool GTGamePlayUIManager::panelShown() const {
   return panel && panel->activeInHierarchy();
 }
 
+namespace {
+bool shown(const platform::Ref<platform::Button>& button) {
+  const platform::Button* b = button.get();
+  return b && b->node()->activeInHierarchy();
+}
+}  // namespace
+
 void GTGamePlayUIManager::update() {
   if (!platform::Input::getKeyDown("escape")) return;
-  const platform::Node* hud = _mainUI.get();
   if (panelShown()) {
     auto* manager = playManager.get();
     // The panel's main button resumes only while it is the pause panel (it moves on otherwise).
     if (manager && manager->flow().pause() == LevelPause::PausePanel)
       if (auto* resume = commonBtn.get()) resume->click();
-  } else if (hud && hud->activeInHierarchy() && platform::Time::timeScale() > 0) {
-    if (auto* pause = pauseBtn.get()) pause->click();
+  } else if (platform::Time::timeScale() > 0) {
+    // The driving UI is drawn over the HUD, so its PAUSE is the one on top when both show.
+    const platform::Ref<platform::Button>& pause = shown(vehiclePauseBtn) ? vehiclePauseBtn : pauseBtn;
+    if (shown(pause)) pause->click();
   }
 }
 

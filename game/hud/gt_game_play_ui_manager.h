@@ -2,7 +2,7 @@
 //
 // It shows the story screen (level index 0) or the objective screen before play, raises the
 // static `OnStartGame` when the objective's OK button is pressed, keeps the HUD's countdown and
-// cash, and drives the one shared panel that serves as pause (index 0), level complete (1) and
+// cash (and their copies on the driving UI, which it writes in the same step), and drives the one shared panel that serves as pause (index 0), level complete (1) and
 // level failed (2): `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
 // video button asks the ads manager for a rewarded video and pays when the completion arrives.
 //
@@ -69,6 +69,11 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   platform::Ref<platform::Button> homeBtn;
   platform::Ref<platform::Button> watchVideoBtn;
   platform::Ref<platform::Button> pauseBtn;  // the HUD's PAUSE: Esc and the gamepad's start press it
+  // The driving UI's copies (the switchboard's vehicle canvas): the countdown and cash written
+  // to the HUD are written here too, and Esc presses this PAUSE while only the driving UI shows.
+  platform::Ref<platform::Text> _vehicleTimerText;
+  platform::Ref<platform::Text> _vehicleCashText;
+  platform::Ref<platform::Button> vehiclePauseBtn;
   platform::Sprite nextBtnSprite;
   platform::Sprite resumeBtnSprite;
   platform::Sprite retryBtnSprite;
@@ -115,9 +120,9 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void onDisable() override;
   void onDestroy() override;
   void start() override;
-  // Esc (and the gamepad's start, which input gives as Esc) presses the HUD's PAUSE during play
-  // and the pause panel's resume button while it shows: the same buttons a person presses, so
-  // a key can do nothing a press could not.
+  // Esc (and the gamepad's start, which input gives as Esc) presses the visible PAUSE during
+  // play (the driving UI's when it shows, else the HUD's) and the pause panel's resume button
+  // while it shows: the same buttons a person presses, so a key can do nothing a press could not.
   void update() override;
 
  private:
