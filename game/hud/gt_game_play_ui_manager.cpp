@@ -94,7 +94,10 @@ void GTGamePlayUIManager::awake() {
                 })};
 }
 
-void GTGamePlayUIManager::onDestroy() { flowLinks_ = {}; }
+void GTGamePlayUIManager::onDestroy() {
+  flowLinks_ = {};
+  handoverLink_ = {};
+}
 
 void GTGamePlayUIManager::onEnable() {
   dialogLinks_ = {
@@ -124,15 +127,17 @@ void GTGamePlayUIManager::onLevelFlowChanged(const LevelFlow::Change& change) {
   // A full-screen cut-scene hides the whole HUD; whatever comes next shows it again.
   node()->setActive(!change.fullScreen);
   switch (change.to) {
-    case LevelPhase::Playing:
-      // A level that starts at the wheel shows the driving controls instead of the HUD.
-      if (change.from == LevelPhase::Briefing)
-        if (auto* sw = SwitchState::instance.get(); sw && sw->atTheWheel()) setActive(_mainUI, false);
-      break;
     case LevelPhase::Won:
     case LevelPhase::Failed: showResult(change.to); break;
     default: break;
   }
+}
+
+void GTGamePlayUIManager::onHandover(SwitchState::Handover what) {
+  // The switchboard's vehicle canvas replaces the HUD at the wheel. Leaving the vehicle shows the
+  // HUD again unless a panel has taken over (it hid the HUD itself, or keeps it under it).
+  if (what == SwitchState::Handover::EnterVehicle) setActive(_mainUI, false);
+  else if (what == SwitchState::Handover::ExitVehicle && !panelShown()) setActive(_mainUI, true);
 }
 
 void GTGamePlayUIManager::showResult(LevelPhase result) {
@@ -151,6 +156,13 @@ void GTGamePlayUIManager::showResult(LevelPhase result) {
 }
 
 void GTGamePlayUIManager::start() {
+  // Every awake has run, so the scene's switchboard is known; the scene-start exits are over.
+  if (auto* sw = SwitchState::instance.get()) {
+    const platform::Ref<GTGamePlayUIManager> self(this);
+    handoverLink_ = sw->onHandover.connect(this, [self](SwitchState::Handover what, platform::Node*) {
+      if (auto* hud = self.get()) hud->onHandover(what);
+    });
+  }
   if (GTSessionManager::_selectedLvl != 0) {
     platform::Time::setTimeScale(0);
     setActive(_ObjectiveScreen, true);

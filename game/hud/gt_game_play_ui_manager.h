@@ -13,6 +13,11 @@
 // manager, which refuses them while another one holds the level or once it has ended: then the
 // button does nothing. It never writes the manager's fields, nor the manager its fields.
 //
+// From start it also follows the switchboard's hand-overs: when the player takes the wheel the
+// HUD's `_mainUI` gives way to the driving UI (the switchboard's vehicle canvas, which carries
+// its own countdown, cash, PAUSE and OBJECTIVE), and when the player leaves the vehicle during
+// play `_mainUI` shows again, so one PAUSE is visible at a time and never none.
+//
 // Lifetime: one per Gameplay scene, on the node hidden during full-screen cut-scenes (which
 // unsubscribes and resubscribes its handlers of the dialogs' events). Work that arrives later
 // (button listeners, flow changes, the rewarded-video completion) holds a Ref to this HUD and
@@ -29,6 +34,7 @@
 #include <string>
 
 #include "game/level/level_flow.h"
+#include "game/world/switch_state.h"
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
@@ -128,6 +134,8 @@ class GTGamePlayUIManager final : public platform::Behaviour {
  private:
   std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
   std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
+  platform::Connection handoverLink_;                // the switchboard's hand-overs, from start
+  void onHandover(SwitchState::Handover what);
   bool panelShown() const;
   void onLevelFlowChanged(const LevelFlow::Change& change);
   void showResult(LevelPhase result);

@@ -74,8 +74,9 @@ TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
       {"ByCarWithoutCutScene", 4, 2, byCar, 3,
        {atTheWheel, {LevelPhase::EndCutScene, true, false, true, ""},
         {LevelPhase::Won, true, false, true, "LEVEL COMPLETE"}}},
+      // The player leaves the vehicle for the cut-scene: the HUD takes the driving UI's place.
       {"ByCarWithCutSceneKeepsTheHud", 3, 2, byCar, 8,
-       {atTheWheel, {LevelPhase::EndCutScene, true, false, false, ""},
+       {atTheWheel, {LevelPhase::EndCutScene, true, true, false, ""},
         {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
       {"OnFootCutSceneHidesTheHudUntilTheWin", 12, 2, onFoot, 8,
        {walking, {LevelPhase::EndCutScene, false, true, false, ""}, {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
@@ -274,7 +275,8 @@ TEST_F(SwitchboardTest, OnFootTheCamerasFollowTheCharacterThenTheCutSceneThenThe
   engine->stepSeconds(5.1);
   EXPECT_TRUE(sw->atTheWheel()) << "the intermediate cut-scene ends with the player at the wheel";
   EXPECT_TRUE(activeAt("/Canvas/DrivingUI")) << "at the wheel the driving UI shows";
-  EXPECT_FALSE(activeAt("/Canvas/HUD/PlayerKit")) << "the on-foot controls go with the character";
+  EXPECT_FALSE(activeAt("/Canvas/HUD")) << "and the HUD gives way to it: one PAUSE at a time";
+  EXPECT_FALSE(node("/Canvas/HUD/PlayerKit")->activeSelf()) << "the on-foot controls go with the character";
   EXPECT_FALSE(sw->cutScenePlaying());
   EXPECT_FALSE(character->activeInHierarchy());
   EXPECT_EQ(handed, (std::vector<Handed>{{H::FollowCharacter, character}, {H::FirstLook, character},

@@ -8,9 +8,11 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/state/gt_constants.h"
+#include "game/world/switch_state.h"
 #include "game_fixture.h"
 #include "platform/core/application.h"
 #include "platform/input/input.h"
+#include "platform/vehicle/vehicle.h"
 
 using namespace gametest;
 
@@ -453,6 +455,38 @@ TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
   press("escape");
   EXPECT_EQ(gametest::textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
   EXPECT_EQ(platform::Time::timeScale(), 0.0) << "a finished level must not resume with its countdown stopped";
+}
+
+// ---- the driving UI -------------------------------------------------------------------------
+
+// At the wheel the driving UI shows the HUD's own countdown and cash (written by the HUD in the
+// same step, never counted twice), and its camera button does what key C does.
+using DrivingUiTest = gametest::GameplayTest;
+
+TEST_F(DrivingUiTest, ShowsTheHudsCountdownAndCashAndItsCameraButtonActsLikeKeyC) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 750);
+  openLevel(4);
+  startPlay();
+  ASSERT_TRUE(gametest::activeAt("/Canvas/DrivingUI"));
+  engine->stepSeconds(3.2);
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Timer"), "297");
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Timer"), gametest::textAt("/Canvas/HUD/Timer"));
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Cash"), "750");
+  EXPECT_EQ(gametest::textAt("/Canvas/HUD/Cash"), "750");
+
+  platform::Node* bus = SwitchState::instance->activeVehicle();
+  ASSERT_NE(bus, nullptr);
+  auto* controller = bus->getComponent<platform::VehicleController>();
+  ASSERT_NE(controller, nullptr);
+  const int32_t before = controller->currentCameraIndex;
+  click("CAMERA");
+  EXPECT_NE(controller->currentCameraIndex, before) << "the camera button moves the driven vehicle's cameras on";
+
+  // On foot the same call changes nothing: there is no driven vehicle.
+  SwitchState::instance->disable(SwitchState::type::car);
+  const int32_t parked = controller->currentCameraIndex;
+  SwitchState::instance->ChangeCamera();
+  EXPECT_EQ(controller->currentCameraIndex, parked);
 }
 
 }  // namespace

@@ -172,6 +172,8 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
     if (std::string(c.tag) == "PlayerPoint") {
       EXPECT_EQ(SwitchState::instance->mode(), static_cast<int32_t>(SwitchState::type::character));
       EXPECT_TRUE(character->activeInHierarchy()) << "the player is on foot";
+      EXPECT_TRUE(activeAt("/Canvas/HUD")) << "on foot the HUD comes back";
+      EXPECT_FALSE(activeAt("/Canvas/DrivingUI"));
       EXPECT_EQ(lvl->_activeVehicleIndex, 0);
     } else {
       EXPECT_FALSE(activeAt("/Levels/Level8/Bus")) << "the vehicle left behind is put away";
