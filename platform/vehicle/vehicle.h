@@ -25,6 +25,8 @@
 //   body is in the physics world, and again whenever the physics module rebuilds that body.
 //   Everything else is read each fixed step. `mass` (when positive) is written to the node's
 //   Rigidbody. Positions are metres in the vehicle node's space, +Z forward, +Y up.
+//   While its Rigidbody is kinematic (held by the game) the vehicle is not driven and is built
+//   again when the body is dynamic once more; a node without a Rigidbody is one logged error.
 //
 // CENTRE OF MASS
 //   The physics body turns about its node's origin. `centerOfMass` moves the point the wheel

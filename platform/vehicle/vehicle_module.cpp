@@ -331,9 +331,12 @@ void VehicleModule::fixedStep(double fixedDelta) {
     uint32_t generation = 0;
     btRigidBody* chassis = rb && !rb->isKinematic ? physics->bulletBody(*rb, &generation) : nullptr;
     if (!chassis) {
-      if (!chassis && vc->isActiveAndEnabled() && !r.warned && (!rb || rb->isKinematic)) {
+      // A kinematic body is a hold the game asked for (a bus standing at a stop while the
+      // passengers board): the vehicle waits quietly and is built again when it is let go.
+      // No body at all is a set-up fault, said once.
+      if (vc->isActiveAndEnabled() && !r.warned && !rb) {
         r.warned = true;
-        log::error(vc->describe() + ": drives nothing: its node needs a dynamic Rigidbody");
+        log::error(vc->describe() + ": drives nothing: its node needs a Rigidbody");
       }
       r.vehicle.reset();
       r.chassis = nullptr;

@@ -3,6 +3,7 @@
 // spin; bad vehicle fields refused at load.
 #include <gtest/gtest.h>
 
+#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "tests/platform/vehicle_fixtures.h"
@@ -252,6 +253,27 @@ TEST_F(VehicleControls, AVehicleWhoseBodyIsRebuiltKeepsDriving) {
   road.engine.step(vehicletest::kStep);
   road.engine.step(vehicletest::kStep);
   EXPECT_EQ(module.built(), 0) << "a destroyed vehicle leaves nothing behind";
+}
+
+// A bus held kinematic by the game (standing at a stop) waits quietly and drives again once it
+// is let go; only a vehicle with no body at all is a set-up error.
+TEST_F(VehicleControls, AKinematicHoldIsQuietAndLettingGoDrivesAgain) {
+  Road road("passenger_car");
+  road.controller->EnterVehicle();
+  road.seconds(1);
+  auto* rb = road.vehicle->getComponent<platform::Rigidbody>();
+  platform::log::Capture log;
+  rb->isKinematic = true;
+  Road::axes(1, 0);
+  road.seconds(1);
+  rb->isKinematic = false;
+  road.seconds(3);
+  EXPECT_GT(road.speed(), 20.0f) << "driven again after the hold";
+  for (const auto& e : log.entries()) EXPECT_NE(e.level, platform::log::Level::Error) << e.text;
+
+  platform::destroy(rb);
+  road.seconds(0.1);
+  EXPECT_EQ(log.count("drives nothing: its node needs a Rigidbody"), 1u) << "said once";
 }
 
 }  // namespace
