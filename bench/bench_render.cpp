@@ -3,7 +3,7 @@
 // offscreen (the headless screenshot's EGL context, drawn every frame). The engine is the
 // headless, unpaced one, so a frame costs what its update, physics and draw cost and no more.
 //
-// Variants: /window, /offscreen; "BoxCity" adds a block city of 3600 boxes in 12 materials
+// Variants: offscreen:0 (window), offscreen:1; "NoShadows" without the sun's shadow map; "BoxCity" adds a block city of 3600 boxes in 12 materials
 // around the level (the static merge's case) and a camera above it, for when the scene itself
 // holds little scenery. Figures are reported, never asserted.
 #include <benchmark/benchmark.h>
@@ -48,7 +48,7 @@ void addBoxCity() {
   eye->addComponent<platform::render::Camera>();
 }
 
-void run(benchmark::State& state, bool window, bool boxCity) {
+void run(benchmark::State& state, bool window, bool boxCity, bool shadows = true) {
   if (window && !std::getenv("DISPLAY")) {
     state.SkipWithError("no DISPLAY (bench/bench_render.sh starts Xvfb)");
     return;
@@ -64,6 +64,7 @@ void run(benchmark::State& state, bool window, bool boxCity) {
     return;
   }
   auto* render = engine.module<platform::render::RenderModule>();
+  render->environment.shadows = shadows;
   GTSessionManager::_selectedLvl = 0;
   if (!platform::SceneManager::loadSceneNow("Gameplay", &error)) {
     state.SkipWithError(("the Gameplay scene did not load: " + error).c_str());
@@ -82,6 +83,7 @@ void run(benchmark::State& state, bool window, bool boxCity) {
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["fps"] = frames / seconds;
+  state.counters["frames_drawn"] = static_cast<double>(render->framesDrawn());
   state.counters["drawn"] = render->meshesDrawn();
   state.counters["draw_calls"] = render->drawCalls();
   state.counters["merged"] = render->world().staticCount();
@@ -90,9 +92,11 @@ void run(benchmark::State& state, bool window, bool boxCity) {
 
 void BM_RenderGameplay(benchmark::State& state) { run(state, state.range(0) == 0, false); }
 void BM_RenderGameplayBoxCity(benchmark::State& state) { run(state, state.range(0) == 0, true); }
+void BM_RenderGameplayBoxCityNoShadows(benchmark::State& state) { run(state, state.range(0) == 0, true, false); }
 
 BENCHMARK(BM_RenderGameplay)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderGameplayBoxCity)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderGameplayBoxCityNoShadows)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 

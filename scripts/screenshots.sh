@@ -83,7 +83,7 @@ shot level_selection 6 "kKEYMaxUnlockedLvl=4 0_Star_=3 1_Star_=2" "2.5 click tex
 shot level_pending 5 "kKEYUNLOCKONELEVEL=1" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
 
 shot splash 1 "" ""
-shot story 3 "" "" --level 0
+shot story 20 "" "" --level 0
 shot level_in_play 5 "" "0.5 click text=OK\n" --level 4
 shot pause_ad 3 "" "0.5 click text=OK\n2 click text=PAUSE\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
 shot pause_panel 4 "" "0.5 click text=OK\n2 click text=PAUSE\n3 click /Overlay/Ad/Close\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never

@@ -60,7 +60,7 @@ nlohmann::ordered_json snapshot() {
   nlohmann::ordered_json frame = nlohmann::ordered_json::object();
   if (Engine* e = Engine::current()) {
     const FrameSplit avg = e->frameTiming().average();
-    frame["fps"] = avg.total() > 0 ? 1.0 / avg.total() : 0.0;
+    frame["fps"] = avg.fps();
     frame["frameMs"] = ms(avg.total());
     frame["updateMs"] = ms(avg.update);
     frame["physicsMs"] = ms(avg.physics);

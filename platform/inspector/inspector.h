@@ -12,7 +12,8 @@
 //
 // SNAPSHOT
 //   `snapshot()` is the whole picture:
-//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h)
+//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h;
+//                 fps from the frames' intervals, frameMs the work: the three parts together)
 //      "scenes": [{"name", "nodes": [{"name", "path", "active", "components": {Type: fields},
 //                                      "children": [...]}]}],
 //      "panels": {title: {field: value}}}

@@ -77,7 +77,7 @@ struct Environment {
   // The sun's shadow map: on or off, how far from the eye it reaches, its size in texels.
   bool shadows = true;
   float shadowDistance = 70.0f;
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1536;
 };
 
 }  // namespace platform::render

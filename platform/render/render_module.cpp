@@ -2,6 +2,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include <glm/matrix.hpp>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -13,6 +15,7 @@
 #include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/inspector_gui.h"
 #include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
@@ -47,12 +50,17 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
 RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
     : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
-// The renderer's GL objects go before the context that holds them.
-RenderModule::~RenderModule() { renderer_.reset(); }
+// The renderer's and the inspector's GL objects go before the context that holds them.
+RenderModule::~RenderModule() {
+  inspector_.reset();
+  renderer_.reset();
+}
 
 void RenderModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
   devices_ = engine.module<InputDevicesModule>();
+  input_ = engine.module<InputModule>();
+  inspector_ = InspectorGui::create(*window_);
   feedScreenSize();
 }
 
@@ -72,6 +80,7 @@ void RenderModule::render(double) {
     }
     return;
   }
+  if (inspector_ && input_ && input_->keyDown("f1")) inspector_->toggle();
   draw();
   window_->swap();
   window_->poll(*this);
@@ -118,9 +127,18 @@ void RenderModule::draw() {
     renderer_->setStaticChunks(chunks_);
     chunks_.clear();
   }
-  if (Camera* camera = mainCamera())
-    meshesDrawn_ = renderer_->drawWorld(viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f), environment,
-                                        world_.draws());
+  if (Camera* camera = mainCamera()) {
+    CameraView view = viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f);
+    // A camera on a body moves with the body's interpolated pose, so the two do not jitter
+    // against each other.
+    const Node& eye = *camera->node();
+    const glm::mat4 moved = world_.drawnMatrix(eye) * glm::inverse(eye.localToWorld());
+    if (moved != glm::mat4(1.0f)) {
+      view.view = view.view * glm::inverse(moved);
+      view.eye = glm::vec3(moved * glm::vec4(view.eye, 1.0f));
+    }
+    meshesDrawn_ = renderer_->drawWorld(view, environment, world_.draws());
+  }
   feedScreenSize();
   if (ui_) {
     UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
@@ -129,6 +147,7 @@ void RenderModule::draw() {
     }, renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
+  if (inspector_) inspector_->draw();
   ++framesDrawn_;
 }
 
@@ -150,7 +169,10 @@ glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
   return {p.x * k.x, fb.y - p.y * k.y};
 }
 
-bool RenderModule::event(const SDL_Event& e) { return devices_ && devices_->handle(e); }
+bool RenderModule::event(const SDL_Event& e) {
+  if (inspector_ && inspector_->event(e)) return true;
+  return devices_ && devices_->handle(e);
+}
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 

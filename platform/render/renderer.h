@@ -120,7 +120,8 @@ class Renderer {
   };
   enum class Pass { Shadow, Lit };
   const GpuModel& gpuModel(const ModelData& model);
-  int drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws);
+  int drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws,
+                const glm::vec3& eye, float fogEnd);
   void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                 uint32_t texture, bool flipV, bool lit);
   glm::mat4 fitShadow(const CameraView& camera, const Environment& environment) const;

@@ -71,14 +71,9 @@ float sunlight(vec3 n) {
   if (uShadowOn == 0) return 1.0;
   vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  // Four taps of the hardware's 2 x 2 comparison: soft edges without acne.
-  float bias = uTexel * 1.5;
-  float s = 0.0;
-  s += texture(uShadow, vec3(p.xy + vec2(-0.5, -0.5) * uTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(0.5, -0.5) * uTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(-0.5, 0.5) * uTexel, p.z - bias));
-  s += texture(uShadow, vec3(p.xy + vec2(0.5, 0.5) * uTexel, p.z - bias));
-  return s * 0.25;
+  // One tap of the hardware's filtered 2 x 2 comparison: soft enough edges, and cheap on a
+  // software rasteriser.
+  return texture(uShadow, vec3(p.xy, p.z - uTexel * 1.5));
 }
 void main() {
   vec3 n = normalize(vNormal);
@@ -233,8 +228,15 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   ++drawCalls_;
 }
 
-int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws) {
-  const Frustum frustum = Frustum::fromViewProjection(viewProjection);
+int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws,
+                        const glm::vec3& eye, float fogEnd) {
+  Frustum frustum = Frustum::fromViewProjection(viewProjection);
+  // What lies wholly past the fog's end is sky-coloured: the far plane comes in to it.
+  if (pass == Pass::Lit && fogEnd > 0) {
+    glm::vec4& far = frustum.planes[5];
+    const glm::vec3 n(far);
+    far.w = std::min(far.w, fogEnd - glm::dot(n, eye));
+  }
   const bool lit = pass == Pass::Lit;
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform1i(p.skinned, 0);
@@ -343,7 +345,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(depth_.id);
-    drawScene(Pass::Shadow, depth_, light, draws);
+    drawScene(Pass::Shadow, depth_, light, draws, camera.eye, 0);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
@@ -365,7 +367,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
-  const int drawn = drawScene(Pass::Lit, lit_, camera.projection * camera.view, draws);
+  const int drawn = drawScene(Pass::Lit, lit_, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
   glDisable(GL_DEPTH_TEST);
   return drawn;
 }

@@ -17,7 +17,7 @@ std::vector<BatchChunk> buildStaticBatches(std::span<const BatchItem> items, flo
   for (size_t i = 0; i < meshes.size(); ++i) meshes[i] = primitiveMesh(static_cast<Primitive>(i));
 
   // Groups in a stable order: the key's first appearance, then the cell.
-  std::map<const void*, int> keyOrder;
+  std::map<uint64_t, int> keyOrder;
   using Group = std::tuple<int, int64_t, int64_t>;
   std::map<Group, std::vector<int>> groups;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -26,11 +26,11 @@ constexpr size_t kMaxChunkVertices = 65536;
 struct BatchItem {
   Primitive mesh = Primitive::Box;
   glm::mat4 model{1.0f};
-  const void* key = nullptr;  // items of one key share a chunk
+  uint64_t key = 0;  // items of one key share a chunk
 };
 
 struct BatchChunk {
-  const void* key = nullptr;
+  uint64_t key = 0;
   std::vector<MeshVertex> vertices;  // in world space
   std::vector<uint32_t> indices;
   std::vector<int> members;          // indices into the items

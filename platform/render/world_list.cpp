@@ -1,5 +1,8 @@
 #include "platform/render/world_list.h"
 
+#include <map>
+#include <tuple>
+
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
@@ -38,8 +41,20 @@ glm::mat4 WorldList::drawnMatrix(const Node& node) const {
   return pose(position, rotation) * glm::inverse(pose(body->position(), body->rotation())) * world;
 }
 
+// A shared material may be repainted in place (its chunk follows); an own one must keep its
+// look, as it shares a chunk with others that look the same.
 bool WorldList::unchanged(Entry& e, MeshRenderer& r, const glm::mat4& world) const {
-  return world == e.matrix && &r.drawnMaterial() == e.material && primitiveNamed(r.mesh).has_value();
+  const Material& m = r.drawnMaterial();
+  return world == e.matrix && &m == e.material && primitiveNamed(r.mesh).has_value() &&
+         (!m.name.empty() || (m.color == e.color && m.mainTexture.get() == e.texture));
+}
+
+void WorldList::remember(Entry& e, MeshRenderer& r, const glm::mat4& world) {
+  const Material& m = r.drawnMaterial();
+  e.matrix = world;
+  e.material = &m;
+  e.color = m.color;
+  e.texture = m.mainTexture.get();
 }
 
 const ModelData* WorldList::modelOf(Entry& e, MeshRenderer& r) {
@@ -81,8 +96,7 @@ void WorldList::gather(std::span<const MeshDraw> extra, double time, const Textu
       } else if (same) {
         if (++e.settled >= kSettleFrames) rebuild_ = true;
       } else {
-        e.matrix = world;
-        e.material = &r.drawnMaterial();
+        remember(e, r, world);
         e.settled = 0;
       }
     }
@@ -109,13 +123,21 @@ void WorldList::rebuild() {
   rebuild_ = false;
   std::vector<BatchItem> items;
   std::vector<Entry*> members;
+  // Keys: a shared material by its address; own materials by their look, numbered from the top
+  // of the range so the two never meet.
+  std::map<std::tuple<float, float, float, float, const void*>, uint64_t> looks;
   for (Entry& e : entries_) {
     const bool ready = e.state == State::Static || (e.state == State::Settling && e.settled >= kSettleFrames);
     if (!ready) continue;
     MeshRenderer& r = *e.renderer.get();
     if (!r.isActiveAndEnabled() || !r.node()) continue;
     e.state = State::Static;
-    items.push_back({*primitiveNamed(r.mesh), e.matrix, e.material});
+    uint64_t key = reinterpret_cast<uintptr_t>(e.material);
+    if (e.material->name.empty()) {
+      const auto look = std::make_tuple(e.color.r, e.color.g, e.color.b, e.color.a, e.texture);
+      key = looks.emplace(look, ~uint64_t(0) - looks.size()).first->second;
+    }
+    items.push_back({*primitiveNamed(r.mesh), e.matrix, key});
     members.push_back(&e);
   }
   // The settled ones that just joined were drawn on their own this frame; from the next they

@@ -5,7 +5,8 @@
 // `gather` sorts the live, active and enabled ones into:
 //   - STATIC scenery: a primitive whose node has no Rigidbody on it or above it, and which has
 //     kept its world matrix and drawn material for kSettleFrames frames. The static renderers
-//     are merged per material and cell into chunks (static_batch.h) once; `takeChunks` hands
+//     are merged per material and cell into chunks (static_batch.h) once: one chunk key per
+//     shared material, and one per look (colour and texture) among renderers' own materials; `takeChunks` hands
 //     a new set to the renderer. A merged renderer that moves, changes material or mesh, is
 //     disabled or destroyed leaves the merge (a mover is drawn on its own from then on) and the
 //     chunks are rebuilt, so what is drawn always matches the scene.
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/fields.h"
 #include "platform/core/object.h"
 #include "platform/render/mesh.h"
 #include "platform/render/renderer.h"
@@ -52,6 +54,10 @@ class WorldList {
   // The chunks merged since the last call (then given to Renderer::setStaticChunks); false when
   // the merge did not change.
   bool takeChunks(std::vector<BatchChunk>& out);
+  // Where `node` is drawn this frame: its world matrix, carried to the interpolated pose of the
+  // dynamic body on or above it (the camera riding a bus is moved the same way as the bus).
+  glm::mat4 drawnMatrix(const Node& node) const;
+
   // What the merge holds: how many renderers, in how many chunks.
   int staticCount() const { return staticCount_; }
   size_t chunkCount() const { return chunkLeaders_.size(); }
@@ -64,13 +70,15 @@ class WorldList {
     State state = State::Settling;
     int settled = 0;                    // frames unchanged while settling
     glm::mat4 matrix{1.0f};             // the world matrix when last seen (settling, static)
-    const Material* material = nullptr;  // the drawn material when merged
+    const Material* material = nullptr;  // the drawn material when last seen
+    Color color;                         // and its look then
+    const void* texture = nullptr;
     std::string mesh;                   // the mesh name the model below was found by
     std::shared_ptr<const ModelData> model;
   };
   bool unchanged(Entry& e, MeshRenderer& r, const glm::mat4& world) const;
+  static void remember(Entry& e, MeshRenderer& r, const glm::mat4& world);
   void rebuild();
-  glm::mat4 drawnMatrix(const Node& node) const;
   const ModelData* modelOf(Entry& e, MeshRenderer& r);
 
   std::vector<Entry> entries_;

@@ -152,4 +152,30 @@ TEST_F(TrailTest, GoToThisTransformTakesTheEndNowAndTheStartFromTheLevel) {
   EXPECT_EQ(trail->endPos->path(), "/End");
 }
 
+TEST_F(TrailTest, ALevelsTrailComesWithItsOnFootLegAndGoesWhenThePlayerBoards) {
+  auto& leg = component<footsteps_agent>("/LegTrail");
+  auto shownIn = [&](const char* pool) {
+    int n = 0;
+    for (const auto& child : node(pool)->children()) n += child->activeSelf();
+    return n;
+  };
+  run(2);
+  EXPECT_FALSE(leg.trailRunning()) << "another level is being played";
+  node("/Leg")->setActive(true);  // this level starts
+  run(1);
+  EXPECT_TRUE(leg.trailRunning());
+  EXPECT_GT(shownIn("/LegFoots"), 0);
+  ASSERT_TRUE(run(10, [&] { return !leg.trailRunning(); }));
+  EXPECT_LT(distance("/AgentLeg", "/LegEnd"), footsteps_agent::kEndDistance);
+  const int laid = shownIn("/LegFoots");
+  run(2);
+  EXPECT_EQ(shownIn("/LegFoots"), laid) << "complete, it stays while the player walks";
+  node("/Leg/Steps")->setActive(false);  // the player boarded: the on-foot guide goes
+  run(0.1);
+  EXPECT_EQ(shownIn("/LegFoots"), 0);
+  node("/Leg/Steps")->setActive(true);
+  run(1);
+  EXPECT_EQ(shownIn("/LegFoots"), 0) << "once per level";
+}
+
 }  // namespace

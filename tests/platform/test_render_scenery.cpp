@@ -83,18 +83,18 @@ TEST(RenderPrimitives, TheCapsuleIsACylinderBetweenTwoHalfSpheres) {
 glm::mat4 at(glm::vec3 p, glm::vec3 scale = glm::vec3(1)) { return glm::scale(glm::translate(glm::mat4(1), p), scale); }
 
 TEST(StaticBatches, MergePerMaterialAndCellInWorldSpace) {
-  const int a = 0, b = 0;
-  const BatchItem items[] = {{Primitive::Box, at({1, 0, 1}, {2, 4, 2}), &a},
-                             {Primitive::Box, at({200, 0, 5}), &a},
-                             {Primitive::Sphere, at({3, 1, 3}), &b},
-                             {Primitive::Box, at({10, 2, 10}), &a}};
+  const uint64_t a = 9, b = 4;  // the first key seen comes first, whatever its value
+  const BatchItem items[] = {{Primitive::Box, at({1, 0, 1}, {2, 4, 2}), a},
+                             {Primitive::Box, at({200, 0, 5}), a},
+                             {Primitive::Sphere, at({3, 1, 3}), b},
+                             {Primitive::Box, at({10, 2, 10}), a}};
   const auto chunks = buildStaticBatches(items, 64);
   ASSERT_EQ(chunks.size(), 3u);
   // The first key's cells in order, then the second key.
-  EXPECT_EQ(chunks[0].key, &a);
+  EXPECT_EQ(chunks[0].key, a);
   EXPECT_EQ(chunks[0].members, (std::vector<int>{0, 3}));
   EXPECT_EQ(chunks[1].members, (std::vector<int>{1}));
-  EXPECT_EQ(chunks[2].key, &b);
+  EXPECT_EQ(chunks[2].key, b);
   EXPECT_EQ(chunks[2].members, (std::vector<int>{2}));
 
   const MeshData box = primitiveMesh(Primitive::Box);
@@ -117,9 +117,8 @@ TEST(StaticBatches, MergePerMaterialAndCellInWorldSpace) {
 }
 
 TEST(StaticBatches, AFullChunkSplitsAndKeepsEveryMember) {
-  const int key = 0;
   std::vector<BatchItem> items;
-  for (int i = 0; i < 3000; ++i) items.push_back({Primitive::Box, at({float(i % 50), 0, float(i / 50)}), &key});
+  for (int i = 0; i < 3000; ++i) items.push_back({Primitive::Box, at({float(i % 50), 0, float(i / 50)}), 1});
   const auto chunks = buildStaticBatches(items, 1000);
   ASSERT_EQ(chunks.size(), 2u);
   size_t members = 0;
@@ -159,20 +158,36 @@ struct Scenery : ::testing::Test {
 TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   auto* a = renderer("A", "box", {0, 0, 0});
   auto* b = renderer("B", "box", {2, 0, 0});
-  renderer("C", "capsule", {4, 0, 0}, "");  // its own material: a chunk of its own
+  // C and D have their own materials, alike: they share a chunk; E's looks different.
+  renderer("C", "capsule", {4, 0, 0}, "")->material().color = {0, 1, 0, 1};
+  auto* d = renderer("D", "box", {6, 0, 0}, "");
+  d->material().color = {0, 1, 0, 1};
+  renderer("E", "box", {8, 0, 0}, "")->material().color = {1, 1, 0, 1};
   std::vector<BatchChunk> chunks;
 
   frames(1);
-  EXPECT_EQ(list.draws().meshes.size(), 3u) << "drawn one by one while they settle";
+  EXPECT_EQ(list.draws().meshes.size(), 5u) << "drawn one by one while they settle";
   EXPECT_FALSE(list.takeChunks(chunks));
   frames(kSettleFrames);
-  EXPECT_EQ(list.staticCount(), 3);
+  EXPECT_EQ(list.staticCount(), 5);
   ASSERT_TRUE(list.takeChunks(chunks));
-  ASSERT_EQ(chunks.size(), 2u);
+  ASSERT_EQ(chunks.size(), 3u);
   EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body";
+  EXPECT_EQ(chunks[1].members.size(), 2u) << "C and D look the same";
+  EXPECT_EQ(chunks[2].members.size(), 1u);
+
+  // D's own material repainted: D leaves, as C's chunk keeps C's look.
+  d->material().color = {0, 0, 1, 1};
+  frames(1);
+  ASSERT_TRUE(list.takeChunks(chunks));
+  EXPECT_EQ(list.staticCount(), 4);
+  ASSERT_EQ(list.draws().meshes.size(), 1u);
+  EXPECT_EQ(list.draws().meshes[0].color, glm::vec4(0, 0, 1, 1));
+  platform::destroy(d->node());
+  e.engine.step();
   frames(1);
   EXPECT_TRUE(list.draws().meshes.empty()) << "merged: drawn in their chunks only";
-  ASSERT_EQ(list.draws().chunks.size(), 2u);
+  ASSERT_EQ(list.draws().chunks.size(), 3u);
   EXPECT_EQ(list.draws().chunks[0].color, glm::vec4(1, 0.5f, 0, 1));
   EXPECT_EQ(list.draws().chunks[0].texture, 7u);
 
@@ -188,18 +203,18 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   ASSERT_EQ(list.draws().meshes.size(), 1u);
   EXPECT_EQ(glm::vec3(list.draws().meshes[0].model[3]), glm::vec3(0, 5, 0));
   ASSERT_TRUE(list.takeChunks(chunks));
-  EXPECT_EQ(list.staticCount(), 2);
+  EXPECT_EQ(list.staticCount(), 3);
   EXPECT_EQ(chunks[0].members.size(), 1u);
 
   // B is disabled, then destroyed: each time the merge is made again without it.
   b->setEnabled(false);
   frames(1);
   ASSERT_TRUE(list.takeChunks(chunks));
-  EXPECT_EQ(list.staticCount(), 1);
+  EXPECT_EQ(list.staticCount(), 2);
   platform::destroy(b->node());
   e.engine.step();
   frames(1);
-  EXPECT_EQ(list.tracked(), 2u);
+  EXPECT_EQ(list.tracked(), 3u);
   EXPECT_EQ(list.draws().meshes.size(), 1u) << "only A, on its own";
 }
 
