@@ -6,8 +6,8 @@
 //   Only what a player has: the active screens and their buttons (pressed with a tap at the
 //   button's centre through the canvas hit-test, as scripted clicks are, so a covered button is
 //   not reached), the named axes "Horizontal" and "Vertical" and the "space" key (hand brake),
-//   and what the screen shows: the vehicle the player sits in and its speed, the guide arrow's
-//   target, the marked volumes of the world (checkpoints, bus stops, the vehicle-change point,
+//   and what the screen shows: the vehicle the player sits in, its speed and handling (wheelbase,
+//   steering lock), the guide arrow's target, the marked volumes of the world (checkpoints, bus stops, the vehicle-change point,
 //   the boarding marker, bays and destinations), the camera's heading on foot. It raises no
 //   game event and writes no game field.
 //
@@ -26,17 +26,18 @@
 //      and more before a bus stop (which holds the bus while the passengers board), and
 //      braking to stand still in a parking bay with the hand brake on for its three one-second
 //      checks. A stop or change point the vehicle has been over counts as served, also when it
-//      lay under a checkpoint the arrow showed. A vehicle that has
-//      not moved for a while although it was given throttle reverses a few metres, steering
-//      the other way, and tries again; a bay that has not taken the vehicle after several
-//      seconds standing in it is left and entered again.
+//      lay under a checkpoint the arrow showed. A vehicle that has not moved for two seconds
+//      although it was given throttle reverses for two, steering the other way, and tries
+//      again; a bay that has not taken the vehicle after six seconds standing in it (or that
+//      it overshot) is left backwards and entered again.
 //   4. On foot: it walks straight to the boarding marker (or the cut-scene point, or an on-foot
 //      destination), turning the character through the camera-relative axes.
 //   5. Otherwise (a cut-scene, a loading screen) it leaves the controls at rest.
 //
 // It looks the scene over when the scene changes and every second after, keeping Refs to what
-// it found (never a pointer that could outlive its node), so a frame allocates nothing. The
-// same run gives the same result: it reads only the game's fixed-step state and its own clock.
+// it found (never a pointer that could outlive its node), so a frame allocates nothing but the
+// log line of a new route point. The same run gives the same result: it reads only the game's
+// fixed-step state and its own clock.
 // Main thread only.
 #pragma once
 

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "platform/core/log.h"
+#include "platform/core/scene.h"
+#include "platform/core/scene_data.h"
 #include "platform/inspector/inspector.h"
 #include "platform/render/window.h"
 
@@ -43,17 +45,22 @@ void drawValue(const std::string& label, const Json& v) {
   ImGui::TextWrapped("%s: %s", label.c_str(), scalarText(v).c_str());
 }
 
-void drawNode(const Json& n) {
-  const bool active = n.value("active", true);
+// The live tree, walked while drawing: a component's fields are written only while it is open
+// (the dump's view, scene_data::inspectComponents). Pointers live inside this call only.
+void drawNode(const Node& n) {
+  const bool active = n.activeInHierarchy();
   if (!active) ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  const std::string path = n.value("path", std::string());
-  const bool opened = ImGui::TreeNode(path.c_str(), "%s", n.value("name", std::string("?")).c_str());
+  const bool opened = ImGui::TreeNode(&n, "%s", n.name().c_str());
   if (!active) ImGui::PopStyleColor();
   if (!opened) return;
-  if (auto it = n.find("components"); it != n.end())
-    for (auto c = it->begin(); c != it->end(); ++c) drawValue(c.key(), *c);
-  if (auto it = n.find("children"); it != n.end())
-    for (const Json& child : *it) drawNode(child);
+  for (const auto& c : n.components()) {
+    if (!ImGui::TreeNode(c.get(), "%s", c->typeName())) continue;
+    Json fields = scene_data::writeFields(*c, true);
+    if (auto* b = dynamic_cast<const Behaviour*>(c.get())) fields["enabled"] = b->enabled();
+    for (auto f = fields.begin(); f != fields.end(); ++f) drawValue(f.key(), *f);
+    ImGui::TreePop();
+  }
+  for (const auto& child : n.children()) drawNode(*child);
   ImGui::TreePop();
 }
 
@@ -120,7 +127,7 @@ void InspectorGui::draw() {
   if (!open_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - refreshed_ >= kRefresh) {
-    data_ = inspector::snapshot();
+    data_ = {{"frame", inspector::frame()}, {"panels", inspector::panels()}};
     refreshed_ = now;
   }
   ImGui_ImplOpenGL3_NewFrame();
@@ -136,10 +143,9 @@ void InspectorGui::draw() {
                 number(f, "renderMs"));
     if (ImGui::BeginTabBar("views")) {
       if (ImGui::BeginTabItem("Scene")) {
-        for (const Json& scene : data_["scenes"]) {
-          const std::string name = scene.value("name", std::string("?"));
-          if (!ImGui::TreeNodeEx(name.c_str(), ImGuiTreeNodeFlags_DefaultOpen)) continue;
-          for (const Json& n : scene["nodes"]) drawNode(n);
+        for (Scene* scene : SceneManager::loadedScenes()) {
+          if (!ImGui::TreeNodeEx(scene, ImGuiTreeNodeFlags_DefaultOpen, "%s", scene->name().c_str())) continue;
+          for (const auto& root : scene->roots()) drawNode(*root);
           ImGui::TreePop();
         }
         ImGui::EndTabItem();

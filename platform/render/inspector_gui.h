@@ -1,10 +1,11 @@
 // The developer inspector drawn in the window with Dear ImGui, over the game's picture.
 //
 // F1 opens and closes it (the key reaches it through the input module, so an input script's
-// "key f1 press" opens it too). While open it shows, a few times a second, the inspector's
-// snapshot (platform/inspector/inspector.h): the frame time and its split into update, physics
-// and render; the scene tree, each node with its components' inspected fields; and every panel
-// the layers above published (the SDK's ads, analytics and cross-promotion panels). While it is
+// "key f1 press" opens it too). While open it shows the inspector's data
+// (platform/inspector/inspector.h): the frame time and its split into update, physics and
+// render, and every panel the layers above published (the SDK's ads, analytics and
+// cross-promotion panels), both refreshed four times a second; and the live scene tree, each
+// node with its components' inspected fields, written only for the components it has open. While it is
 // open, the mouse and keyboard events ImGui wants (over its window, typing in it) do not reach
 // the game. Closed, it costs nothing: no ImGui frame is built and no snapshot is taken.
 //

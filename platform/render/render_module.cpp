@@ -176,7 +176,10 @@ bool RenderModule::event(const SDL_Event& e) {
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 
-void RenderModule::mouseMove(glm::vec2 p) { pointer_ = toScreen(p); }
+void RenderModule::mouseMove(glm::vec2 p) {
+  pointer_ = toScreen(p);
+  if (pointerHeld_ && ui_) ui_->pointerMove(pointer_);  // an on-screen stick follows a held pointer
+}
 
 // Presses go to the canvas's pointer phase, which clicks; the module only remembers which
 // button is held, to draw it pressed.

@@ -24,6 +24,15 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
+// `j[key]`, or null when `j` is no object or lacks the key: a const subscript of a missing key
+// would be undefined behaviour, and a lost level's dump lacks the keys a won one has.
+const json& field(const json& j, const std::string& key) {
+  static const json none;
+  if (!j.is_object()) return none;
+  auto it = j.find(key);
+  return it == j.end() ? none : *it;
+}
+
 json readJson(const fs::path& path) {
   auto text = platform::assets::readFile(path.string());
   return text ? json::parse(*text, nullptr, false) : json();
@@ -34,7 +43,7 @@ const json* findNode(const json& nodes, const std::string& path, const std::stri
     const std::string p = prefix + "/" + n.value("name", "");
     if (p == path) return &n;
     if (path.rfind(p + "/", 0) == 0 && n.contains("children"))
-      if (const json* found = findNode(n["children"], path, p)) return found;
+      if (const json* found = findNode(field(n, "children"), path, p)) return found;
   }
   return nullptr;
 }
@@ -42,32 +51,34 @@ const json* findNode(const json& nodes, const std::string& path, const std::stri
 // Whether level `index` of the scene file has something to play: a vehicle record with its
 // vehicle, or a character.
 bool hasContent(const json& scene, int index) {
-  const json* manager = findNode(scene["nodes"], "/GameManager");
+  const json* manager = findNode(field(scene, "nodes"), "/GameManager");
   if (!manager) return false;
-  for (const auto& c : (*manager)["components"]) {
-    if (c["type"] != "GTGamePlayManager" || !c["_levelsParms"].is_array() || index >= int(c["_levelsParms"].size()))
+  for (const auto& c : field(*manager, "components")) {
+    const json& roots = field(c, "_levelsParms");
+    if (field(c, "type") != "GTGamePlayManager" || !roots.is_array() || index >= int(roots.size()) ||
+        !roots[index].is_string())
       continue;
-    const json* root = findNode(scene["nodes"], c["_levelsParms"][index].get<std::string>());
+    const json* root = findNode(field(scene, "nodes"), roots[index].get<std::string>());
     if (!root) return false;
     for (const auto& lc : root->value("components", json::array())) {
-      if (lc["type"] != "VELevelParameters") continue;
-      if (lc.contains("_character") && lc["_character"].is_string()) return true;
+      if (field(lc, "type") != "VELevelParameters") continue;
+      if (field(lc, "_character").is_string()) return true;
       for (const auto& record : lc.value("_vehicles", json::array()))
-        if (record.contains("vehical") && record["vehical"].is_string()) return true;
+        if (field(record, "vehical").is_string()) return true;
     }
   }
   return false;
 }
 
 const json* dumpNode(const json& dump, const std::string& path) {
-  for (const auto& n : dump["nodes"])
-    if (n["path"] == path) return &n;
+  for (const auto& n : field(dump, "nodes"))
+    if (field(n, "path") == path) return &n;
   return nullptr;
 }
 
 std::string textOf(const json& dump, const std::string& path) {
   const json* n = dumpNode(dump, path);
-  return n && (*n)["text"].is_string() ? (*n)["text"].get<std::string>() : std::string();
+  return n && field(*n, "text").is_string() ? field(*n, "text").get<std::string>() : std::string();
 }
 
 struct LevelRun {
@@ -89,11 +100,12 @@ void expectWon(const LevelRun& run, int index) {
   ASSERT_TRUE(run.dump.is_object()) << run.result.output;
   const json* panel = dumpNode(run.dump, "/Canvas/Panel");
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ((*panel)["active"], true) << run.result.output;
+  EXPECT_EQ(field(*panel, "active"), true) << run.result.output;
   EXPECT_EQ(textOf(run.dump, "/Canvas/Panel/Title"), "LEVEL COMPLETE") << run.result.output;
-  EXPECT_EQ(run.dump["prefs"]["kKEYTOTALCASH"], 300) << run.dump["prefs"].dump();
+  const json& prefs = field(run.dump, "prefs");
+  EXPECT_EQ(field(prefs, "kKEYTOTALCASH"), 300) << prefs.dump();
   if (index == 0) {
-    EXPECT_EQ(run.dump["prefs"]["kKEYMaxUnlockedLvl"], 2) << run.dump["prefs"].dump();
+    EXPECT_EQ(field(prefs, "kKEYMaxUnlockedLvl"), 2) << prefs.dump();
   }
   std::printf("level %d: \"%s\" with %s seconds left\n", index, textOf(run.dump, "/Canvas/Panel/Title").c_str(),
               textOf(run.dump, "/Canvas/Panel/TotalTime").c_str());
@@ -126,8 +138,9 @@ TEST(AutopilotBinary, WinsTheFixtureLevelTheSameWayTwice) {
   const json* a = dumpNode(first.dump, "/Levels/Level2/Bus");
   const json* b = dumpNode(second.dump, "/Levels/Level2/Bus");
   ASSERT_TRUE(a && b);
-  EXPECT_EQ((*a)["position"], (*b)["position"]);
-  EXPECT_EQ((*a)["rotation"], (*b)["rotation"]);
+  ASSERT_TRUE(field(*a, "position").is_array());
+  EXPECT_EQ(field(*a, "position"), field(*b, "position"));
+  EXPECT_EQ(field(*a, "rotation"), field(*b, "rotation"));
   EXPECT_EQ(textOf(first.dump, "/Canvas/Panel/TotalTime"), textOf(second.dump, "/Canvas/Panel/TotalTime"));
 }
 

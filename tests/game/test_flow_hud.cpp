@@ -235,7 +235,6 @@ class SwitchboardTest : public FlowHudTest {
     lvl->_vehicles = {VehicalInfo{bus, 0}, VehicalInfo{car, 1}};
     lvl->_startFromVehical = startAtWheel;
     lvl->_character = character;
-    lvl->_playerPos = {};  // the stand-in character keeps its place: no first look to hand over
     sw->currentCars = {bus, car};
     sw->onHandover.add(this, [this](SwitchState::Handover what, platform::Node* n) { handed.push_back({what, n}); });
   }
@@ -282,8 +281,8 @@ TEST_F(SwitchboardTest, OnFootTheCamerasFollowTheCharacterThenTheCutSceneThenThe
   EXPECT_FALSE(node("/Canvas/HUD/PlayerKit")->activeSelf()) << "the on-foot controls go with the character";
   EXPECT_FALSE(sw->cutScenePlaying());
   EXPECT_FALSE(character->activeInHierarchy());
-  EXPECT_EQ(handed, (std::vector<Handed>{{H::FollowCharacter, character}, {H::CutSceneCamera, nullptr},
-                                         {H::EnterVehicle, bus}}));
+  EXPECT_EQ(handed, (std::vector<Handed>{{H::FollowCharacter, character}, {H::FirstLook, character},
+                                         {H::CutSceneCamera, nullptr}, {H::EnterVehicle, bus}}));
 }
 
 TEST_F(SwitchboardTest, ArrivingByCarBeforeTheCutSceneLeavesAndHidesTheVehicle) {

@@ -24,11 +24,20 @@ namespace {
 class TriggersFlowTest : public GameplayTest {
  protected:
   // The level's content: a floor, the bus 30 m short of the destination, a trigger box on it.
+  // The city and the scene's own route of the level (its start pose, checkpoints and volumes)
+  // are put away, so the bus meets only what is built here.
   void buildLevel(int32_t levelIndex) {
     auto* root = node("/Levels/Level" + std::to_string(levelIndex + 1));
     ASSERT_NE(root, nullptr);
-    // The stand-ins play on their own floor: the city is put away.
     if (auto* world = node("/World")) world->setActive(false);
+    auto* lvl = root->getComponent<VELevelParameters>();
+    ASSERT_NE(lvl, nullptr);
+    auto* marker = lvl->_destination.get();
+    ASSERT_NE(marker, nullptr) << root->path() << " has no destination";
+    for (const auto& child : root->children())
+      if (child.get() != marker) child->setActive(false);
+    lvl->_carPos.reset();
+    lvl->_changeCarPos.reset();
     auto* floor = platform::Node::create("Floor", root);
     floor->setPosition({0, -0.5f, 0});
     floor->addComponent<platform::BoxCollider>()->size = {100, 1, 100};
@@ -43,9 +52,6 @@ class TriggersFlowTest : public GameplayTest {
     handler->arrow->addComponent<ArrowPointing>();
     handler->carPoint = platform::Node::create("CarPoint", bus);
     // The level's destination marker, made a volume from the prefab of its kind.
-    auto* lvl = root->getComponent<VELevelParameters>();
-    auto* marker = lvl->_destination.get();
-    ASSERT_NE(marker, nullptr) << root->path() << " names no destination";
     const bool bay = marker->compareTag(GTConstants::kTagParking);
     marker->setActive(false);
     marker->setName("PlainMarker");
@@ -184,3 +190,4 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
 }
 
 }  // namespace
+
