@@ -106,14 +106,14 @@ bool InspectorGui::event(const SDL_Event& e) {
   if (!open_) return false;
   ImGui_ImplSDL2_ProcessEvent(&e);
   const ImGuiIO& io = ImGui::GetIO();
+  // Releases always reach the game too: a button, key or on-screen stick held in the game and
+  // let go over the inspector must not stay held.
   switch (e.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
       return io.WantCaptureMouse;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
       // F1 always reaches the game's input: it is what closes the inspector.
       return io.WantCaptureKeyboard && e.key.keysym.sym != SDLK_F1;
     case SDL_TEXTINPUT:
