@@ -134,9 +134,11 @@ void GTGamePlayUIManager::onLevelFlowChanged(const LevelFlow::Change& change) {
 }
 
 void GTGamePlayUIManager::onHandover(SwitchState::Handover what) {
-  // The switchboard's vehicle canvas replaces the HUD at the wheel. Leaving the vehicle shows the
-  // HUD again unless a panel has taken over (it hid the HUD itself, or keeps it under it).
-  if (what == SwitchState::Handover::EnterVehicle) setActive(_mainUI, false);
+  // The switchboard's vehicle canvas replaces the HUD at the wheel (a scene without one keeps
+  // the HUD, its only timer and PAUSE). Leaving the vehicle shows the HUD again unless a panel
+  // has taken over (it hid the HUD itself, or keeps it under it).
+  auto* sw = SwitchState::instance.get();
+  if (what == SwitchState::Handover::EnterVehicle && sw && sw->vehicalCanvas) setActive(_mainUI, false);
   else if (what == SwitchState::Handover::ExitVehicle && !panelShown()) setActive(_mainUI, true);
 }
 

@@ -2,8 +2,9 @@
 //
 // It shows the story screen (level index 0) or the objective screen before play, raises the
 // static `OnStartGame` when the objective's OK button is pressed, keeps the HUD's countdown and
-// cash (and their copies on the driving UI, which it writes in the same step), and drives the one shared panel that serves as pause (index 0), level complete (1) and
-// level failed (2): `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
+// cash (and their copies on the driving UI, which it writes in the same step), and drives the
+// one shared panel that serves as pause (index 0), level complete (1) and level failed (2):
+// `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
 // video button asks the ads manager for a rewarded video and pays when the completion arrives.
 //
 // It observes the level manager's flow (level_flow.h) for its whole life, from create to

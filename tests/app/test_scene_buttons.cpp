@@ -1,6 +1,7 @@
-// The real scenes' buttons sit where a press reaches them: shown one screen at a time, as the
-// game shows them, the centre of every button hits that button (or its label) and nothing
-// drawn above it. A failure names the screen, the button and what covers it.
+// The real scenes' buttons and on-screen controls (sticks, pedals) sit where a press reaches
+// them: shown one screen at a time, as the game shows them, the centre of every one hits it (or
+// its label) and nothing drawn above it. A failure names the screen, the control and what
+// covers it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "platform/core/scene.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/on_screen_controls.h"
 #include "sdk/register_types.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,9 +39,14 @@ TEST(SceneButtons, EveryGameplayScreenLeavesItsButtonsPressable) {
       SCOPED_TRACE(screen->path());
       for (platform::Node* other : screens) other->setActive(other == screen);
       engine.step();
-      std::vector<platform::Button*> buttons;
-      screen->getComponentsInChildren(buttons);
-      for (platform::Button* b : buttons) {
+      std::vector<platform::Behaviour*> buttons;
+      std::vector<platform::Button*> pressed;
+      std::vector<platform::PointerReceiver*> held;
+      screen->getComponentsInChildren(pressed);
+      screen->getComponentsInChildren(held);
+      buttons.insert(buttons.end(), pressed.begin(), pressed.end());
+      buttons.insert(buttons.end(), held.begin(), held.end());
+      for (platform::Behaviour* b : buttons) {
         platform::Rect r;
         ASSERT_TRUE(ui.rectOf(*b->node(), r)) << b->node()->path();
         const platform::DrawItem* top = ui.hit(r.center());
@@ -49,7 +56,8 @@ TEST(SceneButtons, EveryGameplayScreenLeavesItsButtonsPressable) {
         ++checked;
       }
     }
-    EXPECT_GE(checked, 12u) << "the HUD, objective, story, tutorial, panel and rate-us buttons";
+    EXPECT_GE(checked, 19u) << "the HUD, driving UI, objective, story, tutorial, panel and rate-us buttons, "
+                               "the walking stick, the steering stick and the pedals";
   }
   platform::log::setStderrEnabled(true);
 }

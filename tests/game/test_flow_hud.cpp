@@ -30,8 +30,8 @@ struct Seen {
 };
 
 std::ostream& operator<<(std::ostream& os, const Seen& s) {
-  return os << "{" << levelPhaseName(s.phase) << ", hud " << s.hud << ", mainUI " << s.mainUI << ", driving " << s.driving << ", \"" << s.panel
-            << "\"}";
+  return os << "{" << levelPhaseName(s.phase) << ", hud " << s.hud << ", mainUI " << s.mainUI << ", driving "
+            << s.driving << ", \"" << s.panel << "\"}";
 }
 
 class FlowHudTest : public GameplayTest {
@@ -79,7 +79,8 @@ TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
        {atTheWheel, {LevelPhase::EndCutScene, true, true, false, ""},
         {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
       {"OnFootCutSceneHidesTheHudUntilTheWin", 12, 2, onFoot, 8,
-       {walking, {LevelPhase::EndCutScene, false, true, false, ""}, {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
+       {walking, {LevelPhase::EndCutScene, false, true, false, ""},
+        {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
       // Play resumes before the switchboard puts the player at the wheel (the switchboard's
       // test sees the driving UI come).
       {"IntermediateCutSceneThenPlayAgain", 11, 2, intermediate, 8,
@@ -87,7 +88,8 @@ TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
       {"TimeRunsOut", 4, -1, nullptr, 301,
        {atTheWheel, {LevelPhase::Failed, true, false, true, "LEVEL FAILED"}}},
       {"TimeRunsOutDuringTheIntermediateCutScene", 11, 299.5, intermediate, 6,
-       {walking, {LevelPhase::CutScene, false, true, false, ""}, {LevelPhase::Failed, true, true, false, "LEVEL FAILED"}}},
+       {walking, {LevelPhase::CutScene, false, true, false, ""},
+        {LevelPhase::Failed, true, true, false, "LEVEL FAILED"}}},
   };
   for (const auto& c : cases) {
     startEngine();

@@ -12,6 +12,7 @@
 #include "game_fixture.h"
 #include "platform/core/application.h"
 #include "platform/input/input.h"
+#include "platform/ui/canvas.h"
 #include "platform/vehicle/vehicle.h"
 
 using namespace gametest;
@@ -487,6 +488,27 @@ TEST_F(DrivingUiTest, ShowsTheHudsCountdownAndCashAndItsCameraButtonActsLikeKeyC
   const int32_t parked = controller->currentCameraIndex;
   SwitchState::instance->ChangeCamera();
   EXPECT_EQ(controller->currentCameraIndex, parked);
+}
+
+// The pedals under a held pointer drive the vehicle's axis; the car-controls tutorial hides the
+// driving controls, and a pedal hidden while held lets go.
+TEST_F(DrivingUiTest, APressedPedalDrivesUntilTheControlsTutorialHidesIt) {
+  openLevel(4);
+  startPlay();
+  auto& ui = *engine->module<platform::UiModule>();
+  platform::Rect gas;
+  ASSERT_TRUE(ui.rectOf(*gametest::node("/Canvas/DrivingUI/Controls/Accelerator"), gas));
+  ui.pointerDown(gas.center());
+  engine->step();
+  EXPECT_EQ(platform::Input::getAxis("Vertical"), 1.0f);
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 0);
+  hud->CarControlsTutorialEnable();
+  EXPECT_FALSE(gametest::activeAt("/Canvas/DrivingUI/Controls"));
+  engine->step();
+  EXPECT_EQ(platform::Input::getAxis("Vertical"), 0.0f) << "a hidden pedal lets go";
+  ui.pointerUp(gas.center());
+  hud->CarControlsTutorialDisable();
+  EXPECT_TRUE(gametest::activeAt("/Canvas/DrivingUI/Controls"));
 }
 
 }  // namespace
