@@ -33,6 +33,7 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
     {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
     {"--screenshot FILE", "write the last frame to FILE as PNG at exit (headless: needs an offscreen OpenGL)"},
+    {"--autopilot", "play the --level as a person would (screens, walking, driving, parking); not with --input"},
     {"--bake-navmesh SCENE", "build SCENE's navigation mesh into assets/scenes/SCENE.navmesh and exit"},
     {"--help, -h", "print this help and exit"},
 };
@@ -42,7 +43,7 @@ std::string usage() {
   std::string text =
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
       "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
-      "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE]\n"
+      "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE] [--autopilot]\n"
       "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
@@ -125,12 +126,15 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--bake-navmesh") {
       if (!value(o.bakeNavMesh)) return missing("a scene name");
     } else if (a == "--autopilot") {
-      return fail(a + " is not available in this build yet: it needs the window and the 3D world");
+      o.autopilot = true;
     } else {
       return fail("unknown argument \"" + a + "\"");
     }
   }
   if (o.seconds && o.frames) return fail("give either --seconds or --frames, not both");
+  // Both would feed the same axes and press buttons: one player at a time.
+  if (o.autopilot && !o.inputFile.empty()) return fail("give either --autopilot or --input, not both");
+  if (o.autopilot && !o.level) return fail("--autopilot plays a level: give --level I as well");
   return o;
 }
 

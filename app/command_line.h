@@ -2,7 +2,7 @@
 //
 //   busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]
 //           [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
-//           [--ads-sandbox KEY=VALUE,...] [--screenshot FILE]
+//           [--ads-sandbox KEY=VALUE,...] [--screenshot FILE] [--autopilot]
 //   busduty --bake-navmesh SCENE [--data-dir DIR]
 #pragma once
 
@@ -25,6 +25,7 @@ struct Options {
   std::string adsSandbox;
   std::string screenshotFile;  // the last frame as PNG, written at exit
   std::string bakeNavMesh;         // bake this scene's navigation mesh and exit
+  bool autopilot = false;          // play the level as a person would (autopilot.h)
   bool help = false;
 };
 

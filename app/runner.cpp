@@ -10,6 +10,7 @@
 #include <fstream>
 #include <optional>
 
+#include "app/autopilot.h"
 #include "app/input_script.h"
 #include "app/setup.h"
 #include "platform/ads/sandbox.h"
@@ -129,6 +130,9 @@ int run(const Options& o) {
   if (!platform::SceneManager::loadSceneNow("Splash", &error)) return kExitBadSceneData;
   if (o.level) platform::SceneManager::loadScene("Gameplay");
 
+  std::optional<Autopilot> autopilot;
+  if (o.autopilot) autopilot.emplace();
+
   int exitCode = kExitOk;
   long frames = 0;
   for (;;) {
@@ -146,8 +150,10 @@ int run(const Options& o) {
       exitCode = failWith(kExitBadInput, error);
       break;
     }
+    if (autopilot) autopilot->beforeFrame(now);
     engine.step(kFrame);
     ++frames;
+    if (autopilot) autopilot->afterFrame();
     if (script && !script->afterFrame(&error)) {
       exitCode = failWith(kExitBadInput, error);
       break;

@@ -14,8 +14,12 @@
 //                       loops of four sidewalk waypoints with EnvironmentCharactersBehaviourScript,
 //                       which re-sends its destination every frame: behaviours, animators,
 //                       physics and the crowd step together.
+//   BM_BakeGameplayCity, BM_LoadBakedGameplayCity, BM_GameplayCityFrame/N
+//                       the same on the game's own city (the World of assets/scenes/Gameplay:
+//                       its roads, sidewalks, plazas and buildings), with N pedestrians added
+//                       on its sidewalks (every sidewalk piece 40 m or longer, in turn).
 //
-// The city scene is written into a temporary assets folder the engine's assetsDir points at.
+// The city scenes are written into a temporary assets folder the engine's assetsDir points at.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -65,6 +69,19 @@ json cityNodes() {
   return json::array({{{"name", "City"}, {"children", walks}}});
 }
 
+// Loop walker `i` (the game's pedestrian prefab) on the waypoints `points`, whose group is child
+// i of /Points.
+void addWalker(json& groups, json& people, int i, const json& points) {
+  groups.push_back({{"name", "G" + std::to_string(i)}, {"children", points}});
+  people.push_back({{"name", "Pedestrian" + std::to_string(i)},
+                    {"prefab", "characters/pedestrian"},
+                    {"position", points[0]["position"]},
+                    {"components", json::array({{{"type", "EnvironmentCharactersBehaviourScript"},
+                                                 {"currentType", 0},
+                                                 {"pointz", "/Points"},
+                                                 {"charNo", i}}})}});
+}
+
 // N pedestrians, each walking a loop of four waypoints along one sidewalk: 0, 15, 30 and 15 m
 // from where it starts, towards the city's middle.
 json pedestrianNodes(int count) {
@@ -83,14 +100,7 @@ json pedestrianNodes(int count) {
       const glm::vec3 p = streetAlongZ ? glm::vec3(s, 0, u) : glm::vec3(u, 0, s);
       points.push_back({{"name", "P"}, {"position", json::array({p.x, 0, p.z})}});
     }
-    groups.push_back({{"name", "G" + std::to_string(i)}, {"children", points}});
-    people.push_back({{"name", "Pedestrian" + std::to_string(i)},
-                      {"prefab", "characters/pedestrian"},
-                      {"position", points[0]["position"]},
-                      {"components", json::array({{{"type", "EnvironmentCharactersBehaviourScript"},
-                                                   {"currentType", 0},
-                                                   {"pointz", "/Points"},
-                                                   {"charNo", i}}})}});
+    addWalker(groups, people, i, points);
   }
   json nodes = cityNodes();
   nodes.push_back({{"name", "Points"}, {"children", groups}});
@@ -98,19 +108,67 @@ json pedestrianNodes(int count) {
   return nodes;
 }
 
+// The game's city: the World node of the Gameplay scene, and N pedestrians on its sidewalks.
+json gameplayCityNodes(int count) {
+  std::ifstream in(fs::path(BUSDUTY_SOURCE_ASSETS) / "scenes" / "Gameplay.scene.json");
+  const json scene = json::parse(in);
+  json world;
+  for (const auto& n : scene["nodes"])
+    if (n["name"] == "World") world = n;
+  // Sidewalk pieces: boxes scaled to their size, top 0.15 m up.
+  struct Piece {
+    glm::vec3 centre, size;
+  };
+  std::vector<Piece> walks;
+  for (auto& group : world["children"])
+    if (group["name"] == "Sidewalks")
+      for (const auto& w : group["children"]) {
+        const auto& p = w["position"];
+        const auto& sc = w["scale"];
+        Piece piece{{p[0].get<float>(), p[1].get<float>(), p[2].get<float>()},
+                    {sc[0].get<float>(), sc[1].get<float>(), sc[2].get<float>()}};
+        if (std::max(piece.size.x, piece.size.z) >= 40) walks.push_back(piece);
+      }
+  // The city's own pedestrians and trails stay out: only the added ones walk.
+  json kept = json::array();
+  for (auto& group : world["children"])
+    if (group["name"] != "Pedestrians" && group["name"] != "Footsteps") kept.push_back(group);
+  world["children"] = kept;
+  json groups = json::array(), people = json::array();
+  for (int i = 0; i < count && !walks.empty(); ++i) {
+    const Piece& w = walks[static_cast<size_t>(i) % walks.size()];
+    const bool alongX = w.size.x > w.size.z;
+    const float length = alongX ? w.size.x : w.size.z;
+    // Walkers sharing a sidewalk start at different places along it.
+    const float shift = static_cast<float>((i / walks.size()) % 4) * 0.2f;
+    json points = json::array();
+    for (float t : {0.05f, 0.3f, 0.7f, 0.45f}) {
+      const float u = (t + shift) - std::floor(t + shift) - 0.5f;
+      const glm::vec3 at = w.centre + (alongX ? glm::vec3(u * length, 0, 0) : glm::vec3(0, 0, u * length));
+      points.push_back({{"name", "P"}, {"position", json::array({at.x, 0.15f, at.z})}});
+    }
+    addWalker(groups, people, i, points);
+  }
+  return json::array({world, {{"name", "Points"}, {"children", groups}}, {{"name", "People"}, {"children", people}}});
+}
+
 struct CityAssets {
   fs::path dir = fs::temp_directory_path() / ("busduty-bench-nav-" + std::to_string(::getpid()));
   CityAssets() {
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "City.scene.json") << json{{"nodes", cityNodes()}}.dump();
-    // The game's pedestrian and what it names.
+    // The game's prefabs, clips and materials, which the pedestrians and the city name.
     const fs::path game(BUSDUTY_SOURCE_ASSETS);
-    for (const char* folder : {"prefabs/characters", "anim/people", "materials/characters"}) {
+    for (const char* folder : {"prefabs", "anim", "materials"}) {
       fs::create_directories(dir / folder);
       fs::copy(game / folder, dir / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    for (int n : {100, 200, 400})
+    for (int n : {100, 200, 400}) {
       std::ofstream(dir / "scenes" / ("People" + std::to_string(n) + ".scene.json")) << json{{"nodes", pedestrianNodes(n)}}.dump();
+      std::ofstream(dir / "scenes" / ("GameplayCity" + std::to_string(n) + ".scene.json"))
+          << json{{"nodes", gameplayCityNodes(n)}}.dump();
+    }
+    std::ofstream(dir / "scenes" / "GameplayCity.scene.json") << json{{"nodes", gameplayCityNodes(0)}}.dump();
   }
   ~CityAssets() { fs::remove_all(dir); }
 };
@@ -140,10 +198,11 @@ glm::vec3 sidewalkPoint(std::mt19937& rng) {
   return rng() % 2 ? glm::vec3(s, 0, along(rng)) : glm::vec3(along(rng), 0, s);
 }
 
-void BM_BakeCity(benchmark::State& state) {
+void bakeScene(benchmark::State& state, const char* name) {
   platform::log::setStderrEnabled(false);
   CityEngine e;
-  platform::SceneManager::loadSceneNow("City");
+  game::registerTypes();
+  platform::SceneManager::loadSceneNow(name);
   for (auto _ : state) {
     const auto report = e.nav.bakeScene(*platform::SceneManager::activeScene());
     if (!report.ok) state.SkipWithError(report.error.c_str());
@@ -151,16 +210,25 @@ void BM_BakeCity(benchmark::State& state) {
     state.counters["tiles"] = report.tiles;
   }
 }
+void BM_BakeCity(benchmark::State& state) { bakeScene(state, "City"); }
 BENCHMARK(BM_BakeCity)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_BakeGameplayCity(benchmark::State& state) { bakeScene(state, "GameplayCity"); }
+BENCHMARK(BM_BakeGameplayCity)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LoadBakedCity(benchmark::State& state) {
+void loadBaked(benchmark::State& state, const char* name) {
   platform::log::setStderrEnabled(false);
-  { CityEngine first; first.loadCity(); }  // leaves a fresh file
+  {  // leaves a fresh file
+    CityEngine first;
+    game::registerTypes();
+    platform::SceneManager::loadSceneNow(name);
+    first.engine.step(0.0);
+  }
   for (auto _ : state) {
     state.PauseTiming();
     {
       CityEngine e;
-      platform::SceneManager::loadSceneNow("City");
+      game::registerTypes();
+      platform::SceneManager::loadSceneNow(name);
       state.ResumeTiming();
       e.engine.step(0.0);
       state.PauseTiming();
@@ -169,7 +237,10 @@ void BM_LoadBakedCity(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
+void BM_LoadBakedCity(benchmark::State& state) { loadBaked(state, "City"); }
 BENCHMARK(BM_LoadBakedCity)->Unit(benchmark::kMillisecond)->Iterations(10);
+void BM_LoadBakedGameplayCity(benchmark::State& state) { loadBaked(state, "GameplayCity"); }
+BENCHMARK(BM_LoadBakedGameplayCity)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_CrowdStep(benchmark::State& state) {
   platform::log::setStderrEnabled(false);
@@ -209,11 +280,10 @@ void BM_CrowdStep(benchmark::State& state) {
 }
 BENCHMARK(BM_CrowdStep)->Arg(100)->Arg(400)->Unit(benchmark::kMicrosecond);
 
-void BM_PedestrianFrame(benchmark::State& state) {
+void pedestrianFrames(benchmark::State& state, const std::string& scene) {
   platform::log::setStderrEnabled(false);
   CityEngine e;
   game::registerTypes();
-  const std::string scene = "People" + std::to_string(state.range(0));
   std::string error;
   if (!platform::SceneManager::loadSceneNow(scene, &error)) {
     state.SkipWithError(error.c_str());
@@ -234,7 +304,12 @@ void BM_PedestrianFrame(benchmark::State& state) {
   state.counters["onMesh"] = onMesh;
   state.counters["walking"] = walking;
 }
+void BM_PedestrianFrame(benchmark::State& state) { pedestrianFrames(state, "People" + std::to_string(state.range(0))); }
 BENCHMARK(BM_PedestrianFrame)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
+void BM_GameplayCityFrame(benchmark::State& state) {
+  pedestrianFrames(state, "GameplayCity" + std::to_string(state.range(0)));
+}
+BENCHMARK(BM_GameplayCityFrame)->Arg(100)->Arg(200)->Arg(400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -87,7 +87,7 @@ void registerTypes() {
   using platform::registerType;
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
-  registerType<SwitchState>();
+  registerType<SwitchState>().method("ChangeCamera", &SwitchState::ChangeCamera);
   registerType<Character_Controller>();
   registerType<cnController>();
   registerType<VECarTriggerHandler>();

@@ -14,6 +14,7 @@ packages=(
   php-cli
   fonts-dejavu-core
   libsdl2-dev libepoxy-dev xvfb xauth
+  libimgui-dev
   libtinygltf-dev
 )
 

@@ -66,6 +66,9 @@ void GTGamePlayUIManager::fields(platform::FieldVisitor& v) {
   v("homeBtn", homeBtn);
   v("watchVideoBtn", watchVideoBtn);
   v("pauseBtn", pauseBtn);
+  v("_vehicleTimerText", _vehicleTimerText);
+  v("_vehicleCashText", _vehicleCashText);
+  v("vehiclePauseBtn", vehiclePauseBtn);
   v("nextBtnSprite", nextBtnSprite);
   v("resumeBtnSprite", resumeBtnSprite);
   v("retryBtnSprite", retryBtnSprite);
@@ -91,7 +94,10 @@ void GTGamePlayUIManager::awake() {
                 })};
 }
 
-void GTGamePlayUIManager::onDestroy() { flowLinks_ = {}; }
+void GTGamePlayUIManager::onDestroy() {
+  flowLinks_ = {};
+  handoverLink_ = {};
+}
 
 void GTGamePlayUIManager::onEnable() {
   dialogLinks_ = {
@@ -121,15 +127,17 @@ void GTGamePlayUIManager::onLevelFlowChanged(const LevelFlow::Change& change) {
   // A full-screen cut-scene hides the whole HUD; whatever comes next shows it again.
   node()->setActive(!change.fullScreen);
   switch (change.to) {
-    case LevelPhase::Playing:
-      // A level that starts at the wheel shows the driving controls instead of the HUD.
-      if (change.from == LevelPhase::Briefing)
-        if (auto* sw = SwitchState::instance.get(); sw && sw->atTheWheel()) setActive(_mainUI, false);
-      break;
     case LevelPhase::Won:
     case LevelPhase::Failed: showResult(change.to); break;
     default: break;
   }
+}
+
+void GTGamePlayUIManager::onHandover(SwitchState::Handover what) {
+  // The switchboard's vehicle canvas replaces the HUD at the wheel. Leaving the vehicle shows the
+  // HUD again unless a panel has taken over (it hid the HUD itself, or keeps it under it).
+  if (what == SwitchState::Handover::EnterVehicle) setActive(_mainUI, false);
+  else if (what == SwitchState::Handover::ExitVehicle && !panelShown()) setActive(_mainUI, true);
 }
 
 void GTGamePlayUIManager::showResult(LevelPhase result) {
@@ -148,13 +156,22 @@ void GTGamePlayUIManager::showResult(LevelPhase result) {
 }
 
 void GTGamePlayUIManager::start() {
+  // Every awake has run, so the scene's switchboard is known; the scene-start exits are over.
+  if (auto* sw = SwitchState::instance.get()) {
+    const platform::Ref<GTGamePlayUIManager> self(this);
+    handoverLink_ = sw->onHandover.connect(this, [self](SwitchState::Handover what, platform::Node*) {
+      if (auto* hud = self.get()) hud->onHandover(what);
+    });
+  }
   if (GTSessionManager::_selectedLvl != 0) {
     platform::Time::setTimeScale(0);
     setActive(_ObjectiveScreen, true);
   } else {
     setActive(_StoryScreen, true);
   }
-  setText(_totalCashText, std::to_string(storedCash()));
+  const std::string cash = std::to_string(storedCash());
+  setText(_totalCashText, cash);
+  setText(_vehicleCashText, cash);
 }
 
 // ---- before and during play ---------------------------------------------------------------
@@ -173,7 +190,11 @@ void GTGamePlayUIManager::GTObjectiveControl_OnOKClicked() {
   OnStartGame.raise();
 }
 
-void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) { setText(_timerText, std::to_string(timeValue)); }
+void GTGamePlayUIManager::updateTimeUI(int32_t timeValue) {
+  const std::string seconds = std::to_string(timeValue);
+  setText(_timerText, seconds);
+  setText(_vehicleTimerText, seconds);
+}
 
 void GTGamePlayUIManager::ObjectivesScreenBtnClicked() {
   // Like PAUSE: under the panel (or a tutorial) the button can't be reached.
@@ -189,16 +210,24 @@ bool GTGamePlayUIManager::panelShown() const {
   return panel && panel->activeInHierarchy();
 }
 
+namespace {
+bool shown(const platform::Ref<platform::Button>& button) {
+  const platform::Button* b = button.get();
+  return b && b->node()->activeInHierarchy();
+}
+}  // namespace
+
 void GTGamePlayUIManager::update() {
   if (!platform::Input::getKeyDown("escape")) return;
-  const platform::Node* hud = _mainUI.get();
   if (panelShown()) {
     auto* manager = playManager.get();
     // The panel's main button resumes only while it is the pause panel (it moves on otherwise).
     if (manager && manager->flow().pause() == LevelPause::PausePanel)
       if (auto* resume = commonBtn.get()) resume->click();
-  } else if (hud && hud->activeInHierarchy() && platform::Time::timeScale() > 0) {
-    if (auto* pause = pauseBtn.get()) pause->click();
+  } else if (platform::Time::timeScale() > 0) {
+    // The driving UI is drawn over the HUD, so its PAUSE is the one on top when both show.
+    const platform::Ref<platform::Button>& pause = shown(vehiclePauseBtn) ? vehiclePauseBtn : pauseBtn;
+    if (shown(pause)) pause->click();
   }
 }
 

@@ -2,7 +2,7 @@
 //
 // It shows the story screen (level index 0) or the objective screen before play, raises the
 // static `OnStartGame` when the objective's OK button is pressed, keeps the HUD's countdown and
-// cash, and drives the one shared panel that serves as pause (index 0), level complete (1) and
+// cash (and their copies on the driving UI, which it writes in the same step), and drives the one shared panel that serves as pause (index 0), level complete (1) and
 // level failed (2): `ChangeSpriteAndText` fills it and rebinds its three buttons. The panel's
 // video button asks the ads manager for a rewarded video and pays when the completion arrives.
 //
@@ -12,6 +12,11 @@
 // pauses (the pause panel, the objective re-view, the controls tutorials) are asked of the
 // manager, which refuses them while another one holds the level or once it has ended: then the
 // button does nothing. It never writes the manager's fields, nor the manager its fields.
+//
+// From start it also follows the switchboard's hand-overs: when the player takes the wheel the
+// HUD's `_mainUI` gives way to the driving UI (the switchboard's vehicle canvas, which carries
+// its own countdown, cash, PAUSE and OBJECTIVE), and when the player leaves the vehicle during
+// play `_mainUI` shows again, so one PAUSE is visible at a time and never none.
 //
 // Lifetime: one per Gameplay scene, on the node hidden during full-screen cut-scenes (which
 // unsubscribes and resubscribes its handlers of the dialogs' events). Work that arrives later
@@ -29,6 +34,7 @@
 #include <string>
 
 #include "game/level/level_flow.h"
+#include "game/world/switch_state.h"
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
@@ -69,6 +75,11 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   platform::Ref<platform::Button> homeBtn;
   platform::Ref<platform::Button> watchVideoBtn;
   platform::Ref<platform::Button> pauseBtn;  // the HUD's PAUSE: Esc and the gamepad's start press it
+  // The driving UI's copies (the switchboard's vehicle canvas): the countdown and cash written
+  // to the HUD are written here too, and Esc presses this PAUSE while only the driving UI shows.
+  platform::Ref<platform::Text> _vehicleTimerText;
+  platform::Ref<platform::Text> _vehicleCashText;
+  platform::Ref<platform::Button> vehiclePauseBtn;
   platform::Sprite nextBtnSprite;
   platform::Sprite resumeBtnSprite;
   platform::Sprite retryBtnSprite;
@@ -115,14 +126,16 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void onDisable() override;
   void onDestroy() override;
   void start() override;
-  // Esc (and the gamepad's start, which input gives as Esc) presses the HUD's PAUSE during play
-  // and the pause panel's resume button while it shows: the same buttons a person presses, so
-  // a key can do nothing a press could not.
+  // Esc (and the gamepad's start, which input gives as Esc) presses the visible PAUSE during
+  // play (the driving UI's when it shows, else the HUD's) and the pause panel's resume button
+  // while it shows: the same buttons a person presses, so a key can do nothing a press could not.
   void update() override;
 
  private:
   std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
   std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
+  platform::Connection handoverLink_;                // the switchboard's hand-overs, from start
+  void onHandover(SwitchState::Handover what);
   bool panelShown() const;
   void onLevelFlowChanged(const LevelFlow::Change& change);
   void showResult(LevelPhase result);

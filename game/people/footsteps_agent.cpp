@@ -26,7 +26,7 @@ void footsteps_agent::fields(platform::FieldVisitor& v) {
   v("anotherAgent", anotherAgent);
   v("listAgents", listAgents);
   v("offsetPlayerPosition", offsetPlayerPosition);
-  v("autoStart", autoStart);
+  v("autoStartLevel", autoStartLevel);
 }
 
 void footsteps_agent::inspect(platform::FieldVisitor& v) {
@@ -36,20 +36,29 @@ void footsteps_agent::inspect(platform::FieldVisitor& v) {
   v("trailRunning", running);
 }
 
-void footsteps_agent::start() { autoStartPending_ = autoStart; }
+void footsteps_agent::followTheLeg() {
+  VELevelParameters* level = autoStartLevel.get();
+  if (!level || legTrail_ == LegTrail::Done) return;
+  const bool played = VELevelParameters::instance.get() == level && level->node()->activeInHierarchy();
+  if (legTrail_ == LegTrail::Waiting) {
+    if (!played) return;
+    legTrail_ = LegTrail::Shown;
+    if (!startPos) startPos = level->_playerPos;
+    if (startPos && endPos)
+      letsStart123(startPos->position(), endPos->position());
+    else
+      platform::log::error(describe() + " on " + node()->path() + ": autoStartLevel: " +
+                           (startPos ? "endPos" : "startPos") + " is not set; no trail");
+    return;
+  }
+  const platform::Node* onFoot = level->_playerFootPrints.get();
+  if (played && (!onFoot || onFoot->activeInHierarchy())) return;
+  legTrail_ = LegTrail::Done;
+  undoAllFoots();
+}
 
 void footsteps_agent::update() {
-  if (autoStartPending_) {
-    if (VELevelParameters* level = VELevelParameters::instance.get()) {
-      autoStartPending_ = false;
-      if (!startPos) startPos = level->_playerPos;
-      if (startPos && endPos)
-        letsStart123(startPos->position(), endPos->position());
-      else
-        platform::log::error(describe() + " on " + node()->path() + ": autoStart: " +
-                             (startPos ? "endPos" : "startPos") + " is not set; no trail");
-    }
-  }
+  followTheLeg();
   NavMeshAgent* a = navAgent.get();
   Node* end = endPos.get();
   if (!a || !end) return;
@@ -204,6 +213,7 @@ bool footsteps_agent::layFootprint() {
     }
     foot = platform::scene_data::instantiate(*prefab, bin);
     if (!foot) return false;
+    foot->setName("Foot" + std::to_string(index));
   }
   foot->setActive(true);
   foot->setPosition(position);

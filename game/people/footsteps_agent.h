@@ -26,8 +26,11 @@
 //   pool parent or template (when one is needed) is one logged error and ends the chain.
 //   Nothing is allocated while a trail runs within the pool's size.
 //
-// `autoStart` (level set-up, default false): on start, once the level's parameters exist, lays
-//   a letsStart123(startPos, endPos) trail; startPos defaults to the level's `_playerPos`.
+// `autoStartLevel` (level set-up, may be empty): the trail guides that level's on-foot leg. The
+//   first frame the level is the one being played (VELevelParameters::instance, active) it lays
+//   a letsStart123(startPos, endPos) trail (startPos defaults to the level's `_playerPos`); once
+//   the level's `_playerFootPrints` are hidden (the player boarded) or the level is no longer
+//   played, undoAllFoots() takes the trail away, once.
 // `qFilter` and `anotherAgent` are kept as data; nothing reads them. Main thread only.
 #pragma once
 
@@ -41,6 +44,8 @@
 namespace platform::nav {
 class NavMeshAgent;
 }
+
+class VELevelParameters;
 
 class footsteps_agent final : public platform::Behaviour {
   BD_TYPE(footsteps_agent)
@@ -61,7 +66,7 @@ class footsteps_agent final : public platform::Behaviour {
   std::vector<platform::Ref<platform::nav::NavMeshAgent>> listAgents;
   glm::vec3 offsetPlayerPosition{0.0f};
   platform::Ref<platform::Node> ggg;
-  bool autoStart = false;
+  platform::Ref<VELevelParameters> autoStartLevel;
 
   void fields(platform::FieldVisitor& v) override;
   void inspect(platform::FieldVisitor& v) override;
@@ -80,7 +85,6 @@ class footsteps_agent final : public platform::Behaviour {
 
  protected:
   void awake() override { instance = this; }
-  void start() override;
   void update() override;
 
  private:
@@ -97,5 +101,7 @@ class footsteps_agent final : public platform::Behaviour {
   bool layFootprint();
   void reset();
   platform::RoutineId chain_ = 0;
-  bool autoStartPending_ = false;
+  enum class LegTrail : uint8_t { Waiting, Shown, Done };
+  void followTheLeg();
+  LegTrail legTrail_ = LegTrail::Waiting;
 };

@@ -9,6 +9,7 @@
 #include "platform/anim/animator.h"
 #include "platform/core/collider.h"
 #include "platform/core/log.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/colliders.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render_data.h"
@@ -47,7 +48,8 @@ void AccidentScript::disableRagdoll(platform::Node& trans, bool val) {
 
 void AccidentScript::DisableComponents(platform::Node& trans) {
   disableRagdoll(trans, false);
-  // A navigating figure also stops its nav agent here; that agent joins with the navigation module.
+  // A navigating figure lets go of its agent too, or the crowd would keep placing the node.
+  if (auto* agent = trans.getComponent<platform::nav::NavMeshAgent>()) agent->setEnabled(false);
   if (auto* animator = trans.getComponent<platform::Animator>()) animator->Play("idle");
 }
 

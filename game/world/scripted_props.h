@@ -9,7 +9,8 @@
 //   the Rigidbody on the node of every collider on `trans` and its active descendants; a
 //   collider whose node has no Rigidbody is a set-up fault, logged once per call with the node.
 //   DisableComponents is for scene events (a collision handler, an animation event): it lets
-//   the bodies go and plays the animator state "idle" on `trans`.
+//   the bodies go, disables the NavMeshAgent on `trans` (if any) and plays the animator state
+//   "idle" on `trans`.
 //
 // ChangeBusMaterial: on start paints the shared materials `mats` (material names) with the
 //   livery of the vehicle chosen in the garage (prefs "kKEYSELECTEDVEHICAL", default 0):

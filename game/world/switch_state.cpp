@@ -73,8 +73,12 @@ void SwitchState::start() {
 }
 
 void SwitchState::update() {
+  if (platform::Input::getKeyDown("c")) ChangeCamera();
+}
+
+void SwitchState::ChangeCamera() {
   if (!atTheWheel()) return;
-  if (auto* vehicle = driven_.get(); vehicle && platform::Input::getKeyDown("c")) vehicle->ChangeCamera();
+  if (auto* vehicle = driven_.get()) vehicle->ChangeCamera();
 }
 
 platform::VehicleController* SwitchState::controllerOf(platform::Node& vehicle) {

@@ -21,7 +21,8 @@
 //                   with the controls and the on-foot camera; every other character hidden.
 //   disable(character) the character, the on-foot camera and the controls hidden, and every
 //                   character of `currentCharacters`.
-//   At the wheel, key C moves the driven vehicle's cameras on (VehicleController::ChangeCamera).
+//   At the wheel, key C (or the driving UI's camera button, through ChangeCamera) moves the
+//   driven vehicle's cameras on (VehicleController::ChangeCamera).
 //
 // The active vehicle is looked up the same way in each operation: the level root
 // `gameManager._levelsParms[_selectedLvl]`, its VELevelParameters record `_activeVehicleIndex`,
@@ -92,6 +93,10 @@ class SwitchState final : public platform::Behaviour {
   // A cut-scene's own camera takes the screen: the on-foot camera goes off until a mode is
   // enabled again.
   void cutSceneCamera();
+
+  // At the wheel, the driven vehicle's cameras move on (key C and the driving UI's camera
+  // button); on foot it does nothing.
+  void ChangeCamera();
 
   // The vehicle the operations act on, or null (with one logged error naming what is missing).
   platform::Node* activeVehicle() const;

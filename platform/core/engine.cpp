@@ -154,7 +154,9 @@ void Engine::step(double unscaledDelta) {
   const SteadyClock::time_point renderStart = SteadyClock::now();
   for (auto& [key, m] : modules_) m->render(alpha);
   const SteadyClock::time_point renderEnd = SteadyClock::now();
-  timing_.add({seconds(renderStart - frameStart - physics), seconds(physics), seconds(renderEnd - renderStart)});
+  const double interval = lastFrameStart_ == SteadyClock::time_point{} ? 0.0 : seconds(frameStart - lastFrameStart_);
+  lastFrameStart_ = frameStart;
+  timing_.add({seconds(renderStart - frameStart - physics), seconds(physics), seconds(renderEnd - renderStart), interval});
   Lifecycle::flushDestroys();
   Lifecycle::compactLive();
   s.inFrame = false;

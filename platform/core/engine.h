@@ -136,6 +136,7 @@ class Engine {
   std::vector<std::pair<std::string, DumpSection>> dumpSections_;
   std::vector<LoadCheck> loadChecks_;
   FrameTiming timing_;
+  std::chrono::steady_clock::time_point lastFrameStart_{};
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceWall_;
   double paceGame_ = 0;

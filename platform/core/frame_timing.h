@@ -3,6 +3,8 @@
 // behaviours' fixed updates, the modules' steps and the trigger reports) and render (the
 // modules' render calls: drawing, swapping, reading the window's events). The pacing sleep of a
 // windowed run and the deferred destroys and scene loads at the frame's end count in none.
+// `interval` is the wall time from the previous frame's start to this one's, pacing included:
+// what the frame rate is made of (0 for the first frame).
 //
 // The engine adds one sample a frame (Engine::frameTiming()); `average()` is over the last
 // kWindow frames (fewer before that many have run). Seconds of wall time on the steady clock.
@@ -15,7 +17,10 @@ namespace platform {
 
 struct FrameSplit {
   double update = 0, physics = 0, render = 0;
+  double interval = 0;
   double total() const { return update + physics + render; }
+  // Frames a second over the interval; 0 when unknown.
+  double fps() const { return interval > 0 ? 1.0 / interval : 0.0; }
 };
 
 class FrameTiming {
@@ -36,9 +41,10 @@ class FrameTiming {
       sum.update += s.update;
       sum.physics += s.physics;
       sum.render += s.render;
+      sum.interval += s.interval;
     }
     if (count_ == 0) return sum;
-    return {sum.update / count_, sum.physics / count_, sum.render / count_};
+    return {sum.update / count_, sum.physics / count_, sum.render / count_, sum.interval / count_};
   }
   int samples() const { return count_; }
 

@@ -55,18 +55,20 @@ nlohmann::ordered_json panel(std::string_view title) {
   return nullptr;
 }
 
-nlohmann::ordered_json snapshot() {
-  nlohmann::ordered_json out;
+nlohmann::ordered_json frame() {
   nlohmann::ordered_json frame = nlohmann::ordered_json::object();
   if (Engine* e = Engine::current()) {
     const FrameSplit avg = e->frameTiming().average();
-    frame["fps"] = avg.total() > 0 ? 1.0 / avg.total() : 0.0;
+    frame["fps"] = avg.fps();
     frame["frameMs"] = ms(avg.total());
     frame["updateMs"] = ms(avg.update);
     frame["physicsMs"] = ms(avg.physics);
     frame["renderMs"] = ms(avg.render);
   }
-  out["frame"] = std::move(frame);
+  return frame;
+}
+
+nlohmann::ordered_json scenes() {
   nlohmann::ordered_json scenes = nlohmann::ordered_json::array();
   if (Engine::current())
     for (Scene* s : SceneManager::loadedScenes()) {
@@ -74,11 +76,21 @@ nlohmann::ordered_json snapshot() {
       for (const auto& root : s->roots()) nodes.push_back(nodeTree(*root));
       scenes.push_back({{"name", s->name()}, {"nodes", std::move(nodes)}});
     }
-  out["scenes"] = std::move(scenes);
+  return scenes;
+}
+
+nlohmann::ordered_json panels() {
   nlohmann::ordered_json panels = nlohmann::ordered_json::object();
   if (auto* m = module())
     for (const auto& [t, p] : m->panels()) panels[t] = scene_data::writeVisited(p);
-  out["panels"] = std::move(panels);
+  return panels;
+}
+
+nlohmann::ordered_json snapshot() {
+  nlohmann::ordered_json out;
+  out["frame"] = frame();
+  out["scenes"] = scenes();
+  out["panels"] = panels();
   return out;
 }
 

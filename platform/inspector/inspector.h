@@ -12,12 +12,15 @@
 //
 // SNAPSHOT
 //   `snapshot()` is the whole picture:
-//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h)
+//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h;
+//                 fps from the frames' intervals, frameMs the work: the three parts together)
 //      "scenes": [{"name", "nodes": [{"name", "path", "active", "components": {Type: fields},
 //                                      "children": [...]}]}],
 //      "panels": {title: {field: value}}}
 //   Component fields are their `inspect()` view, as `--dump` writes them (a behaviour also has
-//   "enabled"). Building it allocates; the GUI builds it only while it is open.
+//   "enabled"). Building it allocates; the GUI builds only the frame and panel parts, a few
+//   times a second while it is open, and walks the live scene tree itself, writing the fields
+//   of the components it has open (a city of thousands of nodes is not written out each time).
 //
 // The state belongs to the engine's InspectorModule (a standard module); without one, adding
 // and removing panels does nothing and snapshots have no panels. Main thread only.
@@ -55,6 +58,10 @@ void removePanel(std::string_view title);
 
 // The panel `title` as JSON; null when there is no such panel.
 nlohmann::ordered_json panel(std::string_view title);
+// The parts of the snapshot, and the whole of it.
+nlohmann::ordered_json frame();
+nlohmann::ordered_json scenes();
+nlohmann::ordered_json panels();
 nlohmann::ordered_json snapshot();
 }  // namespace inspector
 

@@ -15,6 +15,7 @@
 #include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
+#include "platform/render/inspector_gui.h"
 #include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
@@ -49,12 +50,17 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
 RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
     : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
-// The renderer's GL objects go before the context that holds them.
-RenderModule::~RenderModule() { renderer_.reset(); }
+// The renderer's and the inspector's GL objects go before the context that holds them.
+RenderModule::~RenderModule() {
+  inspector_.reset();
+  renderer_.reset();
+}
 
 void RenderModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
   devices_ = engine.module<InputDevicesModule>();
+  input_ = engine.module<InputModule>();
+  inspector_ = InspectorGui::create(*window_);
   feedScreenSize();
 }
 
@@ -74,6 +80,7 @@ void RenderModule::render(double) {
     }
     return;
   }
+  if (inspector_ && input_ && input_->keyDown("f1")) inspector_->toggle();
   draw();
   window_->swap();
   window_->poll(*this);
@@ -140,6 +147,7 @@ void RenderModule::draw() {
     }, renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
+  if (inspector_) inspector_->draw();
   ++framesDrawn_;
 }
 
@@ -161,11 +169,17 @@ glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
   return {p.x * k.x, fb.y - p.y * k.y};
 }
 
-bool RenderModule::event(const SDL_Event& e) { return devices_ && devices_->handle(e); }
+bool RenderModule::event(const SDL_Event& e) {
+  if (inspector_ && inspector_->event(e)) return true;
+  return devices_ && devices_->handle(e);
+}
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 
-void RenderModule::mouseMove(glm::vec2 p) { pointer_ = toScreen(p); }
+void RenderModule::mouseMove(glm::vec2 p) {
+  pointer_ = toScreen(p);
+  if (pointerHeld_ && ui_) ui_->pointerMove(pointer_);  // an on-screen stick follows a held pointer
+}
 
 // Presses go to the canvas's pointer phase, which clicks; the module only remembers which
 // button is held, to draw it pressed.

@@ -17,7 +17,8 @@
 // input module under input.h's names, mouse presses go to
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
 // The UI module's screen follows the framebuffer's size (set when it opens and changes).
-// An offscreen module draws only when asked for a screenshot.
+// An offscreen module draws only when asked for a screenshot. A window also has the developer
+// inspector (inspector_gui.h), opened and closed with F1 and drawn over everything.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
 // size; false with *error naming the file when it can't be written.
@@ -39,6 +40,7 @@
 namespace platform {
 class Button;
 class InputDevicesModule;
+class InputModule;
 class MeshRenderer;
 class UiModule;
 }  // namespace platform
@@ -46,6 +48,7 @@ class UiModule;
 namespace platform::render {
 
 class Camera;
+class InspectorGui;
 class Renderer;
 
 struct RenderOptions {
@@ -106,6 +109,8 @@ class RenderModule final : public Module, private WindowEvents {
   std::vector<BatchChunk> chunks_;  // the merge being handed to the renderer
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
   InputDevicesModule* devices_ = nullptr;  // the same; absent offscreen
+  InputModule* input_ = nullptr;           // the engine's
+  std::unique_ptr<InspectorGui> inspector_;  // F1; absent offscreen
   Ref<Button> pressed_;
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up

@@ -54,6 +54,9 @@ class Window {
   bool fullscreen() const { return fullscreen_; }
   void setFullscreen(bool on);
   bool offscreen() const { return offscreen_; }
+  // SDL's window and GL context (SDL_GLContext), for the GUI backend.
+  SDL_Window* sdlWindow() const { return window_; }
+  void* glContext() const { return context_; }
 
   void poll(WindowEvents& handler);
   void swap();

@@ -1,5 +1,7 @@
 #include "platform/ui/canvas.h"
 
+#include "platform/ui/on_screen_controls.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/ui/on_screen_controls.h"
 
 namespace platform {
 
@@ -71,6 +74,8 @@ void UiModule::attach(Engine& engine) {
   registerType<Image>();
   registerType<Button>();
   registerType<Canvas>();
+  registerType<OnScreenStick>();
+  registerType<OnScreenPedal>();
   engine.addLoadCheck([](const Component& c) {
     const auto* button = dynamic_cast<const Button*>(&c);
     if (!button) return std::string();
@@ -191,11 +196,31 @@ Button* UiModule::buttonAt(glm::vec2 point, const DrawItem** top) const {
 }
 
 void UiModule::press(glm::vec2 point) {
+  // The nearest of a button and an on-screen control, from the hit item up, takes the press.
+  if (const DrawItem* item = hit(point))
+    for (Node* n = item->node.get(); n; n = n->parent()) {
+      if (auto* b = n->getComponent<Button>(); b && b->isActiveAndEnabled()) break;
+      for (const auto& c : n->components())
+        if (auto* r = dynamic_cast<PointerReceiver*>(c.get()); r && r->isActiveAndEnabled()) {
+          Rect rect;
+          if (!rectOf(*n, rect)) rect = item->rect;
+          pressed_.reset();
+          grabbed_ = r;
+          r->pointerDown(point, rect);
+          return;
+        }
+    }
   Button* b = buttonAt(point, nullptr);
   pressed_ = (b && b->interactable) ? b : nullptr;
 }
 
 bool UiModule::release(glm::vec2 point) {
+  if (PointerReceiver* r = grabbed_.get()) {
+    grabbed_.reset();
+    r->pointerUp();
+    return false;
+  }
+  grabbed_.reset();
   Button* pressed = pressed_.get();
   pressed_.reset();
   if (!pressed || buttonAt(point, nullptr) != pressed) return false;
@@ -225,6 +250,9 @@ void UiModule::runPointerPhase() {
     switch (e.kind) {
       case Event::Down: press(e.point); break;
       case Event::Up: release(e.point); break;
+      case Event::Move:
+        if (PointerReceiver* r = grabbed_.get(); r && r->isActiveAndEnabled()) r->pointerDrag(e.point);
+        break;
       case Event::Tap: runTap(e); break;
     }
   }

@@ -46,7 +46,9 @@
 //   rectangle holds the point is the hit; the pointer goes to the nearest Button on it or its
 //   ancestors. Nothing below the hit is reached: a dimmer, an ad or a label drawn over a button
 //   blocks it, and a non-interactable button on top swallows the press. A release over the same
-//   button, still interactable, clicks it (Button::click).
+//   button, still interactable, clicks it (Button::click). A PointerReceiver (on-screen stick or
+//   pedal) nearer the hit than any button grabs the pointer instead: it gets the press, every
+//   move while held (pointerMove) and the release.
 //
 // OVERLAY CANVAS
 //   `overlay()` is one canvas the engine owns for what covers every scene: the sandbox's
@@ -70,6 +72,8 @@
 #include "platform/ui/ui.h"
 
 namespace platform {
+
+class PointerReceiver;
 
 // A canvas's place among canvases: higher draws later (on top). Optional, on a root node.
 class Canvas final : public Component {
@@ -129,6 +133,12 @@ class UiModule : public Module {
   // ---- Pointer ----
   void pointerDown(glm::vec2 point) { events_.push_back({Event::Down, point, {}, 0}); }
   void pointerUp(glm::vec2 point) { events_.push_back({Event::Up, point, {}, 0}); }
+  // The pointer moved while held: it reaches the PointerReceiver the press grabbed, if any
+  // (on_screen_controls.h). Moves in a row between frames count as the last one.
+  void pointerMove(glm::vec2 point) {
+    if (!events_.empty() && events_.back().kind == Event::Move) events_.back().point = point;
+    else events_.push_back({Event::Move, point, {}, 0});
+  }
   // Queues a press and release at the centre of `node`'s rectangle; returns the tap's id.
   uint64_t tap(const Ref<Node>& node);
   // The outcome of tap `id` once it has landed; false while it has not.
@@ -139,7 +149,7 @@ class UiModule : public Module {
 
  private:
   struct Event {
-    enum Kind { Down, Up, Tap } kind;
+    enum Kind { Down, Up, Move, Tap } kind;
     glm::vec2 point;
     Ref<Node> target;  // Tap
     uint64_t id;       // Tap
@@ -166,6 +176,7 @@ class UiModule : public Module {
   Ref<Node> overlay_;
   std::vector<Event> events_, landing_;
   Ref<Button> pressed_;
+  Ref<PointerReceiver> grabbed_;  // the control a held pointer drives
   uint64_t nextTap_ = 1;
   std::vector<std::pair<uint64_t, TapOutcome>> outcomes_;
 };

@@ -4,8 +4,10 @@ steers straight at whatever the guide arrow points at:
 - every drive between two consecutive arrow targets is a straight line whose whole width (the
   bus's half width and a margin on each side) lies on roads or lots and clear of buildings and
   parked cars;
+- a vehicle starts (and the next vehicle waits) facing along its first leg;
 - a parking bay is entered straight, along its length, at the end of a leg of at least 25 m;
-- a level's end volume is off every earlier leg, so nothing arrives before the route is done;
+- a level's end volume is off every earlier leg, so nothing arrives before the route is done,
+  and so are its bus stops and the point where the driver gets out, until their turn;
 - walks (to the bus, to a door) run into no building or parked car;
 - every trigger the levels name exists, is a trigger collider and carries its tag."""
 
@@ -57,6 +59,12 @@ def check_plans(city, plans):
                 for ob in city.obstacles:
                     if _crosses(a, b, ob, [0.0]):
                         errors.append("%s runs into %s" % (where, ob[0]))
+        for what, yaw, leg in plan.facing:
+            if leg < len(drives):
+                _, a, b = drives[leg]
+                leg_yaw = math.degrees(math.atan2(b[0] - a[0], b[1] - a[1])) % 360
+                if abs(((leg_yaw - yaw) + 180) % 360 - 180) > 1:
+                    errors.append("%s: %s faces %.0f degrees, its first leg heads %.0f" % (lvl, what, yaw, leg_yaw))
         if plan.bay:
             key, centre, yaw, _, _ = plan.bay
             _, a, b = drives[-1]
@@ -68,6 +76,10 @@ def check_plans(city, plans):
                 errors.append("%s: bay %s is entered after a leg of %.1f m (at least %.0f)" % (lvl, key, length, MIN_BAY_LEG))
             if abs(((leg_yaw - yaw) + 180) % 360 - 180) > 1:
                 errors.append("%s: bay %s faces %.0f degrees but is entered heading %.0f" % (lvl, key, yaw, leg_yaw))
+        for name, rect, before in plan.side_volumes:
+            for mode, a, b in drives[:before]:
+                if _crosses(a, b, (name,) + tuple(rect), drive_lateral):
+                    errors.append("%s: the leg %s -> %s passes through %s before its turn" % (lvl, a, b, name))
         if plan.end_rect:
             for mode, a, b in drives[:-1]:
                 if _crosses(a, b, ("end",) + tuple(plan.end_rect), drive_lateral):

@@ -15,7 +15,7 @@ APRON_XS = [-120, 150]                   # the north-south roads that reach it
 
 CITY_MIN, CITY_MAX = -300, 300
 BUS_Y = 1.75   # a bus's node height with its wheels on a road at y = 0 (it settles about 0.1 m lower)
-CAR_Y = 1.12
+CAR_Y = 0.8
 
 # Lots (drivable, flat at y = 0), as (x0, z0, x1, z1).
 DEPOT_LOT = (165, 9, 250, 108)
@@ -57,10 +57,11 @@ TERMINAL = (-105, 218, 135, 275)
 ARRIVALS_HALL = (-235, 215, -150, 250)
 
 
-def house_door(key):
+def house_door(key, step_out=0.0):
+    """The front door of house `key`, or the point `step_out` metres in front of it."""
     x, street_z, side = HOUSES[key]
     s = -1 if side == "south" else 1
-    return (x, street_z + s * HOUSE_SETBACK)
+    return (x, street_z + s * (HOUSE_SETBACK - step_out))
 
 
 def road_rects():

@@ -75,6 +75,7 @@ LEVELS = {
 }
 
 ROAD_VOLUME_H = 4.0
+DOORSTEP = 1.2  # the on-foot destination stands on the doorstep, clear of the wall
 BUS_HALF_W = 1.25
 
 
@@ -162,6 +163,8 @@ class Plan:
         self.bay = None       # (key, centre, yaw) when the level ends in a parking bay
         self.end_rect = None  # the end volume's footprint (x0, z0, x1, z1), axis-aligned
         self.triggers = []    # (path, tag or None, has CheckPointsScript)
+        self.facing = []      # (what, yaw, index of the drive leg it starts) for the vehicles' start poses
+        self.side_volumes = []  # (name, footprint, number of legs driven before it is meant to be met)
 
 
 def _volume_rect(p, size, yaw_deg):
@@ -179,6 +182,7 @@ def build_level(index, spec, city):
     vehicle_y = L.CAR_Y if spec["vehicle"] == V.CAR else L.BUS_Y
     kids.append(node("StartPose", pos=[sx, vehicle_y, sz], rot=[0, syaw, 0]))
     records = [{"vehical": V.PATHS[spec["vehicle"]], "_carGMIndex": spec["vehicle"]}]
+    plan.facing.append(("the start pose", syaw, 0))
     params = {"type": "VELevelParameters", "_startFromVehical": spec["start"] == "wheel",
               "_haveCutScene": "cut" in spec, "_havePassengers": bool(spec.get("waiting_by_bus")),
               "cutSceneTime": 5, "_intermediateCutSceneTime": 5, "_changeCarCutSceneTime": 5.0}
@@ -191,7 +195,7 @@ def build_level(index, spec, city):
         (bx, bz), byaw = L.BAYS[end_arg]
         end_point = (bx, bz)
     elif end_kind == "door":
-        end_point = L.house_door(end_arg)
+        end_point = L.house_door(end_arg, DOORSTEP)
     else:
         end_point = end_arg
     n = len(points)
@@ -219,6 +223,7 @@ def build_level(index, spec, city):
             kids.append(trigger("Stop%d" % (i + 1), "PassengersPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6],
                                 rot=[0, travel, 0]))
             plan.triggers.append((root + "/Stop%d" % (i + 1), "PassengersPoint", False))
+            plan.side_volumes.append(("Stop%d" % (i + 1), _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
             kerb = _stop_kerb(p, travel)
             params["_passengers"] = "Waiting"
             kids.append(_passengers_group("Waiting", (kerb[0], kerb[2]), travel, 3))
@@ -227,6 +232,7 @@ def build_level(index, spec, city):
             car_y = L.CAR_Y if car == V.CAR else L.BUS_Y
             kids.append(node("CarWaits", pos=[cx, car_y, cz], rot=[0, cyaw, 0]))
             records.append({"vehical": V.PATHS[car], "_carGMIndex": car})
+            plan.facing.append(("the waiting " + V.PATHS[car], cyaw, len(plan.legs)))
             params["_changeCarPos"] = "CarWaits"
             params["_cutSceneChangeCar"] = "ChangeCarCutScene"
             walk_from = offset([p[0], 0, p[1]], travel, [L.HALF + 1, 0, -4])
@@ -236,6 +242,7 @@ def build_level(index, spec, city):
         if kind == "exit":
             kids.append(trigger("GetOut", "PlayerPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6], rot=[0, travel, 0]))
             plan.triggers.append((root + "/GetOut", "PlayerPoint", False))
+            plan.side_volumes.append(("GetOut", _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
             mode = "walk"
             # The bus meets the volume with its front: its centre is then about 9 m short of it.
             exit_at = offset([p[0], 0, p[1]], travel, [2.6, 0, 3 - 9])
@@ -253,7 +260,7 @@ def build_level(index, spec, city):
         plan.end_rect = _volume_rect((bx, bz), (bwid, blen), byaw)
         plan.triggers.append((root + "/End", "Parking", False))
     elif end_kind == "door":
-        door = L.house_door(end_arg)
+        door = L.house_door(end_arg, DOORSTEP)
         end = trigger("End", "Destination", [door[0], 1.5, door[1]], [3, 3, 3], active=False)
         plan.end_rect = _volume_rect(door, (3, 3), 0)
         plan.triggers.append((root + "/End", "Destination", False))

@@ -49,6 +49,29 @@ class RouteChecks(unittest.TestCase):
                 for e, want in zip(errors, expected):
                     self.assertIn(want, e)
 
+    def test_a_stop_passed_before_its_turn(self):
+        corner = [("drive", (0, 0), (100, 0)), ("drive", (100, 0), (100, 100))]
+        cases = [("met in its turn", ("Stop", (94, 40, 106, 46), 1), []),
+                 ("on the leg before", ("Stop", (30, -6, 36, 6), 1), ["passes through Stop before its turn"])]
+        for name, side, expected in cases:
+            with self.subTest(name):
+                p = _plan(corner)
+                p.side_volumes = [side]
+                errors = check.check_plans(_city(), [p])
+                self.assertEqual(len(errors), len(expected), errors)
+                for e, want in zip(errors, expected):
+                    self.assertIn(want, e)
+
+    def test_vehicles_start_facing_their_first_leg(self):
+        corner = [("drive", (0, 0), (100, 0)), ("drive", (100, 0), (100, 100))]
+        for name, facing, expected in [("along", [("the start pose", 90, 0), ("the car", 0, 1)], 0),
+                                       ("backwards", [("the start pose", 270, 0)], 1),
+                                       ("across", [("the car", 90, 1)], 1)]:
+            with self.subTest(name):
+                p = _plan(corner)
+                p.facing = facing
+                self.assertEqual(len(check.check_plans(_city(), [p])), expected)
+
     def test_buildings_on_the_way(self):
         c = _city()
         c.obstacle("Kiosk", 50, 1, 2, 2)

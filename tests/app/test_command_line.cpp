@@ -39,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(Table, BadCommandLines,
                                            BadArgs{{"--headless", "--headless"}, "--headless is given more than once"},
                                            BadArgs{{"--level", "1", "--level", "2"}, "--level is given more than once"},
                                            BadArgs{{"--dump", "a", "--dump", "a"}, "--dump is given more than once"},
-                                           BadArgs{{"--help", "-h"}, "-h is given more than once"}));
+                                           BadArgs{{"--help", "-h"}, "-h is given more than once"},
+                                           BadArgs{{"--level", "1", "--autopilot", "--input", "I"}, "either --autopilot or --input"},
+                                           BadArgs{{"--autopilot"}, "--autopilot plays a level: give --level I"}));
 
 TEST(CommandLine, ReadsEveryOption) {
   std::string error;
@@ -55,6 +57,10 @@ TEST(CommandLine, ReadsEveryOption) {
   EXPECT_EQ(o->dumpFile, "X");
   EXPECT_EQ(o->logFile, "L");
   EXPECT_EQ(o->adsBaseUrl, "http://127.0.0.1:8/");
+  EXPECT_FALSE(o->autopilot);
+  auto pilot = app::parseCommandLine({"--level", "0", "--autopilot"}, &error);
+  ASSERT_TRUE(pilot) << error;
+  EXPECT_TRUE(pilot->autopilot);
 }
 
 struct BadLine {

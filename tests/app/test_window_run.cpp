@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -151,6 +153,36 @@ TEST_F(WindowRun, OpensAtTheSizeKeptInThePrefsStore) {
   ASSERT_TRUE(image);
   EXPECT_EQ(image->width, 1920);
   EXPECT_EQ(image->height, 1080);
+}
+
+// Share of the sampled pixels in the rectangle (from the top-left corner) that are the dark grey
+// of the inspector's window.
+double darkShare(const platform::DecodedImage& image, int x0, int y0, int x1, int y1) {
+  int dark = 0, all = 0;
+  for (int y = y0; y < y1; y += 5)
+    for (int x = x0; x < x1; x += 5) {
+      const uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
+      dark += std::max({p[0], p[1], p[2]}) <= 24;
+      ++all;
+    }
+  return static_cast<double>(dark) / all;
+}
+
+// F1 (here from the input script, which feeds the same key) opens the developer inspector over
+// the picture, at the top-left corner; without it the same spot shows the splash.
+TEST_F(WindowRun, F1OpensTheInspectorOverThePicture) {
+  const fs::path script = dir_ / "in.txt";
+  std::ofstream(script) << "0.3 key F1 press\n";
+  const fs::path with = dir_ / "with.png", without = dir_ / "without.png";
+  auto run = bdtest::runBusduty({"--seconds", "1.5", "--data-dir", (dir_ / "a").string(), "--input", script.string(),
+                                 "--screenshot", with.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  run = bdtest::runBusduty({"--seconds", "1.5", "--data-dir", (dir_ / "b").string(), "--screenshot", without.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto a = readPng(with), b = readPng(without);
+  ASSERT_TRUE(a && b);
+  EXPECT_GT(darkShare(*a, 30, 300, 560, 640), 0.9) << "no inspector window at the top-left corner";
+  EXPECT_LT(darkShare(*b, 30, 300, 560, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
 }
 
 // A tiny scene in place of the splash: a camera, a red box ahead of it on a grey ground, lit

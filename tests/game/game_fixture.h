@@ -19,6 +19,7 @@
 #include "game/register_types.h"
 #include "sdk/register_types.h"
 #include "game/state/gt_session_manager.h"
+#include "game/state/ve_level_parameters.h"
 #include "platform/analytics/analytics.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/runtime.h"
@@ -145,6 +146,19 @@ class GameplayTest : public EngineTest {
     click("OK");
     engine->step();
   }
+
+  // The screen that carries the countdown, cash, PAUSE and OBJECTIVE once play has started: the
+  // driving UI in a level that starts at the wheel, the HUD in one that starts on foot (read
+  // from the loaded scene's level data).
+  static constexpr const char* kHud = "/Canvas/HUD";
+  static constexpr const char* kDrivingUI = "/Canvas/DrivingUI";
+  static bool startsAtTheWheel(int32_t levelIndex) {
+    auto* root = node("/Levels/Level" + std::to_string(levelIndex + 1));
+    auto* lvl = root ? root->getComponent<VELevelParameters>() : nullptr;
+    return lvl && lvl->_startFromVehical;
+  }
+  static std::string playScreen(int32_t levelIndex) { return startsAtTheWheel(levelIndex) ? kDrivingUI : kHud; }
+  static std::string hiddenPlayScreen(int32_t levelIndex) { return startsAtTheWheel(levelIndex) ? kHud : kDrivingUI; }
 
   platform::Ref<GTGamePlayUIManager> hud;
   platform::Ref<GTGamePlayManager> manager;

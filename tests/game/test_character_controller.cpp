@@ -7,6 +7,8 @@
 #include <glm/geometric.hpp>
 
 #include "actors_fixture.h"
+#include "game/level/ve_player_trigger_handler.h"
+#include "game/state/gt_constants.h"
 #include "game/world/character_controller.h"
 #include "game/world/switch_state.h"
 #include "platform/anim/animator.h"
@@ -118,6 +120,26 @@ TEST_F(CharacterTest, TheDriverWalksAtAWalkingPaceFromTheNamedAxes) {
   EXPECT_NEAR(glm::length(driver->position() - stopped), 0, 1e-3f) << "no input, no drift";
   EXPECT_FALSE(cc->simM);
   EXPECT_EQ(animator->currentState(), "idle");
+}
+
+// The prefab's capsule is what the level's volumes see: walking into one hands it to the
+// character's trigger handler, once.
+TEST_F(CharacterTest, WalkingIntoAVolumeReachesTheCharactersTriggerHandler) {
+  auto* volume = platform::Node::create("CutScenePoint");
+  volume->setTag(GTConstants::kTagPlayIntermediateCutScene);
+  volume->setPosition({0, 1, 3});
+  auto* box = volume->addComponent<platform::BoxCollider>();
+  box->isTrigger = true;
+  box->size = {4, 2, 1};
+  int raised = 0;
+  auto connection = VEPlayerTriggerHandler::onIntermediateCutScene.connect(this, [&raised] { ++raised; });
+  platform::Input::internal::setAxis("Vertical", 1);
+  engine->stepSeconds(1);
+  EXPECT_EQ(raised, 0) << "still short of it";
+  engine->stepSeconds(1.5);
+  EXPECT_EQ(raised, 1);
+  EXPECT_FALSE(volume->activeSelf()) << "the volume is used once";
+  platform::Input::internal::setAxis("Vertical", 0);
 }
 
 }  // namespace

@@ -23,6 +23,14 @@ const json& findNode(const json& dump, const std::string& path) {
   return none;
 }
 
+// `j[key]`, or null when `j` is no object or lacks the key (a const json's [] must not miss).
+const json& at(const json& j, const char* key) {
+  static const json none;
+  if (!j.is_object()) return none;
+  auto it = j.find(key);
+  return it == j.end() ? none : *it;
+}
+
 // Euler angles in the dump are 0..360; a resting vehicle is within a few degrees of level.
 double tilt(double degrees) { return std::abs(std::remainder(degrees, 360.0)); }
 
@@ -43,16 +51,16 @@ TEST_P(CityLevelTest, LoadsWithVehiclesOnTheRoadAndTaggedTriggers) {
       ADD_FAILURE() << "level index " << level << ": " << line;
 
   const std::string root = "/Levels/Level" + std::to_string(level + 1);
-  const json& params = findNode(run.dump, root)["components"]["VELevelParameters"];
+  const json& params = at(at(findNode(run.dump, root), "components"), "VELevelParameters");
   ASSERT_TRUE(params.is_object()) << root;
-  EXPECT_TRUE(findNode(run.dump, root)["active"].get<bool>());
+  EXPECT_EQ(at(findNode(run.dump, root), "active"), true);
 
   // The vehicles the level placed stand on their wheels on the road, whose top is at y = 0.
   int placed = 0;
   for (const auto& record : params["_vehicles"]) {
     const json& v = findNode(run.dump, record["vehical"].get<std::string>());
     ASSERT_TRUE(v.is_object()) << record.dump();
-    if (!v["active"].get<bool>()) continue;
+    if (at(v, "active") != true) continue;
     ++placed;
     const double y = v["position"][1].get<double>();
     EXPECT_GT(y, 0.5) << v["path"] << " sank into the road";
@@ -64,8 +72,8 @@ TEST_P(CityLevelTest, LoadsWithVehiclesOnTheRoadAndTaggedTriggers) {
 
   // The start pose's checkpoint is behind the vehicle and the arrow points at the next one.
   const auto& first = params["_vehicles"][0]["vehical"];
-  EXPECT_FALSE(findNode(run.dump, root + "/CP1")["active"].get<bool>()) << root;
-  EXPECT_EQ(findNode(run.dump, first.get<std::string>() + "/Arrow")["components"]["ArrowPointing"]["target"],
+  EXPECT_EQ(at(findNode(run.dump, root + "/CP1"), "active"), false) << root;
+  EXPECT_EQ(at(at(at(findNode(run.dump, first.get<std::string>() + "/Arrow"), "components"), "ArrowPointing"), "target"),
             root + "/CP2");
 
   // Every trigger of the level is either a checkpoint or carries one of the game's tags.
@@ -75,18 +83,18 @@ TEST_P(CityLevelTest, LoadsWithVehiclesOnTheRoadAndTaggedTriggers) {
   for (const auto& n : run.dump["nodes"]) {
     const std::string path = n["path"];
     if (path.rfind(root + "/", 0) != 0) continue;
-    const json& box = n["components"]["BoxCollider"];
-    if (!box.is_object() || !box["isTrigger"].get<bool>()) continue;
+    const json& box = at(at(n, "components"), "BoxCollider");
+    if (at(box, "isTrigger") != true) continue;
     ++triggers;
-    if (n["components"].contains("CheckPointsScript")) continue;
+    if (at(n, "components").contains("CheckPointsScript")) continue;
     EXPECT_TRUE(tags.count(n["tag"].get<std::string>())) << path << " is tagged " << n["tag"];
   }
   EXPECT_GE(triggers, 3) << root;
   const std::string destination = params["_destination"];
-  const std::string endTag = findNode(run.dump, destination)["tag"];
+  const json& endTag = at(findNode(run.dump, destination), "tag");
   EXPECT_TRUE(endTag == "Destination" || endTag == "Parking") << destination << " is tagged " << endTag;
   if (params["_carPoint"].is_string()) {
-    EXPECT_EQ(findNode(run.dump, params["_carPoint"].get<std::string>())["tag"], "CarPoint");
+    EXPECT_EQ(at(findNode(run.dump, params["_carPoint"].get<std::string>()), "tag"), "CarPoint");
   }
 }
 

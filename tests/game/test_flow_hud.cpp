@@ -24,12 +24,13 @@ struct Seen {
   LevelPhase phase;
   bool hud;            // the HUD's node (the canvas)
   bool mainUI;         // the in-play HUD with the countdown (itself, under the canvas)
+  bool driving;        // the driving UI, the switchboard's vehicle canvas (itself)
   std::string panel;   // the shared panel's title, "" while it is hidden
   friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const Seen& s) {
-  return os << "{" << levelPhaseName(s.phase) << ", hud " << s.hud << ", mainUI " << s.mainUI << ", \"" << s.panel
+  return os << "{" << levelPhaseName(s.phase) << ", hud " << s.hud << ", mainUI " << s.mainUI << ", driving " << s.driving << ", \"" << s.panel
             << "\"}";
 }
 
@@ -45,6 +46,7 @@ class FlowHudTest : public GameplayTest {
     manager->flowChanged().add(this, [this](LevelFlow::Change c) {
       if (c.from == c.to) return;
       seen.push_back({c.to, activeAt("/Canvas"), node("/Canvas/HUD")->activeSelf(),
+                      node("/Canvas/DrivingUI")->activeSelf(),
                       activeAt("/Canvas/Panel") ? textAt("/Canvas/Panel/Title") : ""});
     });
   }
@@ -58,7 +60,9 @@ void onFoot() { VEPlayerTriggerHandler::onPlayerRached.raise(); }
 void intermediate() { VEPlayerTriggerHandler::onIntermediateCutScene.raise(); }
 
 TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
-  const Seen playing{LevelPhase::Playing, true, true, ""};
+  // Levels 3 and 4 start at the wheel (the driving UI in place of the HUD), 11 and 12 on foot.
+  const Seen atTheWheel{LevelPhase::Playing, true, false, true, ""};
+  const Seen walking{LevelPhase::Playing, true, true, false, ""};
   struct Case {
     const char* name;
     int32_t level;
@@ -68,17 +72,22 @@ TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
     std::vector<Seen> expected;
   } cases[] = {
       {"ByCarWithoutCutScene", 4, 2, byCar, 3,
-       {playing, {LevelPhase::EndCutScene, true, true, ""}, {LevelPhase::Won, true, false, "LEVEL COMPLETE"}}},
+       {atTheWheel, {LevelPhase::EndCutScene, true, false, true, ""},
+        {LevelPhase::Won, true, false, true, "LEVEL COMPLETE"}}},
+      // The player leaves the vehicle for the cut-scene: the HUD takes the driving UI's place.
       {"ByCarWithCutSceneKeepsTheHud", 3, 2, byCar, 8,
-       {playing, {LevelPhase::EndCutScene, true, true, ""}, {LevelPhase::Won, true, false, "LEVEL COMPLETE"}}},
+       {atTheWheel, {LevelPhase::EndCutScene, true, true, false, ""},
+        {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
       {"OnFootCutSceneHidesTheHudUntilTheWin", 12, 2, onFoot, 8,
-       {playing, {LevelPhase::EndCutScene, false, true, ""}, {LevelPhase::Won, true, false, "LEVEL COMPLETE"}}},
+       {walking, {LevelPhase::EndCutScene, false, true, false, ""}, {LevelPhase::Won, true, false, false, "LEVEL COMPLETE"}}},
+      // Play resumes before the switchboard puts the player at the wheel (the switchboard's
+      // test sees the driving UI come).
       {"IntermediateCutSceneThenPlayAgain", 11, 2, intermediate, 8,
-       {playing, {LevelPhase::CutScene, false, true, ""}, playing}},
+       {walking, {LevelPhase::CutScene, false, true, false, ""}, walking}},
       {"TimeRunsOut", 4, -1, nullptr, 301,
-       {playing, {LevelPhase::Failed, true, true, "LEVEL FAILED"}}},
+       {atTheWheel, {LevelPhase::Failed, true, false, true, "LEVEL FAILED"}}},
       {"TimeRunsOutDuringTheIntermediateCutScene", 11, 299.5, intermediate, 6,
-       {playing, {LevelPhase::CutScene, false, true, ""}, {LevelPhase::Failed, true, true, "LEVEL FAILED"}}},
+       {walking, {LevelPhase::CutScene, false, true, false, ""}, {LevelPhase::Failed, true, true, false, "LEVEL FAILED"}}},
   };
   for (const auto& c : cases) {
     startEngine();
@@ -243,6 +252,8 @@ TEST_F(SwitchboardTest, AStartAtTheWheelHandsTheBusOverAndTheHudGivesWay) {
   EXPECT_EQ(sw->car.get(), bus);
   EXPECT_EQ(handed, (std::vector<Handed>{{H::EnterVehicle, bus}}));
   EXPECT_FALSE(activeAt("/Canvas/HUD")) << "the driving controls replace the HUD's own";
+  EXPECT_TRUE(activeAt("/Canvas/DrivingUI")) << "at the wheel the driving UI shows";
+  EXPECT_TRUE(activeAt("/Canvas/DrivingUI/Controls"));
   EXPECT_TRUE(activeAt("/Canvas"));
 
   manager->changeCar(nullptr);
@@ -263,10 +274,13 @@ TEST_F(SwitchboardTest, OnFootTheCamerasFollowTheCharacterThenTheCutSceneThenThe
   EXPECT_TRUE(sw->cutScenePlaying());
   engine->stepSeconds(5.1);
   EXPECT_TRUE(sw->atTheWheel()) << "the intermediate cut-scene ends with the player at the wheel";
+  EXPECT_TRUE(activeAt("/Canvas/DrivingUI")) << "at the wheel the driving UI shows";
+  EXPECT_FALSE(activeAt("/Canvas/HUD")) << "and the HUD gives way to it: one PAUSE at a time";
+  EXPECT_FALSE(node("/Canvas/HUD/PlayerKit")->activeSelf()) << "the on-foot controls go with the character";
   EXPECT_FALSE(sw->cutScenePlaying());
   EXPECT_FALSE(character->activeInHierarchy());
-  EXPECT_EQ(handed, (std::vector<Handed>{{H::FollowCharacter, character}, {H::CutSceneCamera, nullptr},
-                                         {H::EnterVehicle, bus}}));
+  EXPECT_EQ(handed, (std::vector<Handed>{{H::FollowCharacter, character}, {H::FirstLook, character},
+                                         {H::CutSceneCamera, nullptr}, {H::EnterVehicle, bus}}));
 }
 
 TEST_F(SwitchboardTest, ArrivingByCarBeforeTheCutSceneLeavesAndHidesTheVehicle) {

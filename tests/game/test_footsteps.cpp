@@ -122,6 +122,35 @@ TEST_F(TrailTest, LetsStartBeginsAtTheLevelsVehicleStartAtTimeScaleTen) {
   platform::Time::setTimeScale(1);
 }
 
+TEST_F(TrailTest, AtTimeScaleTenTheTrailIsLaidTenTimesAsFastAtTheSameSpacing) {
+  // Frames short enough that a quarter of a second of game time spans many of them at either
+  // scale: the spacing is the walk of timeF, not of a frame.
+  frame = 1.0 / 600.0;
+  struct Result {
+    double realSeconds;
+    float spacing;
+  };
+  auto layAt = [&](bool fast) {
+    const double begin = platform::Time::unscaledTime();
+    if (fast) {
+      trail->letsStart(glm::vec3(10, 0, -2));  // from (-10, 0, 2): 20 m along x, at time scale 10
+    } else {
+      trail->letsStart123(glm::vec3(-10, 0, 2), glm::vec3(10, 0, -2));
+    }
+    EXPECT_TRUE(run(30, [&] { return !trail->trailRunning(); }));
+    const double seconds = platform::Time::unscaledTime() - begin;
+    platform::Time::setTimeScale(1);
+    const auto foots = shown();
+    float sum = 0;
+    for (size_t i = 1; i < foots.size(); ++i) sum += glm::distance(foots[i]->position(), foots[i - 1]->position());
+    return Result{seconds, sum / static_cast<float>(foots.size() - 1)};
+  };
+  const Result normal = layAt(false), fast = layAt(true);
+  EXPECT_NEAR(fast.spacing, normal.spacing, 0.05f);
+  EXPECT_NEAR(normal.spacing, 3.5f * trail->timeF, 0.1f);
+  EXPECT_NEAR(fast.realSeconds * 10, normal.realSeconds, 0.1 * normal.realSeconds);
+}
+
 TEST_F(TrailTest, UndoAllFootsStopsTheAgentAndHidesTheTrail) {
   trail->letsStart123(glm::vec3(-15, 0, 0), glm::vec3(15, 0, 0));
   run(2);
@@ -150,6 +179,32 @@ TEST_F(TrailTest, GoToThisTransformTakesTheEndNowAndTheStartFromTheLevel) {
   ASSERT_NE(trail->startPos.get(), nullptr);
   EXPECT_EQ(trail->startPos->path(), "/Level/PlayerPos");
   EXPECT_EQ(trail->endPos->path(), "/End");
+}
+
+TEST_F(TrailTest, ALevelsTrailComesWithItsOnFootLegAndGoesWhenThePlayerBoards) {
+  auto& leg = component<footsteps_agent>("/LegTrail");
+  auto shownIn = [&](const char* pool) {
+    int n = 0;
+    for (const auto& child : node(pool)->children()) n += child->activeSelf();
+    return n;
+  };
+  run(2);
+  EXPECT_FALSE(leg.trailRunning()) << "another level is being played";
+  node("/Leg")->setActive(true);  // this level starts
+  run(1);
+  EXPECT_TRUE(leg.trailRunning());
+  EXPECT_GT(shownIn("/LegFoots"), 0);
+  ASSERT_TRUE(run(10, [&] { return !leg.trailRunning(); }));
+  EXPECT_LT(distance("/AgentLeg", "/LegEnd"), footsteps_agent::kEndDistance);
+  const int laid = shownIn("/LegFoots");
+  run(2);
+  EXPECT_EQ(shownIn("/LegFoots"), laid) << "complete, it stays while the player walks";
+  node("/Leg/Steps")->setActive(false);  // the player boarded: the on-foot guide goes
+  run(0.1);
+  EXPECT_EQ(shownIn("/LegFoots"), 0);
+  node("/Leg/Steps")->setActive(true);
+  run(1);
+  EXPECT_EQ(shownIn("/LegFoots"), 0) << "once per level";
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/state/gt_constants.h"
+#include "game/world/switch_state.h"
 #include "game_fixture.h"
 #include "platform/core/application.h"
 #include "platform/input/input.h"
+#include "platform/vehicle/vehicle.h"
 
 using namespace gametest;
 
@@ -55,7 +57,9 @@ TEST_F(HudTest, FirstLevelOpensWithTheStoryOthersWithTheObjectiveAtTimeScaleZero
     EXPECT_EQ(textAt("/Canvas/Objective/Text"), c.objective);
     click("OK");
     EXPECT_FALSE(activeAt("/Canvas/Objective"));
-    EXPECT_TRUE(activeAt("/Canvas/HUD"));
+    EXPECT_TRUE(activeAt(playScreen(c.level))) << "level index " << c.level;
+    EXPECT_FALSE(activeAt(hiddenPlayScreen(c.level))) << "level index " << c.level;
+    EXPECT_EQ(textAt(playScreen(c.level) + "/Cash"), "0");
     EXPECT_EQ(platform::Time::timeScale(), 1.0);
     click("OBJECTIVE");
     EXPECT_EQ(platform::Time::timeScale(), 0.0);
@@ -328,11 +332,11 @@ TEST_F(HudTest, HudHandlersUnsubscribeWhileTheirNodeIsHidden) {
   openLevel(4);
   node("/Canvas")->setActive(false);
   GTObjectiveControl::OnOKClicked.raise();
-  EXPECT_FALSE(activeAt("/Canvas/HUD"));
+  EXPECT_FALSE(activeAt(playScreen(4)));
   EXPECT_EQ(platform::Time::timeScale(), 0.0) << "hidden HUD must not start the level";
   node("/Canvas")->setActive(true);
   GTObjectiveControl::OnOKClicked.raise();
-  EXPECT_TRUE(activeAt("/Canvas/HUD"));
+  EXPECT_TRUE(activeAt(playScreen(4)));
   EXPECT_EQ(platform::Time::timeScale(), 1.0);
 }
 
@@ -419,21 +423,27 @@ TEST_F(PauseKeysTest, EscapePausesDuringPlayAndResumesFromThePausePanel) {
 // Esc (and the gamepad's start, which arrives as Esc) presses the buttons, so a key can do
 // nothing the buttons could not: with PAUSE or the panel's resume not interactable it does nothing.
 TEST_F(PauseKeysTest, EscapeGoesThroughThePauseAndResumeButtons) {
-  openLevel(4);
-  startPlay();
-  auto* pause = gametest::node("/Canvas/HUD/PauseBtn")->getComponent<platform::Button>();
-  ASSERT_NE(pause, nullptr);
-  pause->interactable = false;
-  press("escape");
-  EXPECT_FALSE(gametest::activeAt("/Canvas/Panel")) << "Esc went around a PAUSE button that cannot be pressed";
-  pause->interactable = true;
-  press("escape");
-  ASSERT_TRUE(gametest::activeAt("/Canvas/Panel"));
-  auto* resume = gametest::node("/Canvas/Panel/CommonBtn")->getComponent<platform::Button>();
-  resume->interactable = false;
-  press("escape");
-  EXPECT_TRUE(gametest::activeAt("/Canvas/Panel")) << "Esc went around the panel's resume button";
-  EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  // 4 starts at the wheel (the driving UI's PAUSE shows), 13 on foot (the HUD's).
+  for (int32_t level : {4, 13}) {
+    SCOPED_TRACE("level index " + std::to_string(level));
+    startEngine();
+    openLevel(level);
+    startPlay();
+    auto* pause = gametest::node(playScreen(level) + "/PauseBtn")->getComponent<platform::Button>();
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(pause->node()->activeInHierarchy());
+    pause->interactable = false;
+    press("escape");
+    EXPECT_FALSE(gametest::activeAt("/Canvas/Panel")) << "Esc went around a PAUSE button that cannot be pressed";
+    pause->interactable = true;
+    press("escape");
+    ASSERT_TRUE(gametest::activeAt("/Canvas/Panel"));
+    auto* resume = gametest::node("/Canvas/Panel/CommonBtn")->getComponent<platform::Button>();
+    resume->interactable = false;
+    press("escape");
+    EXPECT_TRUE(gametest::activeAt("/Canvas/Panel")) << "Esc went around the panel's resume button";
+    EXPECT_EQ(platform::Time::timeScale(), 0.0);
+  }
 }
 
 TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
@@ -445,6 +455,38 @@ TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
   press("escape");
   EXPECT_EQ(gametest::textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
   EXPECT_EQ(platform::Time::timeScale(), 0.0) << "a finished level must not resume with its countdown stopped";
+}
+
+// ---- the driving UI -------------------------------------------------------------------------
+
+// At the wheel the driving UI shows the HUD's own countdown and cash (written by the HUD in the
+// same step, never counted twice), and its camera button does what key C does.
+using DrivingUiTest = gametest::GameplayTest;
+
+TEST_F(DrivingUiTest, ShowsTheHudsCountdownAndCashAndItsCameraButtonActsLikeKeyC) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, 750);
+  openLevel(4);
+  startPlay();
+  ASSERT_TRUE(gametest::activeAt("/Canvas/DrivingUI"));
+  engine->stepSeconds(3.2);
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Timer"), "297");
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Timer"), gametest::textAt("/Canvas/HUD/Timer"));
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Cash"), "750");
+  EXPECT_EQ(gametest::textAt("/Canvas/HUD/Cash"), "750");
+
+  platform::Node* bus = SwitchState::instance->activeVehicle();
+  ASSERT_NE(bus, nullptr);
+  auto* controller = bus->getComponent<platform::VehicleController>();
+  ASSERT_NE(controller, nullptr);
+  const int32_t before = controller->currentCameraIndex;
+  click("CAMERA");
+  EXPECT_NE(controller->currentCameraIndex, before) << "the camera button moves the driven vehicle's cameras on";
+
+  // On foot the same call changes nothing: there is no driven vehicle.
+  SwitchState::instance->disable(SwitchState::type::car);
+  const int32_t parked = controller->currentCameraIndex;
+  SwitchState::instance->ChangeCamera();
+  EXPECT_EQ(controller->currentCameraIndex, parked);
 }
 
 }  // namespace

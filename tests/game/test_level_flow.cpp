@@ -43,6 +43,7 @@ TEST_F(LevelFlowTest, CountdownShowsSecondsLeftAsPlainNumber) {
     startPlay();
     engine->stepSeconds(c.secondsAfterStart);
     EXPECT_EQ(textAt("/Canvas/HUD/Timer"), c.label) << c.secondsAfterStart << " s after start";
+    EXPECT_EQ(textAt("/Canvas/DrivingUI/Timer"), c.label) << "the driving UI shows the same countdown";
     EXPECT_EQ(platform::Time::timeScale(), 1.0);
   }
 }
@@ -55,12 +56,13 @@ TEST_F(LevelFlowTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNothing
   EXPECT_FALSE(activeAt("/Canvas/Panel"));
   engine->stepSeconds(1.0);
   EXPECT_EQ(textAt("/Canvas/HUD/Timer"), "0");
+  EXPECT_EQ(textAt("/Canvas/DrivingUI/Timer"), "0");
   ASSERT_TRUE(activeAt("/Canvas/Panel"));
   EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL FAILED");
   EXPECT_NE(textAt("/Canvas/Panel/Msg").find("TIME UP!"), std::string::npos);
   EXPECT_EQ(textAt("/Canvas/Panel/ObjectiveReward"), "0");
   EXPECT_EQ(platform::Time::timeScale(), 0.0);
-  EXPECT_TRUE(activeAt("/Canvas/HUD")) << "a failed level keeps the HUD under the panel";
+  EXPECT_TRUE(activeAt(playScreen(4))) << "a failed level keeps the play screen under the panel";
   EXPECT_EQ(GTSessionManager::_selectedLvl, 4);
   EXPECT_TRUE(platform::PlayerPrefs::bound()->all().empty());
   // Time stands still afterwards: the countdown has ended.
@@ -223,7 +225,7 @@ TEST_F(LevelFlowTest, IntermediateEventWithoutCutSceneJustStopsTheCountdown) {
   VEPlayerTriggerHandler::onIntermediateCutScene.raise();
   engine->stepSeconds(10);
   EXPECT_EQ(manager->_timerCurrentValue, 297);
-  EXPECT_TRUE(activeAt("/Canvas/HUD"));
+  EXPECT_TRUE(activeAt(playScreen(4)));
 }
 
 // The countdown's last tick is already waiting when the player arrives: it may still reach 0 on

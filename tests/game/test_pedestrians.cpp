@@ -9,6 +9,7 @@
 
 #include "game/people/env_characters.h"
 #include "game/people/walkers.h"
+#include "game/world/scripted_props.h"
 #include "game/state/ve_level_parameters.h"
 #include "people_fixture.h"
 #include "platform/anim/animator.h"
@@ -95,6 +96,13 @@ TEST_F(StreetTest, OnlyTheStoppingKindStopsInAPlayAnimationArea) {
     }
     EXPECT_EQ(component<Animator>(c.path).currentState(), c.state);
   }
+}
+
+TEST_F(StreetTest, ACutSceneActorWalksByItsAgentAndStopsToPlayInAPlayAnimationArea) {
+  run(15);
+  EXPECT_LT(distance("/Actor", "/StopHereC"), 1.5f);
+  EXPECT_TRUE(component<NavMeshAgent>("/Actor").isStopped());
+  EXPECT_EQ(component<Animator>("/Actor").currentState(), "talking");
 }
 
 TEST_F(StreetTest, AMissingWaypointGroupIsLoggedAndThePedestrianStaysPut) {
@@ -190,6 +198,17 @@ TEST_F(WalksTest, EnvCharactersPlacesEachCharacterAtItsMarker) {
   }
   // The third has no marker: it stays where it was put.
   EXPECT_LT(glm::distance(at("/Idle2"), glm::vec3(6, 0, 14)), 0.15f);
+}
+
+TEST_F(WalksTest, AnAccidentLetsGoOfTheFiguresAgent) {
+  auto& agent = component<NavMeshAgent>("/Crash");
+  ASSERT_TRUE(agent.isOnNavMesh());
+  agent.setDestination(glm::vec3(-5, 0, 18));
+  run(1);
+  AccidentScript::instance->DisableComponents(*node("/Crash"));
+  EXPECT_FALSE(agent.enabled());
+  EXPECT_FALSE(agent.isOnNavMesh());
+  EXPECT_EQ(component<Animator>("/Crash").currentState(), "idle");
 }
 
 }  // namespace

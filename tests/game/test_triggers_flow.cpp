@@ -24,9 +24,20 @@ namespace {
 class TriggersFlowTest : public GameplayTest {
  protected:
   // The level's content: a floor, the bus 30 m short of the destination, a trigger box on it.
+  // The city and the scene's own route of the level (its start pose, checkpoints and volumes)
+  // are put away, so the bus meets only what is built here.
   void buildLevel(int32_t levelIndex) {
     auto* root = node("/Levels/Level" + std::to_string(levelIndex + 1));
     ASSERT_NE(root, nullptr);
+    if (auto* world = node("/World")) world->setActive(false);
+    auto* lvl = root->getComponent<VELevelParameters>();
+    ASSERT_NE(lvl, nullptr);
+    auto* marker = lvl->_destination.get();
+    ASSERT_NE(marker, nullptr) << root->path() << " has no destination";
+    for (const auto& child : root->children())
+      if (child.get() != marker) child->setActive(false);
+    lvl->_carPos.reset();
+    lvl->_changeCarPos.reset();
     auto* floor = platform::Node::create("Floor", root);
     floor->setPosition({0, -0.5f, 0});
     floor->addComponent<platform::BoxCollider>()->size = {100, 1, 100};
@@ -41,7 +52,6 @@ class TriggersFlowTest : public GameplayTest {
     handler->arrow->addComponent<ArrowPointing>();
     handler->carPoint = platform::Node::create("CarPoint", bus);
     // The level's destination marker, made a volume from the prefab of its kind.
-    auto* marker = root->find("Destination");
     const bool bay = marker->compareTag(GTConstants::kTagParking);
     marker->setActive(false);
     marker->setName("PlainMarker");
@@ -49,9 +59,9 @@ class TriggersFlowTest : public GameplayTest {
     ASSERT_NE(destination, nullptr);
     destination->setName("Destination");
     destination->setPosition({0, 1, 0});
-    auto* lvl = root->getComponent<VELevelParameters>();
     lvl->_destination = destination;
     lvl->_vehicles = {VehicalInfo{bus, 0}};
+    lvl->_carPos = lvl->_changeCarPos = {};  // the stand-in bus starts where it was made
     SwitchState::instance->currentCars = {bus};
   }
   // Drives the bus forward at `speed` m/s for `seconds`, then brakes. From its start at
@@ -163,6 +173,8 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
     if (std::string(c.tag) == "PlayerPoint") {
       EXPECT_EQ(SwitchState::instance->mode(), static_cast<int32_t>(SwitchState::type::character));
       EXPECT_TRUE(character->activeInHierarchy()) << "the player is on foot";
+      EXPECT_TRUE(activeAt("/Canvas/HUD")) << "on foot the HUD comes back";
+      EXPECT_FALSE(activeAt("/Canvas/DrivingUI"));
       EXPECT_EQ(lvl->_activeVehicleIndex, 0);
     } else {
       EXPECT_FALSE(activeAt("/Levels/Level8/Bus")) << "the vehicle left behind is put away";
@@ -178,3 +190,4 @@ TEST_F(TriggersFlowTest, HandOverVolumesMoveThePlayerOutOfTheVehicleOrIntoTheNex
 }
 
 }  // namespace
+

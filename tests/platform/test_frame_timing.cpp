@@ -29,6 +29,7 @@ TEST(FrameTiming, EachPartCountsWhereItsTimeWent) {
   EXPECT_GE(first.render, 0.004);
   EXPECT_LT(first.physics, 0.002) << "no fixed step ran, yet physics counted time";
   EXPECT_LT(first.update, 0.002) << "render time leaked into update";
+  EXPECT_EQ(first.interval, 0.0) << "the first frame has no frame before it";
   slow.renderMs = 0;
   slow.fixedMs = 3;
   engine.step(0.05);  // two fixed steps
@@ -36,6 +37,7 @@ TEST(FrameTiming, EachPartCountsWhereItsTimeWent) {
   EXPECT_GE(second.physics, 0.006);
   EXPECT_LT(second.update, 0.002) << "physics time leaked into update";
   EXPECT_LT(second.render, 0.002);
+  EXPECT_GE(second.interval, 0.004) << "the interval spans the whole previous frame";
 }
 
 TEST(FrameTiming, TheAverageForgetsFramesOlderThanItsWindow) {
