@@ -65,7 +65,7 @@ void run(benchmark::State& state, bool window, bool boxCity, bool shadows = true
   }
   auto* render = engine.module<platform::render::RenderModule>();
   render->environment.shadows = shadows;
-  GTSessionManager::_selectedLvl = 0;
+  GTSessionManager::_selectedLvl = 4;  // opens with the objective (level 1 opens with the story)
   if (!platform::SceneManager::loadSceneNow("Gameplay", &error)) {
     state.SkipWithError(("the Gameplay scene did not load: " + error).c_str());
     return;
@@ -91,10 +91,12 @@ void run(benchmark::State& state, bool window, bool boxCity, bool shadows = true
 }
 
 void BM_RenderGameplay(benchmark::State& state) { run(state, state.range(0) == 0, false); }
+void BM_RenderGameplayNoShadows(benchmark::State& state) { run(state, state.range(0) == 0, false, false); }
 void BM_RenderGameplayBoxCity(benchmark::State& state) { run(state, state.range(0) == 0, true); }
 void BM_RenderGameplayBoxCityNoShadows(benchmark::State& state) { run(state, state.range(0) == 0, true, false); }
 
 BENCHMARK(BM_RenderGameplay)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderGameplayNoShadows)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderGameplayBoxCity)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderGameplayBoxCityNoShadows)->ArgName("offscreen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

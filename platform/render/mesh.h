@@ -76,8 +76,8 @@ struct Environment {
   float fogStart = 80.0f, fogEnd = 450.0f;       // metres from the eye
   // The sun's shadow map: on or off, how far from the eye it reaches, its size in texels.
   bool shadows = true;
-  float shadowDistance = 70.0f;
-  int shadowMapSize = 1536;
+  float shadowDistance = 50.0f;
+  int shadowMapSize = 1024;
 };
 
 }  // namespace platform::render

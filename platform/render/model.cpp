@@ -222,7 +222,16 @@ bool readPart(Reader& r, const tinygltf::Model& m, const tinygltf::Primitive& p,
   return true;
 }
 
-glm::mat4 localMatrix(const ModelNode& n) {
+// A node's transform while it is posed.
+struct Pose {
+  glm::vec3 translation;
+  glm::quat rotation;
+  glm::vec3 scale;
+  int parent;
+};
+
+template <class T>
+glm::mat4 localMatrix(const T& n) {
   return glm::translate(glm::mat4(1.0f), n.translation) * glm::mat4_cast(n.rotation) * glm::scale(glm::mat4(1.0f), n.scale);
 }
 
@@ -400,7 +409,9 @@ void poseModel(const ModelData& model, double time, std::span<glm::mat4> globals
   float t = 0;
   if (anim && anim->length > 0) t = static_cast<float>(std::fmod(std::max(time, 0.0), double(anim->length)));
   for (int index : model.order) {
-    ModelNode n = model.nodes[static_cast<size_t>(index)];
+    // The pose only: copying the node's name would allocate every frame.
+    const ModelNode& rest = model.nodes[static_cast<size_t>(index)];
+    Pose n{rest.translation, rest.rotation, rest.scale, rest.parent};
     if (anim)
       for (const ModelChannel& c : anim->channels) {
         if (c.node != index) continue;

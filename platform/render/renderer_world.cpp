@@ -216,6 +216,9 @@ const Renderer::GpuModel& Renderer::gpuModel(const ModelData& data) {
 void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                         uint32_t texture, bool flipV, bool lit) {
   glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
+  // Back faces are culled; a mirroring matrix turns the winding round.
+  const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
+  if (mirrored) glFrontFace(GL_CW);
   if (lit) {
     const glm::mat3 normal = normalMatrix(model);
     glUniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
@@ -225,6 +228,7 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   }
   glBindVertexArray(mesh.vao);
   glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
+  if (mirrored) glFrontFace(GL_CCW);
   ++drawCalls_;
 }
 
@@ -315,6 +319,11 @@ glm::mat4 Renderer::fitShadow(const CameraView& camera, const Environment& env) 
 int Renderer::drawWorld(const CameraView& camera, const Environment& env, const WorldDraws& draws) {
   drawCalls_ = 0;
   glEnable(GL_DEPTH_TEST);
+  // Meshes are closed and wind counter-clockwise seen from outside (glTF's rule too): their
+  // back faces are never seen, and skipping them nearly halves a software rasteriser's work.
+  glEnable(GL_CULL_FACE);
+  glCullFace(GL_BACK);
+  glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
   const bool shadows = env.shadows && env.shadowMapSize > 0;
   const glm::mat4 light = shadows ? fitShadow(camera, env) : glm::mat4(1.0f);
@@ -368,6 +377,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
   const int drawn = drawScene(Pass::Lit, lit_, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   return drawn;
 }

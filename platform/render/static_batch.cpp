@@ -45,7 +45,13 @@ std::vector<BatchChunk> buildStaticBatches(std::span<const BatchItem> items, flo
         const float length = glm::length(n);
         chunk->vertices.push_back({glm::vec3(item.model * glm::vec4(v.position, 1.0f)), length > 0 ? n / length : n, v.uv});
       }
-      for (uint32_t i : mesh.indices) chunk->indices.push_back(base + i);
+      // A mirroring matrix turns the winding round: each triangle is put back counter-clockwise.
+      const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0;
+      for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        chunk->indices.push_back(base + mesh.indices[i]);
+        chunk->indices.push_back(base + mesh.indices[i + (mirrored ? 2 : 1)]);
+        chunk->indices.push_back(base + mesh.indices[i + (mirrored ? 1 : 2)]);
+      }
       chunk->members.push_back(index);
     }
   }

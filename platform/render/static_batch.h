@@ -4,7 +4,8 @@
 // `buildStaticBatches(items, cellSize)` groups the items by their key (the material they draw
 // with) and by the square cell of `cellSize` metres (x-z) their centre falls in, and makes one
 // chunk per group: the members' primitive meshes moved into world space (positions by the
-// matrix, normals by its inverse transpose, texture coordinates kept), with the bounding sphere
+// matrix, normals by its inverse transpose, texture coordinates kept; a mirroring matrix has its
+// triangles turned round so they still wind counter-clockwise from outside), with the bounding sphere
 // of the chunk's vertices for frustum culling. Chunks come out in a stable order (by key order
 // of first appearance, then cell), members in item order. A group whose vertices would pass
 // kMaxChunkVertices is split, so indices stay small and a chunk stays cullable.

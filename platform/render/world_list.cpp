@@ -142,7 +142,7 @@ void WorldList::rebuild() {
   }
   // The settled ones that just joined were drawn on their own this frame; from the next they
   // are in their chunks.
-  pending_ = buildStaticBatches(items);
+  pending_ = buildStaticBatches(items, kCellSize);
   chunkLeaders_.clear();
   for (const BatchChunk& c : pending_) chunkLeaders_.push_back(members[static_cast<size_t>(c.members.front())]->renderer);
   staticCount_ = static_cast<int>(items.size());

@@ -40,6 +40,9 @@ class Node;
 namespace platform::render {
 
 constexpr int kSettleFrames = 2;
+// The side of the square cells scenery is merged in: small enough that culling (and the shadow
+// pass, which sees a small part of the view) skips most of the city, large enough for few draws.
+constexpr float kCellSize = 32.0f;
 
 class WorldList {
  public:

@@ -80,7 +80,7 @@ class Mesh:
                 self.uvs.append((0.5, 0.5))
                 self.joints.append((joint, 0, 0, 0))
                 self.weights.append((1.0, 0.0, 0.0, 0.0))
-            self.indices += [base, base + 2, base + 1, base, base + 3, base + 2]
+            self.indices += [base, base + 1, base + 2, base, base + 2, base + 3]
             for x, nx in ((cx + h, 1), (cx - h, -1)):
                 base = len(self.positions)
                 for p in ((cx, cy, cz), ring(p0, x), ring(p1, x)):

@@ -116,6 +116,20 @@ TEST(StaticBatches, MergePerMaterialAndCellInWorldSpace) {
   EXPECT_NEAR(chunks[1].radius, std::sqrt(0.75f), 1e-4f);
 }
 
+TEST(StaticBatches, MirroredItemsStillWindCounterClockwiseFromOutside) {
+  for (const glm::vec3 scale : {glm::vec3(1, 1, 1), glm::vec3(-1, 1, 1), glm::vec3(2, -3, 1)}) {
+    SCOPED_TRACE(scale.y);
+    const BatchItem items[] = {{Primitive::Box, at({5, 0, 5}, scale), 1}};
+    const BatchChunk c = buildStaticBatches(items)[0];
+    for (size_t i = 0; i < c.indices.size(); i += 3) {
+      const MeshVertex &a = c.vertices[c.indices[i]], &b = c.vertices[c.indices[i + 1]], &d = c.vertices[c.indices[i + 2]];
+      const glm::vec3 face = glm::cross(b.position - a.position, d.position - a.position);
+      EXPECT_GT(glm::dot(face, a.normal), 0.0f) << "triangle " << i / 3;
+      EXPECT_GT(glm::dot(a.normal, a.position - glm::vec3(5, 0, 5)), 0.0f) << "normals still point out";
+    }
+  }
+}
+
 TEST(StaticBatches, AFullChunkSplitsAndKeepsEveryMember) {
   std::vector<BatchItem> items;
   for (int i = 0; i < 3000; ++i) items.push_back({Primitive::Box, at({float(i % 50), 0, float(i / 50)}), 1});
@@ -293,6 +307,23 @@ TEST(RenderModels, ThePersonWalksOnItsSkeleton) {
   EXPECT_NEAR(swung.y, 0.92f - leg * std::cos(angle), 1e-3f);
   // The walk loops.
   EXPECT_LT(glm::length(footAt(1.25) - swung), 1e-4f);
+}
+
+TEST(RenderModels, TheCommittedModelsWindCounterClockwiseFromOutside) {
+  // Back faces are culled, so a triangle wound the wrong way would be a hole.
+  for (const char* name : {"bus.glb", "bus_wheel.glb", "person.glb"}) {
+    SCOPED_TRACE(name);
+    std::string error;
+    auto model = loadModel(sourceModel(name), &error);
+    ASSERT_TRUE(model) << error;
+    for (const ModelPart& part : model->parts)
+      for (size_t i = 0; i < part.indices.size(); i += 3) {
+        const ModelVertex &a = part.vertices[part.indices[i]], &b = part.vertices[part.indices[i + 1]],
+                          &d = part.vertices[part.indices[i + 2]];
+        const glm::vec3 face = glm::cross(b.position - a.position, d.position - a.position);
+        ASSERT_GT(glm::dot(face, a.normal + b.normal + d.normal), 0.0f) << "triangle " << i / 3;
+      }
+  }
 }
 
 TEST(RenderModels, BadFilesAreOneErrorEach) {
