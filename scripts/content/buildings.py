@@ -27,15 +27,42 @@ class _Rand:
         return seq[int(self.next() * len(seq)) % len(seq)]
 
 
-def _building(city, name, x0, z0, x1, z1, height, wall, roof=None):
+STOREY = 3.3      # m from floor to floor
+BAND_H = 1.3      # the height of a storey's window band
+BAND_OUT = 0.06   # how far a band stands out of the wall
+
+
+def _dressing(sx, height, sz, roof, gable, bands):
+    """The drawn extras of a building, in the unit space of its scaled box: one dark window band
+    per storey (a box a little larger than the walls reads as glass on all four sides), and a
+    roof: a gable for a house (a box turned 45 degrees about x, flattened by the building's own
+    scale), a slab in `roof`, or a cornice with a plant room on a flat roof."""
+    kids = []
+    if bands:
+        for i in range(int(height // STOREY)):
+            y = i * STOREY + 1.0 + BAND_H / 2
+            if y + BAND_H / 2 > height - 0.4:
+                break
+            kids.append(visual("Windows%d" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+                               [1 + 2 * BAND_OUT / sx, BAND_H / height, 1 + 2 * BAND_OUT / sz]))
+    if gable:
+        side = 0.52 * 2 ** 0.5
+        kids.append(visual("Roof", "box", mat(roof), [0, 0.5, 0], [1.04, side, side], rot=[45, 0, 0]))
+    elif roof:
+        kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
+    else:
+        kids.append(visual("Cornice", "box", mat("roof_cap"), [0, 0.5, 0], [1 + 0.4 / sx, 0.6 / height, 1 + 0.4 / sz]))
+        if height >= 14:
+            kids.append(visual("PlantRoom", "box", mat("roof_cap"), [0.15, 0.5 + 1.2 / height, -0.1],
+                               [0.3, 2.4 / height, 0.35]))
+    return kids
+
+
+def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, bands=True):
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-    kids = []
-    if roof:
-        kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
     n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    if kids:
-        n["children"] = kids
+    n["children"] = _dressing(sx, height, sz, roof, gable, bands)
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
@@ -71,8 +98,9 @@ def _house(city, key, x, street_z, side, numbered):
     body_z = door_z - f * 5
     kerb_z = street_z - f * (L.HALF + L.SIDEWALK_W)
     rnd = _Rand(abs(int(x * 7 + street_z * 3)) + 1)
-    wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow"])
-    house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall, roof="roof")
+    wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow", "wall_sand", "wall_teal"])
+    house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall,
+                      roof=rnd.pick(["roof", "roof", "roof_grey"]), gable=True)
     path = _walk(city, key + "Path", "path", (x - 1, min(door_z, kerb_z), x + 1, max(door_z, kerb_z)), PATH_TOP)
     kids = [house, path,
             visual(key + "Door", "box", mat("door"), [x, 1.1, door_z - f * 0.05], [1.2, 2.2, 0.12]),
@@ -109,8 +137,8 @@ def _downtown_block(city, bname, x0, z0, x1, z1, seed):
     out = []
     for qi, (qx0, qz0, qx1, qz1) in enumerate([(ax0, az0, mx - 4, mz - 4), (mx + 4, az0, ax1, mz - 4),
                                                 (ax0, mz + 4, mx - 4, az1), (mx + 4, mz + 4, ax1, az1)]):
-        h = 10 + int(rnd.next() * 30)
-        wall = rnd.pick(["concrete", "wall_white", "wall_brick", "glass", "wall_blue"])
+        h = 9 + int(rnd.next() * 36)
+        wall = rnd.pick(["concrete", "wall_white", "wall_brick", "glass", "wall_blue", "wall_sand", "wall_teal"])
         out.append(_building(city, "%sTower%d" % (bname, qi), qx0, qz0, qx1, qz1, h, wall))
     return out
 
