@@ -7,7 +7,7 @@ drivability check can tell a route that would run into one."""
 
 from . import layout as L
 from .materials import name as mat
-from .scene import node, solid, visual
+from .scene import mesh, node, solid, visual
 
 PATH_TOP = 0.08
 PLAZA_TOP = 0.1
@@ -54,15 +54,15 @@ def _tree(name, x, z):
 
 
 def parked_car(city, name, x, z, yaw_deg, material):
-    """A car that only stands there: a static box with a body, a cabin and wheels."""
+    """A car that only stands there: a static box drawn with the car model, in the paint
+    `material`, on primitive wheels (still primitives batch with the rest of the street)."""
     across = yaw_deg % 180 == 90
     city.obstacle(name, x, z, 4.3 if across else 1.8, 1.8 if across else 4.3)
     wheels = [visual("Wheel%d" % i, "cylinder", mat("tyre"), [sx * 0.8, -0.4, sz * 1.3], [0.64, 0.3, 0.64],
                      rot=[0, 0, 90]) for i, (sx, sz) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)])]
     return node(name, pos=[x, 0.75, z], rot=[0, yaw_deg, 0],
                 components=[{"type": "BoxCollider", "size": [1.8, 1.1, 4.3]}], children=[
-                    visual("Body", "box", mat(material), [0, -0.05, 0], [1.8, 0.7, 4.3]),
-                    visual("Cabin", "box", mat("bus_window"), [0, 0.5, -0.2], [1.6, 0.5, 2.2])] + wheels)
+                    node("Body", pos=[0, 0.05, 0], components=[mesh("models/car", mat(material))])] + wheels)
 
 
 def _house(city, key, x, street_z, side, numbered):

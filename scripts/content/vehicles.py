@@ -23,14 +23,6 @@ def _person(name, x, y, z, material, active=None, seated=True):
     return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
 
 
-def _wheels(spots, radius, width):
-    out = []
-    for wname, _ in spots:
-        out.append(node(wname, children=[visual("Tyre", "cylinder", mat("tyre"), [0, 0, 0],
-                                                [radius * 2, width, radius * 2], rot=[0, 0, 90])]))
-    return node("Wheels", children=out)
-
-
 def _arrow(height):
     return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
         visual("Shaft", "box", mat("arrow"), [0, 0, 0], [0.5, 0.25, 2.2]),
@@ -70,10 +62,8 @@ def _handler(with_livery):
 def _bus(name, pos, livery):
     # The prefab's chassis is 2.5 x 2.6 x 12 m, its front at +z.
     rows = [(-0.7, 2.0), (0.7, 0.0), (-0.7, -2.0), (0.7, 2.0), (-0.7, 0.5), (0.7, -1.0), (-0.7, -3.5)]
-    kids = [visual("Body", "box", mat("bus_livery") if livery else mat("car_white"), [0, 0, 0], [2.5, 2.6, 12]),
-            visual("Windows", "box", mat("bus_window"), [0, 0.55, 0.2], [2.54, 0.9, 11]),
-            visual("Windscreen", "box", mat("bus_window"), [0, 0.3, 6.0], [2.3, 1.4, 0.06]),
-            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.5, 0.35)]
+    # The prefab draws the bus model and its wheels; the second bus only repaints the body.
+    kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
     kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0])
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
                 components=_handler(livery), children=kids)
@@ -81,9 +71,7 @@ def _bus(name, pos, livery):
 
 def _car(name, pos):
     rows = [(-0.4, -0.6), (0.4, -0.6), (0, -1.2), (0.4, 0.3), (-0.4, -0.6), (0.4, -0.6), (0, -1.2)]
-    kids = [visual("Body", "box", mat("car_red"), [0, -0.1, 0], [1.8, 0.7, 4.3]),
-            visual("Cabin", "box", mat("bus_window"), [0, 0.45, -0.2], [1.6, 0.5, 2.2]),
-            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.32, 0.22)]
+    kids = []  # the prefab draws the car model and its wheels
     kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4])
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
