@@ -181,7 +181,8 @@ def _trail(index, spec):
               "listAgents": [root + "/Agent"]}
     return node("Level%d" % (index + 1), components=[script], children=[
         node("Start", pos=[px, KERB_TOP, pz]), node("End", pos=[gx, KERB_TOP, gz]), node("Pool"),
-        node("Agent", pos=[px, KERB_TOP, pz], components=[agent])])
+        # Kept out of the crowd until its trail starts, so pedestrians don't step round it.
+        node("Agent", pos=[px, KERB_TOP, pz], active=False, components=[agent])])
 
 
 def build(city):
