@@ -179,7 +179,9 @@ def _shelter(name, x, z, side):
         visual("Back", "box", mat("glass"), [0, 1.3, f * 1.0], [6, 2.4, 0.1]),
         visual("Post0", "box", mat("concrete"), [-2.9, 1.3, 0], [0.12, 2.6, 0.12]),
         visual("Post1", "box", mat("concrete"), [2.9, 1.3, 0], [0.12, 2.6, 0.12]),
-        visual("Sign", "cylinder", mat("shelter"), [3.4, 1.6, -f * 0.8], [0.5, 0.1, 0.5], rot=[90, 0, 0])])
+        visual("Sign", "cylinder", mat("shelter"), [3.4, 1.6, -f * 0.8], [0.5, 0.1, 0.5], rot=[90, 0, 0]),
+        visual("Bench", "box", mat("lamp_post"), [0, 0.45, f * 0.6], [4, 0.1, 0.5]),
+        visual("Kerb", "box", mat("checkpoint"), [0, 0.02, -f * 1.45], [12, 0.02, 0.15])])
 
 
 def _stops(city):
@@ -205,6 +207,29 @@ def _downtown(city):
     city.add("Downtown", out)
 
 
+def _control_tower(city):
+    tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
+    tower["children"] += [
+        visual("Cab", "box", mat("window_band"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
+        visual("CabRoof", "box", mat("roof_cap"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
+    return tower
+
+
+def _runway():
+    """The strip the airplane takes off along (+z from its stand), with its centre line and the
+    threshold bars; drawn only, just above the apron."""
+    x, z0, z1, w = 200, 206, 306, 26
+    kids = [visual("Strip", "box", mat("runway_strip"), [x, 0.012, (z0 + z1) / 2], [w, 0.02, z1 - z0])]
+    for i in range(8):
+        kids.append(visual("Bar%d" % i, "box", mat("lane_mark"), [x - 10.5 + i * 3, 0.025, z0 + 6], [1.5, 0.01, 10]))
+    for i, z in enumerate(range(z0 + 20, z1 - 4, 12)):
+        kids.append(visual("Centre%d" % i, "box", mat("lane_mark"), [x, 0.025, z], [0.6, 0.01, 6]))
+    for side in (-1, 1):
+        kids.append(visual("Side%d" % (side + 1), "box", mat("lane_mark"), [x + side * (w / 2 - 1), 0.025, (z0 + z1) / 2],
+                           [0.4, 0.01, z1 - z0]))
+    return node("Runway", children=kids)
+
+
 def _airport(city):
     tx0, tz0, tx1, tz1 = L.TERMINAL
     ax0, az0, ax1, az1 = L.ARRIVALS_HALL
@@ -213,8 +238,10 @@ def _airport(city):
            _walk(city, "TerminalForecourt", "plaza", (tx0 - 6, road_n, tx1 + 6, tz0), PLAZA_TOP),
            _building(city, "ArrivalsHall", ax0, az0, ax1, az1, 10, "glass", roof="concrete"),
            _walk(city, "ArrivalsForecourt", "plaza", (ax0, road_n, ax1, az0), PLAZA_TOP),
-           _building(city, "ControlTower", 235, 260, 245, 270, 30, "concrete"),
-           visual("Apron", "box", mat("runway"), [205, 0.005, 250], [90, 0.02, 80])]
+           _control_tower(city),
+           visual("TerminalCanopy", "box", mat("roof_cap"), [(tx0 + tx1) / 2, 5, tz0 - 3], [tx1 - tx0 - 20, 0.3, 6]),
+           visual("Apron", "box", mat("runway"), [205, 0.005, 250], [90, 0.02, 80]),
+           _runway()]
     # The mall and its lot.
     mx0, mz0, mx1, mz1 = L.MALL_LOT
     out += [_building(city, "Mall", -105, 145, -55, 185, 12, "wall_white", roof="concrete"),

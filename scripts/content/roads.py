@@ -79,9 +79,14 @@ def _edge_lines(name, rect):
     return node(name + "Edges", children=out)
 
 
-def _lamps(name, rect, side):
+def _on_walk(city, x, z):
+    return any(x0 <= x <= x1 and z0 <= z <= z1 for x0, z0, x1, z1 in city.walkable)
+
+
+def _lamps(city, name, rect, side):
     """Street lamps on the sidewalk of one side of a road (no colliders: nothing bumps into
-    them), their arms reaching over the road, none in a junction."""
+    them), their arms reaching over the road; none in a junction or off the sidewalks (beside
+    a lot or a driveway)."""
     x0, z0, x1, z1 = rect
     along_x = (x1 - x0) > (z1 - z0)
     start, end = (x0, x1) if along_x else (z0, z1)
@@ -91,7 +96,8 @@ def _lamps(name, rect, side):
     t = start + LAMP_EVERY / 2
     while t < end - 5:
         x, z = (t, at) if along_x else (at, t)
-        clear = not any(_in_junction(*((t + d, mid) if along_x else (mid, t + d))) for d in (-5, 0, 5))
+        clear = (_on_walk(city, x, z) and
+                 not any(_in_junction(*((t + d, mid) if along_x else (mid, t + d))) for d in (-5, 0, 5)))
         if clear:
             arm = [0, 6, -side * 0.9] if along_x else [-side * 0.9, 6, 0]
             arm_size = [0.12, 0.12, 1.8] if along_x else [1.8, 0.12, 0.12]
@@ -128,12 +134,10 @@ def build(city):
     ground = solid("Ground", mat("grass"), [0, GROUND_TOP - 0.5, 0],
                    [L.CITY_MAX - L.CITY_MIN + 20, 1, L.CITY_MAX - L.CITY_MIN + 20])
     roads = []
-    for k, (nm, *rect) in enumerate(L.road_rects()):
+    for nm, *rect in L.road_rects():
         roads.append(_box_from_rect(nm, mat("asphalt"), rect, ROAD_TOP, ROAD_THICK))
         roads.append(_dashes(nm, rect))
         roads.append(_edge_lines(nm, rect))
-        if nm != "Apron":
-            roads.append(_lamps(nm, rect, 1 if k % 2 else -1))  # sides alternate road by road
         city.drivable.append((nm, *rect))
     lots = []
     for nm, *rect in L.lot_rects():
@@ -155,6 +159,9 @@ def build(city):
     arr = (L.XS[0] - L.HALF, L.ZS[-1] + L.HALF, L.APRON_XS[0] - L.HALF, L.ZS[-1] + L.HALF + w)
     walks.append(_box_from_rect("ArrivalsWalk", mat("sidewalk"), arr, KERB_TOP, 0.35, walkable=True))
     city.walkable.append(arr)
+    # Lamps go where the sidewalks are; their sides alternate road by road.
+    roads += [_lamps(city, nm, rect, 1 if k % 2 else -1) for k, (nm, *rect) in enumerate(L.road_rects())
+              if nm != "Apron"]
     city.add("Ground", [ground])
     city.add("Roads", roads + lots)
     city.add("Sidewalks", walks)
