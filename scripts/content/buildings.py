@@ -28,17 +28,29 @@ class _Rand:
 
 
 STOREY = 3.3      # m from floor to floor
-BAND_H = 1.3      # the height of a storey's window band
+BAND_H = 1.1      # the height of a storey's window band
 BAND_OUT = 0.06   # how far a band stands out of the wall
 
 
 def _dressing(sx, height, sz, roof, gable, bands):
     """The drawn extras of a building, in the unit space of its scaled box: one dark window band
-    per storey (a box a little larger than the walls reads as glass on all four sides), and a
+    per storey (a box a little larger than the walls reads as glass on all four sides; a house
+    gets single windows instead), and a
     roof: a gable for a house (a box turned 45 degrees about x, flattened by the building's own
     scale), a slab in `roof`, or a cornice with a plant room on a flat roof."""
     kids = []
-    if bands:
+    if bands and gable:
+        # A house has windows, not bands: two a storey front and back, one on each end.
+        out_x, out_z = 1 + 2 * BAND_OUT / sx, 1 + 2 * BAND_OUT / sz
+        for i, y in enumerate((1.7, 1.7 + STOREY)):
+            if y + 0.6 > height - 0.2:
+                break
+            for j, xu in enumerate((-0.3, 0.3)):
+                kids.append(visual("Window%d%d" % (i, j), "box", mat("window_band"), [xu, y / height - 0.5, 0],
+                                   [1.4 / sx, 1.2 / height, out_z]))
+            kids.append(visual("Window%dE" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+                               [out_x, 1.2 / height, 1.4 / sz]))
+    elif bands:
         for i in range(int(height // STOREY)):
             y = i * STOREY + 1.0 + BAND_H / 2
             if y + BAND_H / 2 > height - 0.4:

@@ -18,8 +18,8 @@ PATHS = ["/Vehicles/Bus", "/Vehicles/Bus2", "/Vehicles/Car"]
 LIVERIES = [[0.15, 0.35, 0.8, 1], [0.78, 0.14, 0.12, 1], [0.16, 0.55, 0.25, 1], [0.85, 0.85, 0.8, 1]]
 
 
-def _person(name, x, y, z, material, active=None, seated=True):
-    h = 1.0 if seated else 1.8
+def _person(name, x, y, z, material, active=None, seated=True, h=None):
+    h = h or (1.0 if seated else 1.8)
     return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
 
 
@@ -29,17 +29,17 @@ def _arrow(height):
         visual("Head", "box", mat("arrow"), [0, 0, 1.3], [1.2, 0.25, 0.8], rot=[0, 45, 0])])
 
 
-def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos):
+def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
     """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
-    sy = -half_h + 1.1
-    seats = [_person("S%d" % i, x, sy, z, "person_c") for i, (x, z) in enumerate(seat_rows[:3])]
-    passengers = [_person("P%d" % i, x, sy, z, m) for i, ((x, z), m) in
+    sy = -half_h + seat_floor + seated_h / 2  # seated figures stay below the roof
+    seats = [_person("S%d" % i, x, sy, z, "person_c", h=seated_h) for i, (x, z) in enumerate(seat_rows[:3])]
+    passengers = [_person("P%d" % i, x, sy, z, m, h=seated_h) for i, ((x, z), m) in
                   enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
     return [
         _arrow(half_h + 2.5),
         node("BoardingMarker", pos=[half_w + 1.2, -half_h + 0.05, front_z], children=[
             visual("Ring", "cylinder", mat("checkpoint"), [0, 0, 0], [1.6, 0.04, 1.6])]),
-        _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False),
+        _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False, h=seated_h),
         node("Seats", children=seats),
         node("Passengers", active=False, children=passengers),
         node("ExitPoint", pos=exit_pos),
@@ -72,7 +72,7 @@ def _bus(name, pos, livery):
 def _car(name, pos):
     rows = [(-0.4, -0.6), (0.4, -0.6), (0, -1.2), (0.4, 0.3), (-0.4, -0.6), (0.4, -0.6), (0, -1.2)]
     kids = []  # the prefab draws the car model and its wheels
-    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4])
+    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.8, seat_floor=0.2)
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
                 components=_handler(False), children=kids)
