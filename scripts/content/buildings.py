@@ -7,7 +7,7 @@ drivability check can tell a route that would run into one."""
 
 from . import layout as L
 from .materials import name as mat
-from .scene import mesh, node, solid, visual
+from .scene import node, solid, visual
 
 PATH_TOP = 0.08
 PLAZA_TOP = 0.1
@@ -63,9 +63,9 @@ def _dressing(sx, height, sz, roof, gable, bands):
     elif roof:
         kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
     else:
-        kids.append(visual("Cornice", "box", mat("roof_cap"), [0, 0.5, 0], [1 + 0.4 / sx, 0.6 / height, 1 + 0.4 / sz]))
+        kids.append(visual("Cornice", "box", mat("concrete"), [0, 0.5, 0], [1 + 0.4 / sx, 0.6 / height, 1 + 0.4 / sz]))
         if height >= 14:
-            kids.append(visual("PlantRoom", "box", mat("roof_cap"), [0.15, 0.5 + 1.2 / height, -0.1],
+            kids.append(visual("PlantRoom", "box", mat("concrete"), [0.15, 0.5 + 1.2 / height, -0.1],
                                [0.3, 2.4 / height, 0.35]))
     return kids
 
@@ -93,15 +93,19 @@ def _tree(name, x, z):
 
 
 def parked_car(city, name, x, z, yaw_deg, material):
-    """A car that only stands there: a static box drawn with the car model, in the paint
-    `material`, on primitive wheels (still primitives batch with the rest of the street)."""
+    """A car that only stands there: a static box drawn as a few primitives in the paint
+    `material` (still primitives batch with the rest of the street, where the car model would
+    cost draws of its own)."""
     across = yaw_deg % 180 == 90
     city.obstacle(name, x, z, 4.3 if across else 1.8, 1.8 if across else 4.3)
     wheels = [visual("Wheel%d" % i, "cylinder", mat("tyre"), [sx * 0.8, -0.4, sz * 1.3], [0.64, 0.3, 0.64],
                      rot=[0, 0, 90]) for i, (sx, sz) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)])]
     return node(name, pos=[x, 0.75, z], rot=[0, yaw_deg, 0],
                 components=[{"type": "BoxCollider", "size": [1.8, 1.1, 4.3]}], children=[
-                    node("Body", pos=[0, 0.05, 0], components=[mesh("models/car", mat(material))])] + wheels)
+                    visual("Body", "box", mat(material), [0, -0.15, 0], [1.8, 0.5, 4.2]),
+                    visual("Cabin", "box", mat("window_band"), [0, 0.3, -0.3], [1.6, 0.45, 2.3]),
+                    visual("Roof", "box", mat(material), [0, 0.54, -0.4], [1.5, 0.05, 1.9]),
+                    visual("Bumpers", "box", mat("tyre"), [0, -0.35, 0], [1.82, 0.2, 4.34])] + wheels)
 
 
 def _house(city, key, x, street_z, side, numbered):
@@ -112,7 +116,7 @@ def _house(city, key, x, street_z, side, numbered):
     rnd = _Rand(abs(int(x * 7 + street_z * 3)) + 1)
     wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow", "wall_sand", "wall_teal"])
     house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall,
-                      roof=rnd.pick(["roof", "roof", "roof_grey"]), gable=True)
+                      roof=rnd.pick(["roof", "roof", "lamp_post"]), gable=True)
     path = _walk(city, key + "Path", "path", (x - 1, min(door_z, kerb_z), x + 1, max(door_z, kerb_z)), PATH_TOP)
     kids = [house, path,
             visual(key + "Door", "box", mat("door"), [x, 1.1, door_z - f * 0.05], [1.2, 2.2, 0.12]),
@@ -223,7 +227,7 @@ def _control_tower(city):
     tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
     tower["children"] += [
         visual("Cab", "box", mat("window_band"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
-        visual("CabRoof", "box", mat("roof_cap"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
+        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
     return tower
 
 
@@ -231,7 +235,7 @@ def _runway():
     """The strip the airplane takes off along (+z from its stand), with its centre line and the
     threshold bars; drawn only, just above the apron."""
     x, z0, z1, w = 200, 206, 306, 26
-    kids = [visual("Strip", "box", mat("runway_strip"), [x, 0.012, (z0 + z1) / 2], [w, 0.02, z1 - z0])]
+    kids = [visual("Strip", "box", mat("asphalt"), [x, 0.012, (z0 + z1) / 2], [w, 0.02, z1 - z0])]
     for i in range(8):
         kids.append(visual("Bar%d" % i, "box", mat("lane_mark"), [x - 10.5 + i * 3, 0.025, z0 + 6], [1.5, 0.01, 10]))
     for i, z in enumerate(range(z0 + 20, z1 - 4, 12)):
@@ -251,7 +255,7 @@ def _airport(city):
            _building(city, "ArrivalsHall", ax0, az0, ax1, az1, 10, "glass", roof="concrete"),
            _walk(city, "ArrivalsForecourt", "plaza", (ax0, road_n, ax1, az0), PLAZA_TOP),
            _control_tower(city),
-           visual("TerminalCanopy", "box", mat("roof_cap"), [(tx0 + tx1) / 2, 5, tz0 - 3], [tx1 - tx0 - 20, 0.3, 6]),
+           visual("TerminalCanopy", "box", mat("concrete"), [(tx0 + tx1) / 2, 5, tz0 - 3], [tx1 - tx0 - 20, 0.3, 6]),
            visual("Apron", "box", mat("runway"), [205, 0.005, 250], [90, 0.02, 80]),
            _runway()]
     # The mall and its lot.
