@@ -27,15 +27,54 @@ class _Rand:
         return seq[int(self.next() * len(seq)) % len(seq)]
 
 
-def _building(city, name, x0, z0, x1, z1, height, wall, roof=None):
+STOREY = 3.3      # m from floor to floor
+BAND_H = 1.1      # the height of a storey's window band
+BAND_OUT = 0.06   # how far a band stands out of the wall
+
+
+def _dressing(sx, height, sz, roof, gable, bands):
+    """The drawn extras of a building, in the unit space of its scaled box: one dark window band
+    per storey (a box a little larger than the walls reads as glass on all four sides; a house
+    gets single windows instead), and a
+    roof: a gable for a house (a box turned 45 degrees about x, flattened by the building's own
+    scale), a slab in `roof`, or a cornice with a plant room on a flat roof."""
+    kids = []
+    if bands and gable:
+        # A house has windows, not bands: two a storey front and back, one on each end.
+        out_x, out_z = 1 + 2 * BAND_OUT / sx, 1 + 2 * BAND_OUT / sz
+        for i, y in enumerate((1.7, 1.7 + STOREY)):
+            if y + 0.6 > height - 0.2:
+                break
+            for j, xu in enumerate((-0.3, 0.3)):
+                kids.append(visual("Window%d%d" % (i, j), "box", mat("window_band"), [xu, y / height - 0.5, 0],
+                                   [1.4 / sx, 1.2 / height, out_z]))
+            kids.append(visual("Window%dE" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+                               [out_x, 1.2 / height, 1.4 / sz]))
+    elif bands:
+        for i in range(int(height // STOREY)):
+            y = i * STOREY + 1.0 + BAND_H / 2
+            if y + BAND_H / 2 > height - 0.4:
+                break
+            kids.append(visual("Windows%d" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+                               [1 + 2 * BAND_OUT / sx, BAND_H / height, 1 + 2 * BAND_OUT / sz]))
+    if gable:
+        side = 0.52 * 2 ** 0.5
+        kids.append(visual("Roof", "box", mat(roof), [0, 0.5, 0], [1.04, side, side], rot=[45, 0, 0]))
+    elif roof:
+        kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
+    else:
+        kids.append(visual("Cornice", "box", mat("concrete"), [0, 0.5, 0], [1 + 0.4 / sx, 0.6 / height, 1 + 0.4 / sz]))
+        if height >= 14:
+            kids.append(visual("PlantRoom", "box", mat("concrete"), [0.15, 0.5 + 1.2 / height, -0.1],
+                               [0.3, 2.4 / height, 0.35]))
+    return kids
+
+
+def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, bands=True):
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-    kids = []
-    if roof:
-        kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
     n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    if kids:
-        n["children"] = kids
+    n["children"] = _dressing(sx, height, sz, roof, gable, bands)
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
@@ -54,15 +93,19 @@ def _tree(name, x, z):
 
 
 def parked_car(city, name, x, z, yaw_deg, material):
-    """A car that only stands there: a static box with a body, a cabin and wheels."""
+    """A car that only stands there: a static box drawn as a few primitives in the paint
+    `material` (still primitives batch with the rest of the street, where the car model would
+    cost draws of its own)."""
     across = yaw_deg % 180 == 90
     city.obstacle(name, x, z, 4.3 if across else 1.8, 1.8 if across else 4.3)
     wheels = [visual("Wheel%d" % i, "cylinder", mat("tyre"), [sx * 0.8, -0.4, sz * 1.3], [0.64, 0.3, 0.64],
                      rot=[0, 0, 90]) for i, (sx, sz) in enumerate([(-1, 1), (1, 1), (-1, -1), (1, -1)])]
     return node(name, pos=[x, 0.75, z], rot=[0, yaw_deg, 0],
                 components=[{"type": "BoxCollider", "size": [1.8, 1.1, 4.3]}], children=[
-                    visual("Body", "box", mat(material), [0, -0.05, 0], [1.8, 0.7, 4.3]),
-                    visual("Cabin", "box", mat("bus_window"), [0, 0.5, -0.2], [1.6, 0.5, 2.2])] + wheels)
+                    visual("Body", "box", mat(material), [0, -0.15, 0], [1.8, 0.5, 4.2]),
+                    visual("Cabin", "box", mat("window_band"), [0, 0.3, -0.3], [1.6, 0.45, 2.3]),
+                    visual("Roof", "box", mat(material), [0, 0.54, -0.4], [1.5, 0.05, 1.9]),
+                    visual("Bumpers", "box", mat("tyre"), [0, -0.35, 0], [1.82, 0.2, 4.34])] + wheels)
 
 
 def _house(city, key, x, street_z, side, numbered):
@@ -71,8 +114,9 @@ def _house(city, key, x, street_z, side, numbered):
     body_z = door_z - f * 5
     kerb_z = street_z - f * (L.HALF + L.SIDEWALK_W)
     rnd = _Rand(abs(int(x * 7 + street_z * 3)) + 1)
-    wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow"])
-    house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall, roof="roof")
+    wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow", "wall_sand", "wall_teal"])
+    house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall,
+                      roof=rnd.pick(["roof", "roof", "lamp_post"]), gable=True)
     path = _walk(city, key + "Path", "path", (x - 1, min(door_z, kerb_z), x + 1, max(door_z, kerb_z)), PATH_TOP)
     kids = [house, path,
             visual(key + "Door", "box", mat("door"), [x, 1.1, door_z - f * 0.05], [1.2, 2.2, 0.12]),
@@ -109,8 +153,8 @@ def _downtown_block(city, bname, x0, z0, x1, z1, seed):
     out = []
     for qi, (qx0, qz0, qx1, qz1) in enumerate([(ax0, az0, mx - 4, mz - 4), (mx + 4, az0, ax1, mz - 4),
                                                 (ax0, mz + 4, mx - 4, az1), (mx + 4, mz + 4, ax1, az1)]):
-        h = 10 + int(rnd.next() * 30)
-        wall = rnd.pick(["concrete", "wall_white", "wall_brick", "glass", "wall_blue"])
+        h = 9 + int(rnd.next() * 36)
+        wall = rnd.pick(["concrete", "wall_white", "wall_brick", "glass", "wall_blue", "wall_sand", "wall_teal"])
         out.append(_building(city, "%sTower%d" % (bname, qi), qx0, qz0, qx1, qz1, h, wall))
     return out
 
@@ -151,7 +195,9 @@ def _shelter(name, x, z, side):
         visual("Back", "box", mat("glass"), [0, 1.3, f * 1.0], [6, 2.4, 0.1]),
         visual("Post0", "box", mat("concrete"), [-2.9, 1.3, 0], [0.12, 2.6, 0.12]),
         visual("Post1", "box", mat("concrete"), [2.9, 1.3, 0], [0.12, 2.6, 0.12]),
-        visual("Sign", "cylinder", mat("shelter"), [3.4, 1.6, -f * 0.8], [0.5, 0.1, 0.5], rot=[90, 0, 0])])
+        visual("Sign", "cylinder", mat("shelter"), [3.4, 1.6, -f * 0.8], [0.5, 0.1, 0.5], rot=[90, 0, 0]),
+        visual("Bench", "box", mat("lamp_post"), [0, 0.45, f * 0.6], [4, 0.1, 0.5]),
+        visual("Kerb", "box", mat("checkpoint"), [0, 0.02, -f * 1.45], [12, 0.02, 0.15])])
 
 
 def _stops(city):
@@ -177,6 +223,29 @@ def _downtown(city):
     city.add("Downtown", out)
 
 
+def _control_tower(city):
+    tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
+    tower["children"] += [
+        visual("Cab", "box", mat("window_band"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
+        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
+    return tower
+
+
+def _runway():
+    """The strip the airplane takes off along (+z from its stand), with its centre line and the
+    threshold bars; drawn only, just above the apron."""
+    x, z0, z1, w = 200, 206, 306, 26
+    kids = [visual("Strip", "box", mat("asphalt"), [x, 0.012, (z0 + z1) / 2], [w, 0.02, z1 - z0])]
+    for i in range(8):
+        kids.append(visual("Bar%d" % i, "box", mat("lane_mark"), [x - 10.5 + i * 3, 0.025, z0 + 6], [1.5, 0.01, 10]))
+    for i, z in enumerate(range(z0 + 20, z1 - 4, 12)):
+        kids.append(visual("Centre%d" % i, "box", mat("lane_mark"), [x, 0.025, z], [0.6, 0.01, 6]))
+    for side in (-1, 1):
+        kids.append(visual("Side%d" % (side + 1), "box", mat("lane_mark"), [x + side * (w / 2 - 1), 0.025, (z0 + z1) / 2],
+                           [0.4, 0.01, z1 - z0]))
+    return node("Runway", children=kids)
+
+
 def _airport(city):
     tx0, tz0, tx1, tz1 = L.TERMINAL
     ax0, az0, ax1, az1 = L.ARRIVALS_HALL
@@ -185,8 +254,10 @@ def _airport(city):
            _walk(city, "TerminalForecourt", "plaza", (tx0 - 6, road_n, tx1 + 6, tz0), PLAZA_TOP),
            _building(city, "ArrivalsHall", ax0, az0, ax1, az1, 10, "glass", roof="concrete"),
            _walk(city, "ArrivalsForecourt", "plaza", (ax0, road_n, ax1, az0), PLAZA_TOP),
-           _building(city, "ControlTower", 235, 260, 245, 270, 30, "concrete"),
-           visual("Apron", "box", mat("runway"), [205, 0.005, 250], [90, 0.02, 80])]
+           _control_tower(city),
+           visual("TerminalCanopy", "box", mat("concrete"), [(tx0 + tx1) / 2, 5, tz0 - 3], [tx1 - tx0 - 20, 0.3, 6]),
+           visual("Apron", "box", mat("runway"), [205, 0.005, 250], [90, 0.02, 80]),
+           _runway()]
     # The mall and its lot.
     mx0, mz0, mx1, mz1 = L.MALL_LOT
     out += [_building(city, "Mall", -105, 145, -55, 185, 12, "wall_white", roof="concrete"),

@@ -25,8 +25,9 @@ KERB_TOP = 0.15
 YARD_AREA = 1  # walkable for the trail agent, not for pedestrians (their areaMask is area 0 only)
 LANE_TO_EDGE = 1.15  # a watcher stands this far from the lane, inside the sidewalk's eroded edge
 TRAIL_SPEED = 2.4  # m/s: with footprints every 0.25 s, a 0.6 m stride
-BODIES = ["characters/pedestrian", "characters/pedestrian_red", "characters/pedestrian_green",
-          "characters/pedestrian_grey"]
+# Outfits: models/person_<outfit>_walk while walking, _still while standing
+# (scripts/models/make_person.py).
+OUTFITS = ["blue", "red", "green", "grey"]
 
 # Districts by the centre of a sidewalk (x, z): the first that matches.
 DISTRICTS = [
@@ -103,7 +104,9 @@ def _loop(s):
 
 
 def _body(i):
-    return [{"name": "Body", "components": [{"type": "MeshRenderer", "material": BODIES[i % len(BODIES)]}]}]
+    outfit = "models/person_" + OUTFITS[i % len(OUTFITS)]
+    return [{"name": "Walking", "components": [{"type": "MeshRenderer", "mesh": outfit + "_walk"}]},
+            {"name": "Standing", "components": [{"type": "MeshRenderer", "mesh": outfit + "_still"}]}]
 
 
 def _walker(name, group_path, char_no, first, kind, i, third=2):
@@ -178,7 +181,8 @@ def _trail(index, spec):
               "listAgents": [root + "/Agent"]}
     return node("Level%d" % (index + 1), components=[script], children=[
         node("Start", pos=[px, KERB_TOP, pz]), node("End", pos=[gx, KERB_TOP, gz]), node("Pool"),
-        node("Agent", pos=[px, KERB_TOP, pz], components=[agent])])
+        # Kept out of the crowd until its trail starts, so pedestrians don't step round it.
+        node("Agent", pos=[px, KERB_TOP, pz], active=False, components=[agent])])
 
 
 def build(city):

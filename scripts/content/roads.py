@@ -13,6 +13,8 @@ KERB_TOP = 0.15
 GROUND_TOP = -0.03
 DASH_EVERY = 15.0
 DASH_LEN = 3.0
+EDGE_IN = 0.6       # edge lines this far inside the road's sides
+LAMP_EVERY = 40.0   # street lamps along one side of each road
 
 
 def _box_from_rect(name, material, rect, top, thick, walkable=False):
@@ -45,6 +47,69 @@ def _dashes(name, rect):
     return node(name + "Marks", children=out)
 
 
+def _runs(lo, hi, free):
+    """The stretches of lo..hi (1 m steps) where free(t) holds, as (start, end) pairs."""
+    out, start, t = [], None, lo
+    while t <= hi:
+        if free(t):
+            start = t if start is None else start
+        elif start is not None:
+            out.append((start, t - 1))
+            start = None
+        t += 1.0
+    if start is not None:
+        out.append((start, hi))
+    return [(a, b) for a, b in out if b - a >= 2]
+
+
+def _edge_lines(name, rect):
+    """Solid white lines along both sides of a road, broken at the junctions."""
+    x0, z0, x1, z1 = rect
+    along_x = (x1 - x0) > (z1 - z0)
+    start, end = (x0, x1) if along_x else (z0, z1)
+    mid = (z0 + z1) / 2 if along_x else (x0 + x1) / 2
+    out = []
+    for side in (-1, 1):
+        across = mid + side * (L.HALF - EDGE_IN)
+        for a, b in _runs(start + 1, end - 1, lambda t: not _in_junction(*((t, mid) if along_x else (mid, t)))):
+            c = (a + b) / 2
+            pos = [c, ROAD_TOP + 0.01, across] if along_x else [across, ROAD_TOP + 0.01, c]
+            size = [b - a, 0.02, 0.15] if along_x else [0.15, 0.02, b - a]
+            out.append(visual("Edge%d" % len(out), "box", mat("lane_mark"), pos, size))
+    return node(name + "Edges", children=out)
+
+
+def _on_walk(city, x, z):
+    return any(x0 <= x <= x1 and z0 <= z <= z1 for x0, z0, x1, z1 in city.walkable)
+
+
+def _lamps(city, name, rect, side):
+    """Street lamps on the sidewalk of one side of a road (no colliders: nothing bumps into
+    them), their arms reaching over the road; none in a junction or off the sidewalks (beside
+    a lot or a driveway)."""
+    x0, z0, x1, z1 = rect
+    along_x = (x1 - x0) > (z1 - z0)
+    start, end = (x0, x1) if along_x else (z0, z1)
+    mid = (z0 + z1) / 2 if along_x else (x0 + x1) / 2
+    at = mid + side * (L.HALF + 0.5)
+    out = []
+    t = start + LAMP_EVERY / 2
+    while t < end - 5:
+        x, z = (t, at) if along_x else (at, t)
+        clear = (_on_walk(city, x, z) and
+                 not any(_in_junction(*((t + d, mid) if along_x else (mid, t + d))) for d in (-5, 0, 5)))
+        if clear:
+            arm = [0, 6, -side * 0.9] if along_x else [-side * 0.9, 6, 0]
+            arm_size = [0.12, 0.12, 1.8] if along_x else [1.8, 0.12, 0.12]
+            head = [0, 5.9, -side * 1.7] if along_x else [-side * 1.7, 5.9, 0]
+            out.append(node("Lamp%d" % len(out), pos=[x, KERB_TOP, z], children=[
+                visual("Pole", "box", mat("lamp_post"), [0, 3, 0], [0.16, 6, 0.16]),
+                visual("Arm", "box", mat("lamp_post"), arm, arm_size),
+                visual("Light", "box", mat("lane_mark"), head, [0.5, 0.14, 0.5])]))
+        t += LAMP_EVERY
+    return node(name + "Lamps", children=out)
+
+
 def _strip(x0, z0, x1, z1, gaps):
     """Sidewalk pieces of a strip with the driveway `gaps` (rects) cut out along its length."""
     along_x = (x1 - x0) >= (z1 - z0)
@@ -72,6 +137,7 @@ def build(city):
     for nm, *rect in L.road_rects():
         roads.append(_box_from_rect(nm, mat("asphalt"), rect, ROAD_TOP, ROAD_THICK))
         roads.append(_dashes(nm, rect))
+        roads.append(_edge_lines(nm, rect))
         city.drivable.append((nm, *rect))
     lots = []
     for nm, *rect in L.lot_rects():
@@ -93,6 +159,9 @@ def build(city):
     arr = (L.XS[0] - L.HALF, L.ZS[-1] + L.HALF, L.APRON_XS[0] - L.HALF, L.ZS[-1] + L.HALF + w)
     walks.append(_box_from_rect("ArrivalsWalk", mat("sidewalk"), arr, KERB_TOP, 0.35, walkable=True))
     city.walkable.append(arr)
+    # Lamps go where the sidewalks are; their sides alternate road by road.
+    roads += [_lamps(city, nm, rect, 1 if k % 2 else -1) for k, (nm, *rect) in enumerate(L.road_rects())
+              if nm != "Apron"]
     city.add("Ground", [ground])
     city.add("Roads", roads + lots)
     city.add("Sidewalks", walks)

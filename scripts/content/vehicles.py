@@ -18,36 +18,31 @@ PATHS = ["/Vehicles/Bus", "/Vehicles/Bus2", "/Vehicles/Car"]
 LIVERIES = [[0.15, 0.35, 0.8, 1], [0.78, 0.14, 0.12, 1], [0.16, 0.55, 0.25, 1], [0.85, 0.85, 0.8, 1]]
 
 
-def _person(name, x, y, z, material, active=None, seated=True):
-    h = 1.0 if seated else 1.8
+def _person(name, x, y, z, material, active=None, seated=True, h=None):
+    h = h or (1.0 if seated else 1.8)
     return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
 
 
-def _wheels(spots, radius, width):
-    out = []
-    for wname, _ in spots:
-        out.append(node(wname, children=[visual("Tyre", "cylinder", mat("tyre"), [0, 0, 0],
-                                                [radius * 2, width, radius * 2], rot=[0, 0, 90])]))
-    return node("Wheels", children=out)
-
-
 def _arrow(height):
+    # Tipped nose-up: the chase camera sits only a few metres above the arrow, and a flat arrow
+    # seen from there is a thin edge; tipped, it shows its face and still points the way.
     return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
-        visual("Shaft", "box", mat("arrow"), [0, 0, 0], [0.5, 0.25, 2.2]),
-        visual("Head", "box", mat("arrow"), [0, 0, 1.3], [1.2, 0.25, 0.8], rot=[0, 45, 0])])
+        node("Tilt", rot=[-30, 0, 0], children=[
+            visual("Shaft", "box", mat("arrow"), [0, 0, -0.2], [0.7, 0.3, 2.6]),
+            visual("Head", "box", mat("arrow"), [0, 0, 1.45], [1.5, 0.3, 1.5], rot=[0, 45, 0])])])
 
 
-def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos):
+def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
     """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
-    sy = -half_h + 1.1
-    seats = [_person("S%d" % i, x, sy, z, "person_c") for i, (x, z) in enumerate(seat_rows[:3])]
-    passengers = [_person("P%d" % i, x, sy, z, m) for i, ((x, z), m) in
+    sy = -half_h + seat_floor + seated_h / 2  # seated figures stay below the roof
+    seats = [_person("S%d" % i, x, sy, z, "person_c", h=seated_h) for i, (x, z) in enumerate(seat_rows[:3])]
+    passengers = [_person("P%d" % i, x, sy, z, m, h=seated_h) for i, ((x, z), m) in
                   enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
     return [
         _arrow(half_h + 2.5),
         node("BoardingMarker", pos=[half_w + 1.2, -half_h + 0.05, front_z], children=[
             visual("Ring", "cylinder", mat("checkpoint"), [0, 0, 0], [1.6, 0.04, 1.6])]),
-        _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False),
+        _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False, h=seated_h),
         node("Seats", children=seats),
         node("Passengers", active=False, children=passengers),
         node("ExitPoint", pos=exit_pos),
@@ -70,10 +65,8 @@ def _handler(with_livery):
 def _bus(name, pos, livery):
     # The prefab's chassis is 2.5 x 2.6 x 12 m, its front at +z.
     rows = [(-0.7, 2.0), (0.7, 0.0), (-0.7, -2.0), (0.7, 2.0), (-0.7, 0.5), (0.7, -1.0), (-0.7, -3.5)]
-    kids = [visual("Body", "box", mat("bus_livery") if livery else mat("car_white"), [0, 0, 0], [2.5, 2.6, 12]),
-            visual("Windows", "box", mat("bus_window"), [0, 0.55, 0.2], [2.54, 0.9, 11]),
-            visual("Windscreen", "box", mat("bus_window"), [0, 0.3, 6.0], [2.3, 1.4, 0.06]),
-            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.5, 0.35)]
+    # The prefab draws the bus model and its wheels; the second bus only repaints the body.
+    kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
     kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0])
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
                 components=_handler(livery), children=kids)
@@ -81,10 +74,8 @@ def _bus(name, pos, livery):
 
 def _car(name, pos):
     rows = [(-0.4, -0.6), (0.4, -0.6), (0, -1.2), (0.4, 0.3), (-0.4, -0.6), (0.4, -0.6), (0, -1.2)]
-    kids = [visual("Body", "box", mat("car_red"), [0, -0.1, 0], [1.8, 0.7, 4.3]),
-            visual("Cabin", "box", mat("bus_window"), [0, 0.45, -0.2], [1.6, 0.5, 2.2]),
-            _wheels([("FrontLeft", 0), ("FrontRight", 0), ("RearLeft", 0), ("RearRight", 0)], 0.32, 0.22)]
-    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4])
+    kids = []  # the prefab draws the car model and its wheels
+    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.8, seat_floor=0.2)
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
                 components=_handler(False), children=kids)

@@ -1,6 +1,6 @@
 // Set-up for the pedestrian and footstep-trail tests: a headless engine over a temporary assets
 // folder holding the small scenes of tests/game/fixtures/people and the game's own pedestrian
-// prefabs, clips and materials (so the real prefabs are what walks), and baked .navmesh files
+// prefabs, clips, materials and models (so the real prefabs are what walks), and baked .navmesh files
 // land beside the copies and go away with the test. Frames are stepped at a chosen rate.
 #pragma once
 
@@ -36,6 +36,7 @@ struct PeopleAssets {
     copyTree(game / "prefabs" / "characters", dir.path() / "prefabs" / "characters");
     copyTree(game / "anim" / "people", dir.path() / "anim" / "people");
     copyTree(game / "materials" / "characters", dir.path() / "materials" / "characters");
+    copyTree(game / "models", dir.path() / "models");  // the people are drawn with models
     copyTree(std::filesystem::path(BUSDUTY_TEST_FIXTURES) / "game" / "fixtures" / "people" / "scenes", dir.path() / "scenes");
   }
 };

@@ -156,4 +156,35 @@ INSTANTIATE_TEST_SUITE_P(
                               "/World/Pedestrians/Downtown/Stopper4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The footstep trail of an on-foot leg, laid by the level's own data: level index 12 starts on
+// foot 28 m from the bus; 20 s after the objective's OK its trail runs from the player's start
+// to within 1.5 m of the boarding point, and no other level's trail was laid.
+TEST(FootstepTrailRun, AnOnFootLevelLaysItsTrailFromThePlayerToTheBus) {
+  AssetsCopy assets("");
+  ::setenv("BUSDUTY_ASSETS_DIR", assets.dir.path().c_str(), 1);
+  gametest::BinaryRun run({"--level", "12", "--seconds", "20.5"}, "0.5 click text=OK\n");
+  ::unsetenv("BUSDUTY_ASSETS_DIR");
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  const std::string root = "/World/Footsteps/Level13";
+  glm::vec3 start{0}, end{0};
+  std::vector<glm::vec3> foots;
+  int othersShown = 0;
+  for (const auto& n : run.dump["nodes"]) {
+    const std::string path = n["path"];
+    if (path == root + "/Start") start = vec3(n["position"]);
+    if (path == root + "/End") end = vec3(n["position"]);
+    if (path.rfind("/World/Footsteps/", 0) != 0 || path.find("/Pool/") == std::string::npos || !n["active"]) continue;
+    if (path.rfind(root + "/Pool/", 0) == 0)
+      foots.push_back(vec3(n["position"]));
+    else
+      ++othersShown;
+  }
+  EXPECT_EQ(othersShown, 0);
+  ASSERT_GT(foots.size(), 20u);
+  EXPECT_LT(glm::distance(foots.front(), start), 1.5f);
+  EXPECT_GE(glm::distance(foots.back(), end), 1.5f);
+  EXPECT_LT(glm::distance(foots.back(), end), 2.5f);
+  for (const auto& f : foots) EXPECT_LT(offRoute(f, {start, end}), 0.5f) << f.x << ", " << f.z;
+}
+
 }  // namespace
