@@ -41,6 +41,7 @@ struct SpriteTexture {
   uint32_t texture = 0;  // 0: not loaded (drawn plain)
   glm::vec2 size{0, 0};
   SliceBorder border;
+  Box visible{{0, 0}, {1, 1}};  // the part that is not clear (ui_batch.h's visibleArea)
 };
 
 // A model to draw: its CPU data (kept alive by its owner while drawn), where, a colour that
