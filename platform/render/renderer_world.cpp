@@ -377,7 +377,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
     GLint size = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size);
     if (size != env.shadowMapSize) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, env.shadowMapSize, env.shadowMapSize, 0,
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, env.shadowMapSize, env.shadowMapSize, 0,
                    GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);

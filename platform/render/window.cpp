@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 
 namespace platform::render {
 
@@ -72,7 +73,11 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   if (!w->context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("the OpenGL driver is older than 3.3");
   keepGlDriverLoaded();
-  SDL_GL_SetSwapInterval(config.offscreen ? 0 : 1);
+  // A software renderer (Mesa's llvmpipe, as under Xvfb) has no vertical blank to wait for:
+  // asking for one only adds a wait to the frame.
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const bool software = renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+  SDL_GL_SetSwapInterval(config.offscreen || software ? 0 : 1);
   if (config.fullscreen) w->setFullscreen(true);
   return w;
 }
