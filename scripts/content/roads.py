@@ -103,8 +103,8 @@ def _lamps(city, name, rect, side):
             arm_size = [0.12, 0.12, 1.8] if along_x else [1.8, 0.12, 0.12]
             head = [0, 5.9, -side * 1.7] if along_x else [-side * 1.7, 5.9, 0]
             out.append(node("Lamp%d" % len(out), pos=[x, KERB_TOP, z], children=[
-                visual("Pole", "box", mat("lamp_post"), [0, 3, 0], [0.16, 6, 0.16]),
-                visual("Arm", "box", mat("lamp_post"), arm, arm_size),
+                visual("Pole", "box", mat("asphalt"), [0, 3, 0], [0.16, 6, 0.16]),
+                visual("Arm", "box", mat("asphalt"), arm, arm_size),
                 visual("Light", "box", mat("lane_mark"), head, [0.5, 0.14, 0.5])]))
         t += LAMP_EVERY
     return node(name + "Lamps", children=out)
