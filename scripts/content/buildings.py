@@ -32,7 +32,7 @@ BAND_H = 1.1      # the height of a storey's window band
 BAND_OUT = 0.06   # how far a band stands out of the wall
 
 
-def _dressing(sx, height, sz, roof, gable, bands):
+def _dressing(sx, height, sz, wall, roof, gable, bands):
     """The drawn extras of a building, in the unit space of its scaled box: one dark window band
     per storey (a box a little larger than the walls reads as glass on all four sides; a house
     gets single windows instead), and a
@@ -51,11 +51,12 @@ def _dressing(sx, height, sz, roof, gable, bands):
             kids.append(visual("Window%dE" % i, "box", mat("glass"), [0, y / height - 0.5, 0],
                                [out_x, 1.2 / height, 1.4 / sz]))
     elif bands:
+        band = "concrete" if wall == "glass" else "glass"  # a glass tower shows its floor slabs
         for i in range(int(height // STOREY)):
             y = i * STOREY + 1.0 + BAND_H / 2
             if y + BAND_H / 2 > height - 0.4:
                 break
-            kids.append(visual("Windows%d" % i, "box", mat("glass"), [0, y / height - 0.5, 0],
+            kids.append(visual("Windows%d" % i, "box", mat(band), [0, y / height - 0.5, 0],
                                [1 + 2 * BAND_OUT / sx, BAND_H / height, 1 + 2 * BAND_OUT / sz]))
     if gable:
         side = 0.52 * 2 ** 0.5
@@ -74,7 +75,7 @@ def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, 
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
     n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    n["children"] = _dressing(sx, height, sz, roof, gable, bands)
+    n["children"] = _dressing(sx, height, sz, wall, roof, gable, bands)
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
