@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/frame_split.h"
 #include "app/autopilot.h"
 #include "bench/press_button.h"
 #include "game/register_types.h"
@@ -48,19 +49,11 @@ void BM_GameplayCountdown(benchmark::State& state) {
   platform::FrameSplit split;
   for (auto _ : state) {
     const long before = bench::allocations.load();
-    for (int i = 0; i < kFrames; ++i) {
-      engine.step();
-      const platform::FrameSplit& f = engine.frameTiming().last();
-      split.update += f.update;
-      split.physics += f.physics;
-      split.render += f.render;
-    }
+    bench::stepSummingSplit(engine, kFrames, split);
     allocations += bench::allocations.load() - before;
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
-  state.counters["update_ms"] = split.update * 1e3 / frames;
-  state.counters["physics_ms"] = split.physics * 1e3 / frames;
-  state.counters["render_ms"] = split.render * 1e3 / frames;
+  bench::reportSplit(state, split, frames);
   state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] =

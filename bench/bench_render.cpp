@@ -5,13 +5,16 @@
 //
 // Variants: offscreen:0 (window), offscreen:1; "NoShadows" without the sun's shadow map; "BoxCity" adds a block city of 3600 boxes in 12 materials
 // around the level (the static merge's case) and a camera above it, for when the scene itself
-// holds little scenery. Figures are reported, never asserted.
+// holds little scenery. Beside the fps, the mean frame-time split (update, physics, render, in
+// milliseconds) from Engine::frameTiming(). Figures are reported, never asserted.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
+#include "bench/frame_split.h"
 #include "bench/press_button.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
@@ -76,18 +79,27 @@ void run(benchmark::State& state, bool window, bool boxCity, bool shadows = true
   engine.stepFrames(60);  // warm: the merge is made, textures are read
   constexpr int kFrames = 120;
   double seconds = 0;
+  platform::FrameSplit split;  // summed over the timed frames, from the engine's own counters
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    engine.stepFrames(kFrames);
+    bench::stepSummingSplit(engine, kFrames, split);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["fps"] = frames / seconds;
+  bench::reportSplit(state, split, frames);
   state.counters["frames_drawn"] = static_cast<double>(render->framesDrawn());
   state.counters["drawn"] = render->meshesDrawn();
   state.counters["draw_calls"] = render->drawCalls();
   state.counters["merged"] = render->world().staticCount();
   state.counters["chunks"] = static_cast<double>(render->world().chunkCount());
+  // BENCH_SCREENSHOT=DIR keeps each variant's last frame, to compare the look before and after a change.
+  if (const char* dir = std::getenv("BENCH_SCREENSHOT")) {
+    const std::string name = std::string(boxCity ? "boxcity" : "gameplay") + (shadows ? "" : "-noshadows") +
+                             (window ? "-window" : "-offscreen") + ".png";
+    std::string shotError;
+    if (!render->screenshot(std::string(dir) + "/" + name, &shotError)) state.SkipWithError(shotError.c_str());
+  }
 }
 
 void BM_RenderGameplay(benchmark::State& state) { run(state, state.range(0) == 0, false); }

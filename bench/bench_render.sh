@@ -3,13 +3,14 @@
 # software renderer (llvmpipe), once on every core and once pinned to two (taskset -c 0,1);
 # both runs measure the window and the offscreen (headless) draw. Figures only, never a verdict.
 #
-#   bench/bench_render.sh [BUILD_DIR]      (default build)
+#   bench/bench_render.sh [BUILD_DIR [BENCHMARK_ARGS...]]   (default build; e.g. --benchmark_filter=NoShadows)
 #
 # SHOTS_DISPLAY-like: BENCH_DISPLAY (default :73) picks the display number.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
+shift || true
 bin=$build/bench/bench_render
 display=${BENCH_DISPLAY:-:73}
 [ -x "$bin" ] || { echo "bench_render: no $bin (build with benchmarks first)" >&2; exit 2; }
@@ -25,6 +26,6 @@ done
 
 export DISPLAY=$display LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=llvmpipe
 echo "== every core ($(nproc))"
-"$bin" --benchmark_counters_tabular=true
+"$bin" --benchmark_counters_tabular=true "$@"
 echo "== pinned to 2 cores (taskset -c 0,1)"
-taskset -c 0,1 "$bin" --benchmark_counters_tabular=true
+taskset -c 0,1 "$bin" --benchmark_counters_tabular=true "$@"

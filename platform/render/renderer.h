@@ -5,7 +5,12 @@
 //
 // The sun's shadow map is one cascade: a square depth map fitted around the part of the main
 // camera's view nearer than Environment::shadowDistance, snapped to whole texels so that it
-// does not shimmer as the camera moves. What lies beyond it is lit without shadow.
+// does not shimmer as the camera moves. What lies beyond it is lit without shadow. The map holds
+// the casters' faces turned away from the sun: a lit face is never compared with itself (no
+// acne), and the ground, which has no such face below it, costs the map nothing.
+//
+// The lit pass draws what passed culling nearest the eye first, so that a software rasteriser's
+// early depth test skips shading what lies behind.
 //
 // `Renderer::create` needs a current OpenGL 3.3 core context (window.h). It compiles its
 // shaders, makes the primitive meshes and bakes the UI font once; it gives null with one line
@@ -122,6 +127,7 @@ class Renderer {
   const GpuModel& gpuModel(const ModelData& model);
   int drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws,
                 const glm::vec3& eye, float fogEnd);
+  void drawModel(const WorldProgram& p, const ModelDraw& draw, bool lit);
   void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                 uint32_t texture, bool flipV, bool lit);
   glm::mat4 fitShadow(const CameraView& camera, const Environment& environment) const;
@@ -137,6 +143,13 @@ class Renderer {
   std::vector<GpuMesh> chunks_;
   std::map<const ModelData*, GpuModel> models_;
   std::vector<uint32_t> imageTextures_;
+  enum class DrawKind : uint8_t { Chunk, Mesh, Model };
+  struct Ordered {
+    float distance;  // squared, from the eye to the draw's centre
+    DrawKind kind;
+    uint32_t index;
+  };
+  std::vector<Ordered> order_;  // this pass's draws after culling; only grows
   std::vector<glm::mat4> globals_;  // a model's node matrices while it is drawn; only grows
   int drawCalls_ = 0;
   std::map<std::string, SpriteTexture, std::less<>> sprites_;

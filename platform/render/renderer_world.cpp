@@ -245,48 +245,64 @@ int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewP
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   glUniform1i(p.skinned, 0);
   glActiveTexture(GL_TEXTURE0);
-  int drawn = 0;
+  // What passes culling, nearest first: a software rasteriser tests depth before it shades, so
+  // what is hidden behind a nearer draw costs little once the nearer one is in.
+  order_.clear();
+  const auto visible = [&](DrawKind kind, size_t index, const glm::vec3& center, float radius) {
+    if (!frustum.intersectsSphere(center, radius)) return;
+    const glm::vec3 d = center - eye;
+    order_.push_back({glm::dot(d, d), kind, static_cast<uint32_t>(index)});
+  };
+  for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i)
+    visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
+  for (size_t i = 0; i < draws.meshes.size(); ++i) {
+    const MeshDraw& d = draws.meshes[i];
+    visible(DrawKind::Mesh, i, glm::vec3(d.model[3]), worldRadius(d.model, meshes_[static_cast<int>(d.mesh)].radius));
+  }
+  for (size_t i = 0; i < draws.models.size(); ++i) {
+    const ModelDraw& d = draws.models[i];
+    if (d.model) visible(DrawKind::Model, i, glm::vec3(d.matrix[3]), worldRadius(d.matrix, d.model->radius));
+  }
+  if (lit)
+    std::sort(order_.begin(), order_.end(), [](const Ordered& a, const Ordered& b) { return a.distance < b.distance; });
   const glm::mat4 identity(1.0f);
-  for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i) {
-    const GpuMesh& c = chunks_[i];
-    if (!frustum.intersectsSphere(c.center, c.radius)) continue;
-    drawMesh(p, c, identity, draws.chunks[i].color, draws.chunks[i].texture, true, lit);
-    ++drawn;
-  }
-  for (const MeshDraw& d : draws.meshes) {
-    const GpuMesh& m = meshes_[static_cast<int>(d.mesh)];
-    if (!frustum.intersectsSphere(glm::vec3(d.model[3]), worldRadius(d.model, m.radius))) continue;
-    drawMesh(p, m, d.model, d.color, d.texture, true, lit);
-    ++drawn;
-  }
-  for (const ModelDraw& d : draws.models) {
-    if (!d.model || !frustum.intersectsSphere(glm::vec3(d.matrix[3]), worldRadius(d.matrix, d.model->radius)))
-      continue;
-    ++drawn;
-    const ModelData& data = *d.model;
-    const GpuModel& gpu = gpuModel(data);
-    if (globals_.size() < data.nodes.size()) globals_.resize(data.nodes.size());
-    poseModel(data, d.time, globals_);
-    std::array<glm::mat4, kMaxJoints> joints;
-    for (size_t i = 0; i < data.parts.size(); ++i) {
-      const ModelPart& part = data.parts[i];
-      const glm::vec4 color = d.color * part.color;
-      const uint32_t texture = d.texture ? d.texture : gpu.textures[i];
-      if (part.skin >= 0) {
-        const size_t count = data.skins[static_cast<size_t>(part.skin)].joints.size();
-        jointMatrices(data, part.skin, globals_, joints);
-        glUniform1i(p.skinned, 1);
-        glUniformMatrix4fv(p.joints, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(joints[0]));
-        drawMesh(p, gpu.parts[i], d.matrix, color, texture, d.texture != 0, lit);
-        glUniform1i(p.skinned, 0);
-      } else {
-        drawMesh(p, gpu.parts[i], d.matrix * globals_[static_cast<size_t>(part.node)], color, texture, d.texture != 0,
-                 lit);
-      }
+  for (const Ordered& o : order_) {
+    if (o.kind == DrawKind::Chunk) {
+      const ChunkLook& look = draws.chunks[o.index];
+      drawMesh(p, chunks_[o.index], identity, look.color, look.texture, true, lit);
+    } else if (o.kind == DrawKind::Mesh) {
+      const MeshDraw& d = draws.meshes[o.index];
+      drawMesh(p, meshes_[static_cast<int>(d.mesh)], d.model, d.color, d.texture, true, lit);
+    } else {
+      drawModel(p, draws.models[o.index], lit);
     }
   }
   glBindVertexArray(0);
-  return drawn;
+  return static_cast<int>(order_.size());
+}
+
+void Renderer::drawModel(const WorldProgram& p, const ModelDraw& d, bool lit) {
+  const ModelData& data = *d.model;
+  const GpuModel& gpu = gpuModel(data);
+  if (globals_.size() < data.nodes.size()) globals_.resize(data.nodes.size());
+  poseModel(data, d.time, globals_);
+  std::array<glm::mat4, kMaxJoints> joints;
+  for (size_t i = 0; i < data.parts.size(); ++i) {
+    const ModelPart& part = data.parts[i];
+    const glm::vec4 color = d.color * part.color;
+    const uint32_t texture = d.texture ? d.texture : gpu.textures[i];
+    if (part.skin >= 0) {
+      const size_t count = data.skins[static_cast<size_t>(part.skin)].joints.size();
+      jointMatrices(data, part.skin, globals_, joints);
+      glUniform1i(p.skinned, 1);
+      glUniformMatrix4fv(p.joints, static_cast<GLsizei>(count), GL_FALSE, glm::value_ptr(joints[0]));
+      drawMesh(p, gpu.parts[i], d.matrix, color, texture, d.texture != 0, lit);
+      glUniform1i(p.skinned, 0);
+    } else {
+      drawMesh(p, gpu.parts[i], d.matrix * globals_[static_cast<size_t>(part.node)], color, texture, d.texture != 0,
+               lit);
+    }
+  }
 }
 
 glm::mat4 Renderer::fitShadow(const CameraView& camera, const Environment& env) const {
@@ -354,7 +370,9 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
     glUseProgram(depth_.id);
+    glCullFace(GL_FRONT);
     drawScene(Pass::Shadow, depth_, light, draws, camera.eye, 0);
+    glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);

@@ -24,9 +24,12 @@ def _person(name, x, y, z, material, active=None, seated=True, h=None):
 
 
 def _arrow(height):
+    # Tipped nose-up: the chase camera sits only a few metres above the arrow, and a flat arrow
+    # seen from there is a thin edge; tipped, it shows its face and still points the way.
     return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
-        visual("Shaft", "box", mat("arrow"), [0, 0, 0], [0.5, 0.25, 2.2]),
-        visual("Head", "box", mat("arrow"), [0, 0, 1.3], [1.2, 0.25, 0.8], rot=[0, 45, 0])])
+        node("Tilt", rot=[-30, 0, 0], children=[
+            visual("Shaft", "box", mat("arrow"), [0, 0, -0.2], [0.7, 0.3, 2.6]),
+            visual("Head", "box", mat("arrow"), [0, 0, 1.45], [1.5, 0.3, 1.5], rot=[0, 45, 0])])])
 
 
 def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
