@@ -147,6 +147,7 @@ const SpriteTexture& Renderer::sprite(std::string_view name) {
     s.texture = gl::texture(picture->image.width, picture->image.height, GL_RGBA, picture->image.rgba.data(), true);
     s.size = {picture->image.width, picture->image.height};
     s.border = picture->border;
+    s.visible = visibleArea(picture->image.width, picture->image.height, picture->image.rgba);
   } else {
     log::error(error + "; drawn as a plain rectangle");
   }

@@ -41,6 +41,7 @@ struct SpriteTexture {
   uint32_t texture = 0;  // 0: not loaded (drawn plain)
   glm::vec2 size{0, 0};
   SliceBorder border;
+  Box visible{{0, 0}, {1, 1}};  // the part that is not clear (ui_batch.h's visibleArea)
 };
 
 // A model to draw: its CPU data (kept alive by its owner while drawn), where, a colour that
@@ -125,9 +126,11 @@ class Renderer {
   };
   enum class Pass { Shadow, Lit };
   const GpuModel& gpuModel(const ModelData& model);
-  int drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws,
-                const glm::vec3& eye, float fogEnd);
-  void drawModel(const WorldProgram& p, const ModelDraw& draw, bool lit);
+  int drawScene(Pass pass, const glm::mat4& viewProjection, const WorldDraws& draws, const glm::vec3& eye,
+                float fogEnd);
+  // The program a draw of this pass with this texture (0: none) uses, made current.
+  const WorldProgram& programFor(bool lit, uint32_t texture);
+  void drawModel(const ModelDraw& draw, bool lit);
   void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                 uint32_t texture, bool flipV, bool lit);
   glm::mat4 fitShadow(const CameraView& camera, const Environment& environment) const;
@@ -137,7 +140,8 @@ class Renderer {
   uint32_t uiProgram_ = 0, uiVao_ = 0, uiVbo_ = 0;
   size_t uiCapacity_ = 0;  // vertices the UI buffer holds
   int32_t uiScreen_ = -1, uiAlphaOnly_ = -1;
-  WorldProgram lit_, depth_;
+  WorldProgram lit_, litTextured_, depth_;  // lit without a texture, lit with one, depth only
+  uint32_t inUse_ = 0;                      // the program current in the 3D pass
   uint32_t shadowFbo_ = 0, shadowTexture_ = 0;
   GpuMesh meshes_[static_cast<int>(Primitive::Count)];
   std::vector<GpuMesh> chunks_;

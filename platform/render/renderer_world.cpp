@@ -17,6 +17,10 @@
 namespace platform::render {
 
 namespace {
+// Under a software rasteriser every per-fragment step is paid about a million times a frame, so
+// what interpolates well is worked out per vertex: the sun's angle (meshes are flat-faced or
+// finely rounded, so it looks the same), the texture coordinates' flip, and the place in the
+// shadow map (an orthographic map: no divide).
 constexpr const char* kWorldVertex = R"(#version 330 core
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
@@ -24,15 +28,18 @@ uniform mat3 uNormal;
 uniform int uSkinned;
 uniform mat4 uJoints[64];
 uniform mat4 uLight;
+uniform vec3 uSun;
+uniform vec3 uEye;
+uniform int uFlipV;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
-out vec3 vNormal;
-out vec3 vWorld;
+out float vFacing;
+out vec3 vFromEye;
 out vec2 vUv;
-out vec4 vLight;
+out vec3 vLight;
 void main() {
   vec4 local = vec4(aPos, 1.0);
   vec3 normal = aNormal;
@@ -44,44 +51,44 @@ void main() {
   }
   vec4 world = uModel * local;
   gl_Position = uViewProjection * world;
-  vWorld = world.xyz;
-  vNormal = uNormal * normal;
-  vUv = aUv;
-  vLight = uLight * world;
+  vFacing = max(dot(normalize(uNormal * normal), -uSun), 0.0);
+  vFromEye = world.xyz - uEye;
+  vUv = uFlipV != 0 ? vec2(aUv.x, 1.0 - aUv.y) : aUv;
+  vLight = (uLight * world).xyz * 0.5 + 0.5;
 })";
-constexpr const char* kWorldFragment = R"(#version 330 core
+// Built twice: with TEXTURED for draws with a texture, and without, so that a plain colour does
+// not pay a filtered texture read per fragment (the dearest step under a software rasteriser).
+constexpr const char* kWorldFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform int uFlipV;
-uniform vec3 uSun;
 uniform vec3 uSunColor;
 uniform vec3 uAmbient;
-uniform vec3 uEye;
 uniform vec2 uFog;
 uniform vec3 uSky;
 uniform sampler2DShadow uShadow;
 uniform int uShadowOn;
 uniform float uTexel;
-in vec3 vNormal;
-in vec3 vWorld;
+in float vFacing;
+in vec3 vFromEye;
 in vec2 vUv;
-in vec4 vLight;
+in vec3 vLight;
 out vec4 outColor;
-float sunlight(vec3 n) {
-  if (uShadowOn == 0) return 1.0;
-  vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+float sunlight() {
+  // Beside the map its border (depth 1) reads as lit; past its far side is lit too.
+  if (uShadowOn == 0 || vLight.z >= 1.0) return 1.0;
   // One tap of the hardware's filtered 2 x 2 comparison: soft enough edges, and cheap on a
   // software rasteriser.
-  return texture(uShadow, vec3(p.xy, p.z - uTexel * 1.5));
+  return texture(uShadow, vec3(vLight.xy, vLight.z - uTexel * 1.5));
 }
 void main() {
-  vec3 n = normalize(vNormal);
-  float facing = max(dot(n, -uSun), 0.0);
-  float lit = facing > 0.0 ? facing * sunlight(n) : 0.0;
-  vec4 t = texture(uTexture, uFlipV != 0 ? vec2(vUv.x, 1.0 - vUv.y) : vUv);
+  float lit = vFacing * sunlight();
+#ifdef TEXTURED
+  vec4 t = texture(uTexture, vUv);
+#else
+  const vec4 t = vec4(1.0);
+#endif
   vec3 c = uColor.rgb * t.rgb * (uAmbient + uSunColor * lit);
-  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uEye));
+  float fog = smoothstep(uFog.x, uFog.y, length(vFromEye));
   outColor = vec4(mix(c, uSky, fog), uColor.a * t.a);
 })";
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -125,10 +132,13 @@ glm::mat3 normalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(
 }  // namespace
 
 bool Renderer::setUpWorld(std::string* error) {
-  lit_.id = gl::program(kWorldVertex, kWorldFragment, error);
-  depth_.id = lit_.id ? gl::program(kWorldVertex, kDepthFragment, error) : 0;
-  if (!lit_.id || !depth_.id) return false;
-  for (WorldProgram* p : {&lit_, &depth_}) {
+  const std::string plain = std::string("#version 330 core\n") + kWorldFragment;
+  const std::string textured = std::string("#version 330 core\n#define TEXTURED\n") + kWorldFragment;
+  lit_.id = gl::program(kWorldVertex, plain.c_str(), error);
+  litTextured_.id = lit_.id ? gl::program(kWorldVertex, textured.c_str(), error) : 0;
+  depth_.id = litTextured_.id ? gl::program(kWorldVertex, kDepthFragment, error) : 0;
+  if (!lit_.id || !litTextured_.id || !depth_.id) return false;
+  for (WorldProgram* p : {&lit_, &litTextured_, &depth_}) {
     const auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
     p->viewProjection = at("uViewProjection");
     p->model = at("uModel");
@@ -170,6 +180,7 @@ void Renderer::tearDownWorld() {
   glDeleteFramebuffers(1, &shadowFbo_);
   glDeleteTextures(1, &shadowTexture_);
   glDeleteProgram(lit_.id);
+  glDeleteProgram(litTextured_.id);
   glDeleteProgram(depth_.id);
 }
 
@@ -232,8 +243,17 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   ++drawCalls_;
 }
 
-int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewProjection, const WorldDraws& draws,
-                        const glm::vec3& eye, float fogEnd) {
+const Renderer::WorldProgram& Renderer::programFor(bool lit, uint32_t texture) {
+  const WorldProgram& p = !lit ? depth_ : texture ? litTextured_ : lit_;
+  if (p.id != inUse_) {
+    glUseProgram(p.id);
+    inUse_ = p.id;
+  }
+  return p;
+}
+
+int Renderer::drawScene(Pass pass, const glm::mat4& viewProjection, const WorldDraws& draws, const glm::vec3& eye,
+                        float fogEnd) {
   Frustum frustum = Frustum::fromViewProjection(viewProjection);
   // What lies wholly past the fog's end is sky-coloured: the far plane comes in to it.
   if (pass == Pass::Lit && fogEnd > 0) {
@@ -242,8 +262,13 @@ int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewP
     far.w = std::min(far.w, fogEnd - glm::dot(n, eye));
   }
   const bool lit = pass == Pass::Lit;
-  glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-  glUniform1i(p.skinned, 0);
+  using Programs = std::array<const WorldProgram*, 2>;
+  for (const WorldProgram* p : lit ? Programs{&litTextured_, &lit_} : Programs{&depth_, &depth_}) {
+    glUseProgram(p->id);
+    glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform1i(p->skinned, 0);
+    inUse_ = p->id;
+  }
   glActiveTexture(GL_TEXTURE0);
   // What passes culling, nearest first: a software rasteriser tests depth before it shades, so
   // what is hidden behind a nearer draw costs little once the nearer one is in.
@@ -269,19 +294,19 @@ int Renderer::drawScene(Pass pass, const WorldProgram& p, const glm::mat4& viewP
   for (const Ordered& o : order_) {
     if (o.kind == DrawKind::Chunk) {
       const ChunkLook& look = draws.chunks[o.index];
-      drawMesh(p, chunks_[o.index], identity, look.color, look.texture, true, lit);
+      drawMesh(programFor(lit, look.texture), chunks_[o.index], identity, look.color, look.texture, true, lit);
     } else if (o.kind == DrawKind::Mesh) {
       const MeshDraw& d = draws.meshes[o.index];
-      drawMesh(p, meshes_[static_cast<int>(d.mesh)], d.model, d.color, d.texture, true, lit);
+      drawMesh(programFor(lit, d.texture), meshes_[static_cast<int>(d.mesh)], d.model, d.color, d.texture, true, lit);
     } else {
-      drawModel(p, draws.models[o.index], lit);
+      drawModel(draws.models[o.index], lit);
     }
   }
   glBindVertexArray(0);
   return static_cast<int>(order_.size());
 }
 
-void Renderer::drawModel(const WorldProgram& p, const ModelDraw& d, bool lit) {
+void Renderer::drawModel(const ModelDraw& d, bool lit) {
   const ModelData& data = *d.model;
   const GpuModel& gpu = gpuModel(data);
   if (globals_.size() < data.nodes.size()) globals_.resize(data.nodes.size());
@@ -291,6 +316,7 @@ void Renderer::drawModel(const WorldProgram& p, const ModelDraw& d, bool lit) {
     const ModelPart& part = data.parts[i];
     const glm::vec4 color = d.color * part.color;
     const uint32_t texture = d.texture ? d.texture : gpu.textures[i];
+    const WorldProgram& p = programFor(lit, texture);
     if (part.skin >= 0) {
       const size_t count = data.skins[static_cast<size_t>(part.skin)].joints.size();
       jointMatrices(data, part.skin, globals_, joints);
@@ -355,8 +381,10 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
                    GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+      const float far[4] = {1, 1, 1, 1};  // what lies beside the map is unshadowed
+      glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
@@ -369,32 +397,33 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
     glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(depth_.id);
     glCullFace(GL_FRONT);
-    drawScene(Pass::Shadow, depth_, light, draws, camera.eye, 0);
+    drawScene(Pass::Shadow, light, draws, camera.eye, 0);
     glCullFace(GL_BACK);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
     glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
   }
 
-  glUseProgram(lit_.id);
   const glm::vec3 sun = glm::normalize(env.sunDirection);
-  glUniform3fv(lit_.sun, 1, glm::value_ptr(sun));
-  glUniform3fv(lit_.sunColor, 1, glm::value_ptr(env.sunColor));
-  glUniform3fv(lit_.ambient, 1, glm::value_ptr(env.ambient));
-  glUniform3fv(lit_.eye, 1, glm::value_ptr(camera.eye));
-  glUniform2f(lit_.fog, env.fogStart, env.fogEnd);
-  glUniform3fv(lit_.sky, 1, glm::value_ptr(env.sky));
-  glUniformMatrix4fv(lit_.light, 1, GL_FALSE, glm::value_ptr(light));
-  glUniform1i(lit_.shadowOn, shadows ? 1 : 0);
-  glUniform1f(lit_.texel, shadows ? 1.0f / static_cast<float>(env.shadowMapSize) : 0.0f);
-  glUniform1i(lit_.texture, 0);
-  glUniform1i(lit_.shadow, 1);
+  for (const WorldProgram* p : {&lit_, &litTextured_}) {
+    glUseProgram(p->id);
+    glUniform3fv(p->sun, 1, glm::value_ptr(sun));
+    glUniform3fv(p->sunColor, 1, glm::value_ptr(env.sunColor));
+    glUniform3fv(p->ambient, 1, glm::value_ptr(env.ambient));
+    glUniform3fv(p->eye, 1, glm::value_ptr(camera.eye));
+    glUniform2f(p->fog, env.fogStart, env.fogEnd);
+    glUniform3fv(p->sky, 1, glm::value_ptr(env.sky));
+    glUniformMatrix4fv(p->light, 1, GL_FALSE, glm::value_ptr(light));
+    glUniform1i(p->shadowOn, shadows ? 1 : 0);
+    glUniform1f(p->texel, shadows ? 1.0f / static_cast<float>(env.shadowMapSize) : 0.0f);
+    glUniform1i(p->texture, 0);
+    glUniform1i(p->shadow, 1);
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
-  const int drawn = drawScene(Pass::Lit, lit_, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
+  const int drawn = drawScene(Pass::Lit, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   return drawn;

@@ -9,6 +9,27 @@ namespace {
 uint8_t channel(float c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255.0f)); }
 }  // namespace
 
+Box visibleArea(int width, int height, const std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() < static_cast<size_t>(width) * height * 4) return {{0, 0}, {1, 1}};
+  int x0 = width, x1 = -1, y0 = height, y1 = -1;  // texels, rows from the top
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (rgba[(static_cast<size_t>(y) * width + x) * 4 + 3] != 0) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+      }
+  if (x1 < 0) return {{0, 0}, {0, 0}};
+  x0 = std::max(x0 - 1, 0);
+  y0 = std::max(y0 - 1, 0);
+  x1 = std::min(x1 + 2, width);  // one past the last, plus the margin
+  y1 = std::min(y1 + 2, height);
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  return {{static_cast<float>(x0) / w, 1.0f - static_cast<float>(y1) / h},
+          {static_cast<float>(x1) / w, 1.0f - static_cast<float>(y0) / h}};
+}
+
 void UiBatch::quad(const Box& box, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, uint32_t texture) {
   if (box.max.x <= box.min.x || box.max.y <= box.min.y || color.a <= 0.0f) return;
   if (runs_.empty() || runs_.back().texture != texture)
@@ -23,9 +44,10 @@ void UiBatch::quad(const Box& box, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color
 }
 
 void UiBatch::sprite(const Box& box, glm::vec2 spriteSize, const SliceBorder& border, float scale, glm::vec4 color,
-                     uint32_t texture) {
+                     uint32_t texture, const Box& visible) {
   if (!border.any() || spriteSize.x <= 0 || spriteSize.y <= 0) {
-    quad(box, {0, 0}, {1, 1}, color, texture);
+    const glm::vec2 size = box.size();
+    quad({box.min + visible.min * size, box.min + visible.max * size}, visible.min, visible.max, color, texture);
     return;
   }
   // Screen size of each border, shrunk evenly on an axis whose two borders don't fit.

@@ -10,6 +10,10 @@
 // corners unscaled and stretches its edges and middle. The border is drawn at `scale` screen
 // pixels per sprite pixel, shrunk evenly when the rectangle is too small for both sides.
 //
+// A stretched (unsliced) sprite may say which part of it is visible (`visible`, in texture
+// coordinates, v = 0 its bottom row; visibleArea() finds it): only that part is drawn, so a
+// full-screen overlay that is mostly clear costs a software rasteriser only the part that shows.
+//
 // Buffers are kept between frames (clear() keeps the capacity): a warm frame allocates nothing.
 #pragma once
 
@@ -44,6 +48,11 @@ struct SliceBorder {
   bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
 };
 
+// The texture-coordinate box (v = 0 the bottom row) of a picture's texels that are not fully
+// transparent, widened by a texel each way so filtering at its edge still fades to nothing;
+// empty (min == max) when every texel is clear. `rgba` rows run from the top down.
+Box visibleArea(int width, int height, const std::vector<uint8_t>& rgba);
+
 class UiBatch {
  public:
   void clear() {
@@ -55,7 +64,7 @@ class UiBatch {
   void rect(const Box& box, glm::vec4 color) { quad(box, {0, 0}, {1, 1}, color, 0); }
   // A sprite of `spriteSize` pixels drawn in `box`, nine-sliced when `border.any()`.
   void sprite(const Box& box, glm::vec2 spriteSize, const SliceBorder& border, float scale, glm::vec4 color,
-              uint32_t texture);
+              uint32_t texture, const Box& visible = {{0, 0}, {1, 1}});
 
   const std::vector<UiVertex>& vertices() const { return vertices_; }
   const std::vector<UiRun>& runs() const { return runs_; }

@@ -197,6 +197,52 @@ TEST(RenderBatch, NineSliceKeepsCornersAndShrinksThemWhenTheBoxIsTooSmall) {
   EXPECT_EQ(batch.vertices().size(), 6u);
 }
 
+// A stretched overlay draws only the part of its picture that is not clear: a full-screen
+// gradient at the top must not cost the whole screen, and must not lose a visible texel.
+TEST(RenderBatch, AStretchedSpriteDrawsOnlyItsVisiblePart) {
+  using platform::render::visibleArea;
+  // 4 x 8 texels, rows from the top; `opaque` rows have alpha.
+  const auto picture = [](std::initializer_list<int> opaque) {
+    std::vector<uint8_t> rgba(4 * 8 * 4, 0);
+    for (int y : opaque)
+      for (int x = 0; x < 4; ++x) rgba[(static_cast<size_t>(y) * 4 + x) * 4 + 3] = 200;
+    return rgba;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> rgba;
+    glm::vec2 min, max;  // expected, in texture coordinates (v = 0 the bottom row)
+  };
+  const Case cases[] = {
+      {"the top two rows: the box reaches a row below them", picture({0, 1}), {0, 1 - 3 / 8.0f}, {1, 1}},
+      {"one middle row: a row each side", picture({4}), {0, 1 - 6 / 8.0f}, {1, 1 - 3 / 8.0f}},
+      {"every row", picture({0, 1, 2, 3, 4, 5, 6, 7}), {0, 0}, {1, 1}},
+      {"nothing visible", picture({}), {0, 0}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    const platform::render::Box v = visibleArea(4, 8, c.rgba);
+    EXPECT_NEAR(v.min.x, c.min.x, 1e-6) << c.name;
+    EXPECT_NEAR(v.min.y, c.min.y, 1e-6) << c.name;
+    EXPECT_NEAR(v.max.x, c.max.x, 1e-6) << c.name;
+    EXPECT_NEAR(v.max.y, c.max.y, 1e-6) << c.name;
+  }
+
+  platform::render::UiBatch batch;
+  // The top quarter of a 1280 x 720 overlay: one quad over the top 180 pixels, its texture
+  // coordinates the same quarter.
+  batch.sprite({{0, 0}, {1280, 720}}, {4, 8}, {}, 1.0f, {1, 1, 1, 1}, 7, {{0, 0.75f}, {1, 1}});
+  ASSERT_EQ(batch.vertices().size(), 6u);
+  EXPECT_NEAR(batch.vertices()[0].y, 540.0f, 1e-3);
+  EXPECT_NEAR(batch.vertices()[0].v, 0.75f, 1e-6);
+  EXPECT_NEAR(batch.vertices()[2].y, 720.0f, 1e-3);
+  // A clear picture draws nothing; a nine-sliced one is drawn whole.
+  batch.clear();
+  batch.sprite({{0, 0}, {1280, 720}}, {4, 8}, {}, 1.0f, {1, 1, 1, 1}, 7, {{0, 0}, {0, 0}});
+  EXPECT_TRUE(batch.vertices().empty());
+  batch.sprite({{0, 0}, {100, 100}}, {4, 8}, {1, 1, 1, 1}, 1.0f, {1, 1, 1, 1}, 7, {{0, 0.75f}, {1, 1}});
+  EXPECT_EQ(batch.vertices().size(), 9u * 6u);
+}
+
 TEST(RenderBatch, RunsSplitWhereTheTextureChangesAndInvisibleQuadsAreDropped) {
   platform::render::UiBatch batch;
   batch.rect({{0, 0}, {10, 10}}, {1, 0, 0, 1});
