@@ -157,9 +157,9 @@ struct CityAssets {
   CityAssets() {
     fs::create_directories(dir / "scenes");
     std::ofstream(dir / "scenes" / "City.scene.json") << json{{"nodes", cityNodes()}}.dump();
-    // The game's prefabs, clips and materials, which the pedestrians and the city name.
+    // The game's prefabs, clips, materials and models, which the pedestrians and the city name.
     const fs::path game(BUSDUTY_SOURCE_ASSETS);
-    for (const char* folder : {"prefabs", "anim", "materials"}) {
+    for (const char* folder : {"prefabs", "anim", "materials", "models"}) {
       fs::create_directories(dir / folder);
       fs::copy(game / folder, dir / folder, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }

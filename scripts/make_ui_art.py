@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the UI art of assets/art/ui/ (buttons, the screen card, the splash and HUD backdrops,
-the side views of the garage's buses and the padlock badge)
+the side views of the garage's buses, the padlock badge, the on-screen stick and pedals)
 as PNG files, with the standard library only, and writes the nine-slice border beside each
 sliced sprite (<name>.json: {"border": [left, bottom, right, top]}).
 
@@ -228,6 +228,62 @@ def badge(width=96, height=96):
     return width, height, pixels, None
 
 
+def stick(size=192):
+    """The on-screen stick's base: a translucent dark disc with a light rim, four chevrons at
+    the compass points and a raised knob in the middle."""
+    c = size / 2
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5 - c, y + 0.5 - c
+            r = math.hypot(px, py)
+            disc = clamp(c - 2 - r + 0.5)
+            if disc <= 0:
+                pixels.append((0, 0, 0, 0))
+                continue
+            colour, alpha = (0.06, 0.09, 0.14), 0.55
+            rim = clamp(1 - abs(r - (c - 6)) / 3)
+            colour = lerp(colour, (0.85, 0.9, 1.0), rim * 0.9)
+            alpha = max(alpha, rim * 0.9)
+            # Chevrons: near the rim, in a narrow cone around each axis.
+            angle = math.atan2(py, px)
+            for k in range(4):
+                a = k * math.pi / 2
+                d = abs((angle - a + math.pi) % (2 * math.pi) - math.pi)
+                tip = c - 22 - d * 60
+                if d < 0.28 and tip - 10 < r < tip:
+                    colour, alpha = (0.95, 0.97, 1.0), 0.85
+            knob = clamp(c * 0.36 - r + 0.5)
+            if knob > 0:
+                shade = 0.75 - 0.35 * clamp((px + py) / (c * 0.7) * 0.5 + 0.5)
+                colour = lerp(colour, (shade, shade + 0.04, shade + 0.1), knob)
+                alpha = alpha + (1 - alpha) * knob
+            pixels.append(to_bytes(colour, alpha * disc))
+    return size, size, pixels, None
+
+
+def pedal(base, width=120, height=160):
+    """A pedal: a rounded metal-edged plate in the pedal's colour with horizontal ridges."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            px, py = x + 0.5, y + 0.5
+            d = rounded_box_distance(px, py, 2, 2, width - 2, height - 2, 18)
+            coverage = clamp(0.5 - d)
+            if coverage <= 0:
+                pixels.append((0, 0, 0, 0))
+                continue
+            t = py / height
+            colour = lerp(lerp(base, (1, 1, 1), 0.25), tuple(v * 0.7 for v in base), t)
+            # Ridges across the plate, inside a margin.
+            if d < -14 and int(py) % 18 < 6:
+                colour = tuple(v * 0.55 for v in colour)
+            # A metal rim.
+            colour = lerp(colour, (0.78, 0.8, 0.84), clamp(1 - abs(d + 3) / 3))
+            pixels.append(to_bytes(colour, coverage * 0.92))
+    return width, height, pixels, None
+
+
 ART = {
     "button": lambda: button((0.97, 0.97, 0.97)),
     "home": lambda: button((0.16, 0.47, 0.85)),
@@ -250,6 +306,10 @@ ART = {
     "music_on": lambda: button((0.20, 0.62, 0.24)),
     "sound_off": lambda: button((0.42, 0.44, 0.47)),
     "music_off": lambda: button((0.42, 0.44, 0.47)),
+    # The on-screen driving and walking controls.
+    "stick": stick,
+    "pedal_gas": lambda: pedal((0.22, 0.66, 0.28)),
+    "pedal_brake": lambda: pedal((0.82, 0.22, 0.18)),
 }
 
 

@@ -1,6 +1,7 @@
 #include "game/cameras/follow_cameras.h"
 
 #include "game/cameras/camera_math.h"
+#include "game/cameras/look_camera.h"
 #include "platform/core/time.h"
 
 void smoothFollowPosition::fields(platform::FieldVisitor& v) {
@@ -10,13 +11,37 @@ void smoothFollowPosition::fields(platform::FieldVisitor& v) {
   v("heightDamping", heightDamping);
 }
 
+void smoothFollowPosition::start() {
+  auto* sw = SwitchState::instance.get();
+  if (!sw) return;
+  if (!target && sw->pCharacter) {
+    target = sw->pCharacter;
+    follow(1.0f);
+  }
+  handover_ = sw->onHandover.connect(this, &smoothFollowPosition::handedOver);
+}
+
+void smoothFollowPosition::handedOver(SwitchState::Handover what, platform::Node* character) {
+  if (!character) return;
+  if (what == SwitchState::Handover::FollowCharacter) {
+    target = character;
+    follow(1.0f);
+  } else if (what == SwitchState::Handover::FirstLook) {
+    follow(1.0f);  // the character was just placed
+    if (auto* look = getComponent<SmoothMouseLook>()) look->SetCameraFirstLook();
+  }
+}
+
 void smoothFollowPosition::lateUpdate() {
+  follow(heightDamping * static_cast<float>(platform::Time::deltaTime()));
+}
+
+void smoothFollowPosition::follow(float blend) {
   const platform::Node* followed = target.get();
   if (!followed) return;
-  const auto dt = static_cast<float>(platform::Time::deltaTime());
   const glm::vec3 at = followed->position();
   glm::vec3 placed = at - glm::vec3(0, 0, distance);
-  placed.y = camera_math::lerpClamped(node()->position().y, at.y + height, heightDamping * dt);
+  placed.y = camera_math::lerpClamped(node()->position().y, at.y + height, blend);
   node()->setPosition(placed);
 }
 

@@ -4,7 +4,10 @@
 //   behind the target along the world's -Z (whatever the target's heading: the rig's turning
 //   is the look camera's job), and follows the target's height + `height` with a lag: the new
 //   Y is a blend from the node's own Y by `heightDamping` x dt per frame (0 never moves it).
-//   The level flow sets `target` to the on-foot character.
+//   It follows the switchboard's on-foot character: on start the one the switchboard has, and
+//   each one handed over after (FollowCharacter), placed at once so the view never glides in
+//   from where the rig stood; a FirstLook hand-over turns the rig's SmoothMouseLook to the
+//   character's heading.
 // CameraScript (each frame, while `target` exists): looks at the target, world up.
 // wallDetcZ: a camera arm under a pivot (its parent, taken on start as `target`). After each
 //   frame it glides, at `smooth` x dt of the remaining way per frame, to the point behind the
@@ -15,6 +18,8 @@
 #include <cstdint>
 
 #include "game/cameras/line_of_sight.h"
+#include "game/world/switch_state.h"
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 
 class smoothFollowPosition final : public platform::Behaviour {
@@ -27,7 +32,13 @@ class smoothFollowPosition final : public platform::Behaviour {
   void fields(platform::FieldVisitor& v) override;
 
  protected:
+  void start() override;
   void lateUpdate() override;
+
+ private:
+  void handedOver(SwitchState::Handover what, platform::Node* character);
+  void follow(float blend);
+  platform::Connection handover_;
 };
 
 class CameraScript final : public platform::Behaviour {

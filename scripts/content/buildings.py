@@ -32,7 +32,7 @@ BAND_H = 1.1      # the height of a storey's window band
 BAND_OUT = 0.06   # how far a band stands out of the wall
 
 
-def _dressing(sx, height, sz, roof, gable, bands):
+def _dressing(sx, height, sz, wall, roof, gable, bands):
     """The drawn extras of a building, in the unit space of its scaled box: one dark window band
     per storey (a box a little larger than the walls reads as glass on all four sides; a house
     gets single windows instead), and a
@@ -46,16 +46,17 @@ def _dressing(sx, height, sz, roof, gable, bands):
             if y + 0.6 > height - 0.2:
                 break
             for j, xu in enumerate((-0.3, 0.3)):
-                kids.append(visual("Window%d%d" % (i, j), "box", mat("window_band"), [xu, y / height - 0.5, 0],
+                kids.append(visual("Window%d%d" % (i, j), "box", mat("glass"), [xu, y / height - 0.5, 0],
                                    [1.4 / sx, 1.2 / height, out_z]))
-            kids.append(visual("Window%dE" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+            kids.append(visual("Window%dE" % i, "box", mat("glass"), [0, y / height - 0.5, 0],
                                [out_x, 1.2 / height, 1.4 / sz]))
     elif bands:
+        band = "concrete" if wall == "glass" else "glass"  # a glass tower shows its floor slabs
         for i in range(int(height // STOREY)):
             y = i * STOREY + 1.0 + BAND_H / 2
             if y + BAND_H / 2 > height - 0.4:
                 break
-            kids.append(visual("Windows%d" % i, "box", mat("window_band"), [0, y / height - 0.5, 0],
+            kids.append(visual("Windows%d" % i, "box", mat(band), [0, y / height - 0.5, 0],
                                [1 + 2 * BAND_OUT / sx, BAND_H / height, 1 + 2 * BAND_OUT / sz]))
     if gable:
         side = 0.52 * 2 ** 0.5
@@ -74,7 +75,7 @@ def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, 
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
     n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    n["children"] = _dressing(sx, height, sz, roof, gable, bands)
+    n["children"] = _dressing(sx, height, sz, wall, roof, gable, bands)
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
@@ -103,7 +104,7 @@ def parked_car(city, name, x, z, yaw_deg, material):
     return node(name, pos=[x, 0.75, z], rot=[0, yaw_deg, 0],
                 components=[{"type": "BoxCollider", "size": [1.8, 1.1, 4.3]}], children=[
                     visual("Body", "box", mat(material), [0, -0.15, 0], [1.8, 0.5, 4.2]),
-                    visual("Cabin", "box", mat("window_band"), [0, 0.3, -0.3], [1.6, 0.45, 2.3]),
+                    visual("Cabin", "box", mat("glass"), [0, 0.3, -0.3], [1.6, 0.45, 2.3]),
                     visual("Roof", "box", mat(material), [0, 0.54, -0.4], [1.5, 0.05, 1.9]),
                     visual("Bumpers", "box", mat("tyre"), [0, -0.35, 0], [1.82, 0.2, 4.34])] + wheels)
 
@@ -116,7 +117,7 @@ def _house(city, key, x, street_z, side, numbered):
     rnd = _Rand(abs(int(x * 7 + street_z * 3)) + 1)
     wall = rnd.pick(["wall_white", "wall_brick", "wall_blue", "wall_yellow", "wall_sand", "wall_teal"])
     house = _building(city, key, x - 6, body_z - 5, x + 6, body_z + 5, 6, wall,
-                      roof=rnd.pick(["roof", "roof", "lamp_post"]), gable=True)
+                      roof=rnd.pick(["roof", "roof", "asphalt"]), gable=True)
     path = _walk(city, key + "Path", "path", (x - 1, min(door_z, kerb_z), x + 1, max(door_z, kerb_z)), PATH_TOP)
     kids = [house, path,
             visual(key + "Door", "box", mat("door"), [x, 1.1, door_z - f * 0.05], [1.2, 2.2, 0.12]),
@@ -196,7 +197,7 @@ def _shelter(name, x, z, side):
         visual("Post0", "box", mat("concrete"), [-2.9, 1.3, 0], [0.12, 2.6, 0.12]),
         visual("Post1", "box", mat("concrete"), [2.9, 1.3, 0], [0.12, 2.6, 0.12]),
         visual("Sign", "cylinder", mat("shelter"), [3.4, 1.6, -f * 0.8], [0.5, 0.1, 0.5], rot=[90, 0, 0]),
-        visual("Bench", "box", mat("lamp_post"), [0, 0.45, f * 0.6], [4, 0.1, 0.5]),
+        visual("Bench", "box", mat("asphalt"), [0, 0.45, f * 0.6], [4, 0.1, 0.5]),
         visual("Kerb", "box", mat("checkpoint"), [0, 0.02, -f * 1.45], [12, 0.02, 0.15])])
 
 
@@ -226,7 +227,7 @@ def _downtown(city):
 def _control_tower(city):
     tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
     tower["children"] += [
-        visual("Cab", "box", mat("window_band"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
+        visual("Cab", "box", mat("glass"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
         visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
     return tower
 

@@ -136,7 +136,8 @@ def _cut_scene(name, at, yaw_deg, clip, walkers, extra=None):
     cam_world = offset([0, 0, 0], 0, cam_local)
     kids = [visual("Walker%d" % i, "capsule", mat(m), [0, 1.05, 0], [0.5, 0.9, 0.5]) for i, m in enumerate(walkers)]
     kids += extra or []
-    kids.append(node("Camera", pos=cam_local, rot=look_rotation(cam_world, [0, 1, 6]),
+    # Tagged like the vehicles' cameras, so it takes the screen over the on-foot camera.
+    kids.append(node("Camera", pos=cam_local, rot=look_rotation(cam_world, [0, 1, 6]), tag="MainCamera",
                      components=[{"type": "Camera"}]))
     return node(name, pos=[at[0], 0.15, at[1]], rot=[0, yaw_deg, 0], active=False,
                 components=[{"type": "Animator", "states": [{"name": "play", "clip": clip}]}], children=kids)

@@ -103,11 +103,29 @@ def _lamps(city, name, rect, side):
             arm_size = [0.12, 0.12, 1.8] if along_x else [1.8, 0.12, 0.12]
             head = [0, 5.9, -side * 1.7] if along_x else [-side * 1.7, 5.9, 0]
             out.append(node("Lamp%d" % len(out), pos=[x, KERB_TOP, z], children=[
-                visual("Pole", "box", mat("lamp_post"), [0, 3, 0], [0.16, 6, 0.16]),
-                visual("Arm", "box", mat("lamp_post"), arm, arm_size),
+                visual("Pole", "box", mat("asphalt"), [0, 3, 0], [0.16, 6, 0.16]),
+                visual("Arm", "box", mat("asphalt"), arm, arm_size),
                 visual("Light", "box", mat("lane_mark"), head, [0.5, 0.14, 0.5])]))
         t += LAMP_EVERY
     return node(name + "Lamps", children=out)
+
+
+def _crossings():
+    """Zebra crossings on every approach to the downtown junctions, just outside the crossing
+    square, their stripes along the traffic."""
+    out = []
+    for rx in L.XS[2:4]:
+        for rz in L.ZS[2:4]:
+            for dx, dz in ((1, 0), (-1, 0), (0, 1), (0, -1)):
+                at = L.HALF + 3.5
+                for i in range(6):
+                    across = -L.HALF + 1.5 + i * 1.8
+                    if dx:
+                        pos, size = [rx + dx * at, ROAD_TOP + 0.012, rz + across], [3, 0.02, 0.6]
+                    else:
+                        pos, size = [rx + across, ROAD_TOP + 0.012, rz + dz * at], [0.6, 0.02, 3]
+                    out.append(visual("Zebra%d" % len(out), "box", mat("lane_mark"), pos, size))
+    return node("Crossings", children=out)
 
 
 def _strip(x0, z0, x1, z1, gaps):
@@ -159,6 +177,7 @@ def build(city):
     arr = (L.XS[0] - L.HALF, L.ZS[-1] + L.HALF, L.APRON_XS[0] - L.HALF, L.ZS[-1] + L.HALF + w)
     walks.append(_box_from_rect("ArrivalsWalk", mat("sidewalk"), arr, KERB_TOP, 0.35, walkable=True))
     city.walkable.append(arr)
+    roads.append(_crossings())
     # Lamps go where the sidewalks are; their sides alternate road by road.
     roads += [_lamps(city, nm, rect, 1 if k % 2 else -1) for k, (nm, *rect) in enumerate(L.road_rects())
               if nm != "Apron"]

@@ -329,3 +329,36 @@ TEST_F(FlowHudTest, ArrivingDuringTheIntermediateCutSceneEndsItAndWins) {
 }
 
 }  // namespace
+
+// The view the player gets when play starts: on foot the third-person rig stands over the
+// level's character (placed at once, not gliding in from the scene's origin) and no vehicle
+// camera is on; at the wheel the bus's follow camera (tagged, so it wins) is on.
+TEST_F(FlowHudTest, PlayStartsWithTheCameraOfTheMode) {
+  struct Case {
+    int32_t level;
+    bool onFoot;
+  };
+  for (const Case c : {Case{0, true}, Case{1, false}}) {
+    SCOPED_TRACE(c.level);
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYPLAYERCONTROLSTUTORIAL, 1);
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYCARCONTROLSTUTORIAL, 1);
+    openLevel(c.level);
+    startPlay();
+    engine->step();
+    auto* sw = SwitchState::instance.get();
+    ASSERT_NE(sw, nullptr);
+    auto* follow = node("/Vehicles/Bus/Cameras/Follow");
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->activeInHierarchy(), !c.onFoot);
+    EXPECT_TRUE(follow->compareTag("MainCamera"));
+    if (c.onFoot) {
+      auto* character = sw->pCharacter.get();
+      auto* rig = node("/TPCamera");
+      ASSERT_NE(character, nullptr);
+      ASSERT_TRUE(rig->activeInHierarchy());
+      const glm::vec3 d = rig->position() - character->position();
+      EXPECT_LT(std::abs(d.x) + std::abs(d.z), 0.5f) << "the rig stands over the character";
+      EXPECT_NEAR(d.y, 1.8f, 0.3f);
+    }
+  }
+}
