@@ -80,6 +80,9 @@ struct OnScreen {
   bool rewardedKind;
   std::function<void(AdOutcome)> finish;  // posts the closing events of this show
   std::shared_ptr<void> keepAlive;        // the AdMob ad object while it is on screen
+  double closesAt = -1;                   // when it closes by itself; -1: when the player closes it
+  Ref<Text> countdown;                    // "Closes in N s" while closesAt is set
+  int shownSeconds = -1;                  // the N on display
 };
 
 struct UnityPlacement {
@@ -186,7 +189,7 @@ double effectiveAutoClose() {
 // The on-screen ad as a full-screen node on the overlay canvas, above every scene: the window
 // draws it, the pointer phase stops presses at it, the dump lists it, and its Close control
 // closes it as a person who watched it to the end would (closeShownAd).
-Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token) {
+Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token, Ref<Text>* countdownText) {
   auto* ui = Engine::currentModule<UiModule>();
   Node* overlay = ui ? ui->overlay() : nullptr;
   if (!overlay) return {};
@@ -202,6 +205,14 @@ Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token) {
   auto* text = title->addComponent<Text>();
   text->text = "Test ad: " + about->network + " " + about->kind + "\n" + shown.unit;
   text->fontSize = 48;
+  if (effectiveAutoClose() >= 0) {
+    // An ad that closes by itself says when, as the real networks' test ads do.
+    Node* countdown = Node::create("Countdown", ad);
+    addRectTransform(countdown, {0.5f, 1}, {0.5f, 1}, {0, -70}, {800, 80});
+    Text* text = countdown->addComponent<Text>();
+    text->fontSize = 36;
+    *countdownText = text;
+  }
   Node* close = Node::create("Close", ad);
   addRectTransform(close, {1, 1}, {1, 1}, {-40, -40}, {96, 96}, {1, 1});
   close->addComponent<Image>()->color = {0.2f, 0.2f, 0.2f, 1};
@@ -212,6 +223,16 @@ Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token) {
   addRectTransform(label, {0, 0}, {1, 1}, {0, 0}, {0, 0});
   label->addComponent<Text>()->text = "X";
   return ad;
+}
+
+void showCountdown() {
+  auto& screen = st().onScreen;
+  Text* text = screen ? screen->countdown.get() : nullptr;
+  if (!text) return;
+  const int left = std::max(0, static_cast<int>(std::ceil(screen->closesAt - now())));
+  if (left == screen->shownSeconds) return;  // a new text only when the number changes
+  screen->shownSeconds = left;
+  text->text = "Closes in " + std::to_string(left) + " s";
 }
 
 void clearScreen() {
@@ -226,11 +247,15 @@ void putOnScreen(ShownAd shown, bool rewardedKind, std::shared_ptr<void> keepAli
   const uint64_t token = ++st().nextToken;
   info(std::string(networkName(shown.network)) + " " + std::string(kindName(shown.kind)) + " " +
        inQuotes(shown.unit) + " on screen; audio paused");
-  st().onScreenNode = makeAdNode(shown, token);
+  Ref<Text> countdown;
+  st().onScreenNode = makeAdNode(shown, token, &countdown);
   st().onScreen = OnScreen{std::move(shown), token, rewardedKind, std::move(finish), std::move(keepAlive)};
   AudioListener::setPause(true);
   const double autoClose = effectiveAutoClose();
   if (autoClose >= 0) {
+    st().onScreen->closesAt = now() + autoClose;
+    st().onScreen->countdown = countdown;
+    showCountdown();
     schedule(autoClose, [token] {
       auto& screen = st().onScreen;
       if (!screen || screen->token != token) return;
@@ -487,6 +512,7 @@ void resetSandbox() {
 
 void pumpSandbox() {
   auto& s = st();
+  showCountdown();
   if (s.timers.empty()) return;
   const double t = now();
   auto& due = s.dueTimers;

@@ -110,8 +110,9 @@ struct ShownAd {
 };
 // The full-screen ad on screen, if any (at most one at a time). While it is, it is also a node,
 // "/Overlay/Ad" on the UI module's overlay canvas (platform/ui/canvas.h): a full-screen Image
-// that stops presses to everything below, a SandboxAdScreen naming it, a Title label and a
-// "Close" button that closes it as closeShownAd() does.
+// that stops presses to everything below, a SandboxAdScreen naming it, a Title label, a
+// "Close" button that closes it as closeShownAd() does and, when it closes by itself
+// (autoCloseSeconds), a "Countdown" label: "Closes in N s".
 std::optional<ShownAd> shownAd();
 
 // What the ad node shows of the on-screen ad, for the dump.

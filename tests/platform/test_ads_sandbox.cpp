@@ -337,6 +337,38 @@ TEST_F(AdsSandboxTest, TheAdNodeCoversTheGameAndItsCloseControlClosesIt) {
   EXPECT_EQ(plays, 1) << "with the ad gone the button is reached";
 }
 
+// An ad that closes by itself counts its seconds down on screen; one the player must close
+// shows no countdown.
+TEST_F(AdsSandboxTest, ASelfClosingAdCountsDownItsSeconds) {
+  const auto countdown = [] { return platform::SceneManager::findNode("/Overlay/Ad/Countdown"); };
+  settings("latencySeconds=0,autoCloseSeconds=3");
+  admob::initialize("app");
+  admob::InterstitialAd ad("inter");
+  watch(ad);
+  ad.load({});
+  pass(0);
+  ad.show();
+  step();
+  ASSERT_NE(countdown(), nullptr);
+  EXPECT_EQ(countdown()->getComponent<platform::Text>()->text, "Closes in 3 s");
+  pass(1.2);
+  EXPECT_EQ(countdown()->getComponent<platform::Text>()->text, "Closes in 2 s");
+  pass(2);
+  EXPECT_FALSE(ads::shownAd());
+  EXPECT_EQ(events_, (Events{"loaded", "opening", "closed"}));
+
+  resetAll();
+  settings("latencySeconds=0,autoCloseSeconds=never");
+  admob::initialize("app");
+  admob::InterstitialAd held("inter");
+  held.load({});
+  pass(0);
+  held.show();
+  step();
+  ASSERT_TRUE(ads::shownAd());
+  EXPECT_EQ(countdown(), nullptr);
+}
+
 TEST_F(AdsSandboxTest, RewardedOutcomesMapToEachNetworksEvents) {
   struct Case {
     const char* outcome;
