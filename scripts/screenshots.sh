@@ -85,6 +85,6 @@ shot level_pending 5 "kKEYUNLOCKONELEVEL=1" "2.5 click text=PLAY\n3.5 click text
 shot splash 1 "" ""
 shot story 20 "" "" --level 0
 shot level_in_play 5 "" "0.5 click text=OK\n" --level 4
-shot pause_ad 3 "" "0.5 click text=OK\n2 click text=PAUSE\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
+shot pause_ad 3 "" "0.5 click text=OK\n2 click text=PAUSE\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=10
 shot pause_panel 4 "" "0.5 click text=OK\n2 click text=PAUSE\n3 click /Overlay/Ad/Close\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
 shot level_failed 306 "" "0.5 click text=OK\n303.5 click /Overlay/Ad/Close\n" --level 4 --headless --ads-sandbox latencySeconds=0,autoCloseSeconds=never
