@@ -175,23 +175,23 @@ def _volume_rect(p, size, yaw_deg):
     return (p[0] - sx / 2, p[1] - sz / 2, p[0] + sx / 2, p[1] + sz / 2)
 
 
-def build_level(index, spec, city):
+def build_level(index, design, city):
     root = "/Levels/Level%d" % (index + 1)
     plan = Plan(index)
     kids = []
-    (sx, sz), syaw = spec["pose"]
-    vehicle_y = L.CAR_Y if spec["vehicle"] == V.CAR else L.BUS_Y
+    (sx, sz), syaw = design["pose"]
+    vehicle_y = L.CAR_Y if design["vehicle"] == V.CAR else L.BUS_Y
     kids.append(node("StartPose", pos=[sx, vehicle_y, sz], rot=[0, syaw, 0]))
-    records = [{"vehical": V.PATHS[spec["vehicle"]], "_carGMIndex": spec["vehicle"]}]
+    records = [{"vehical": V.PATHS[design["vehicle"]], "_carGMIndex": design["vehicle"]}]
     plan.facing.append(("the start pose", syaw, 0))
-    params = {"type": "VELevelParameters", "_startFromVehical": spec["start"] == "wheel",
-              "_haveCutScene": "cut" in spec, "_havePassengers": bool(spec.get("waiting_by_bus")),
+    params = {"type": "VELevelParameters", "_startFromVehical": design["start"] == "wheel",
+              "_haveCutScene": "cut" in design, "_havePassengers": bool(design.get("waiting_by_bus")),
               "cutSceneTime": 5, "_intermediateCutSceneTime": 5, "_changeCarCutSceneTime": 5.0}
 
     # The chain: the start, then the route's steps, each a checkpoint.
-    points = [(sx, sz)] + [p for _, p in spec["route"]]
-    kinds = ["start"] + [k for k, _ in spec["route"]]
-    end_kind, end_arg = spec["end"]
+    points = [(sx, sz)] + [p for _, p in design["route"]]
+    kinds = ["start"] + [k for k, _ in design["route"]]
+    end_kind, end_arg = design["end"]
     if end_kind == "bay":
         (bx, bz), byaw = L.BAYS[end_arg]
         end_point = (bx, bz)
@@ -229,7 +229,7 @@ def build_level(index, spec, city):
             params["_passengers"] = "Waiting"
             kids.append(_passengers_group("Waiting", (kerb[0], kerb[2]), travel, 3))
         if kind == "change":
-            car, ((cx, cz), cyaw) = spec["changes_to"]
+            car, ((cx, cz), cyaw) = design["changes_to"]
             car_y = L.CAR_Y if car == V.CAR else L.BUS_Y
             kids.append(node("CarWaits", pos=[cx, car_y, cz], rot=[0, cyaw, 0]))
             records.append({"vehical": V.PATHS[car], "_carGMIndex": car})
@@ -251,7 +251,7 @@ def build_level(index, spec, city):
     # The end.
     last_yaw = heading(points[-1] if mode == "drive" else at, end_point)
     if end_kind == "bay":
-        blen, bwid = (5.6, 2.8) if spec.get("changes_to", (None,))[0] == V.CAR else (15.6, 3.75)
+        blen, bwid = (5.6, 2.8) if design.get("changes_to", (None,))[0] == V.CAR else (15.6, 3.75)
         end = node("End", prefab="level/parking_bay", pos=[bx, 1.5, bz], rot=[0, byaw, 0], active=False,
                    components=[{"type": "BoxCollider", "size": [bwid, 3, blen]}], children=[
                        visual("PaintLeft", "box", mat("bay_paint"), [-bwid / 2, -1.49, 0], [0.15, 0.02, blen]),
@@ -276,20 +276,20 @@ def build_level(index, spec, city):
     params["_destination"] = "End"
 
     # Start on foot: the character, the boarding marker or the intermediate cut-scene point.
-    if spec["start"] == "foot":
-        (px, pz), pyaw = spec["player"]
+    if design["start"] == "foot":
+        (px, pz), pyaw = design["player"]
         kids.append(node("PlayerStart", pos=[px, 0.2, pz], rot=[0, pyaw, 0]))
         params["_playerPos"] = "PlayerStart"
         params["_character"] = CHARACTER
-        if "board" in spec:
-            bx_, bz_ = spec["board"]
+        if "board" in design:
+            bx_, bz_ = design["board"]
             kids.append(trigger("Boarding", "CarPoint", [bx_, 1.5, bz_], [2.5, 3, 2.5], children=[
                 visual("Ring", "cylinder", mat("checkpoint"), [0, -1.33, 0], [2, 0.04, 2])]))
             plan.triggers.append((root + "/Boarding", "CarPoint", False))
             params["_carPoint"] = "Boarding"
             goal = (bx_, bz_)
         else:
-            ix, iz = spec["intermediate"]
+            ix, iz = design["intermediate"]
             kids.append(trigger("BoardingCutScene", "PlayIntermediateCutScene", [ix, 1.5, iz], [2.5, 3, 2.5],
                                 children=[visual("Ring", "cylinder", mat("checkpoint"), [0, -1.33, 0], [2, 0.04, 2])]))
             plan.triggers.append((root + "/BoardingCutScene", "PlayIntermediateCutScene", False))
@@ -301,20 +301,20 @@ def build_level(index, spec, city):
         plan.legs.insert(0, ("walk", (px, pz), goal))
         kids.append(_footprints("PlayerSteps", [(px, pz), goal], 2.5, [0.35, 0.02, 0.6], "footprint", True))
         params["_playerFootPrints"] = "PlayerSteps"
-        if spec.get("waiting_by_bus"):
+        if design.get("waiting_by_bus"):
             kids.append(_passengers_group("Waiting", (goal[0] - 1.5, goal[1] - 6), syaw, 3))
             params["_passengers"] = "Waiting"
-    if spec["end"][0] == "door":
+    if design["end"][0] == "door":
         params["_character"] = CHARACTER
 
     # The route's ground guide, shown once the player drives.
     route_pts = [leg[1] for leg in plan.legs if leg[0] == "drive"] + [
         [leg[2] for leg in plan.legs if leg[0] == "drive"][-1]]
-    kids.append(_footprints("RouteGuide", route_pts, 20, [1.5, 0.02, 1.5], "footprint", spec["start"] == "wheel"))
+    kids.append(_footprints("RouteGuide", route_pts, 20, [1.5, 0.02, 1.5], "footprint", design["start"] == "wheel"))
     params["_vehicleFootPrints"] = "RouteGuide"
 
-    if "cut" in spec:
-        kids.append(_end_cut_scene(*spec["cut"]))
+    if "cut" in design:
+        kids.append(_end_cut_scene(*design["cut"]))
         params["_cutScene"] = "CutScene"
     params["_carPos"] = "StartPose"
     params["_vehicles"] = records

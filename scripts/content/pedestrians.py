@@ -168,12 +168,12 @@ def _turns_outward_clockwise(s):
     return fz * ox - fx * oz > 0
 
 
-def _trail(index, spec):
+def _trail(index, design):
     """The footstep trail of an on-foot level: from the player's start to the bus or the cut-scene point."""
     level = "/Levels/Level%d" % (index + 1)
     root = "/World/Footsteps/Level%d" % (index + 1)
-    (px, pz), _ = spec["player"]
-    gx, gz = spec["board"] if "board" in spec else spec["intermediate"]
+    (px, pz), _ = design["player"]
+    gx, gz = design["board"] if "board" in design else design["intermediate"]
     agent = {"type": "NavMeshAgent", "speed": TRAIL_SPEED, "angularSpeed": 720, "acceleration": 16, "radius": 0.3,
              "height": 1.8}
     script = {"type": "footsteps_agent", "autoStartLevel": level, "startPos": root + "/Start",
@@ -196,5 +196,5 @@ def build(city):
     x0, z0, x1, z1 = L.DEPOT_LOT
     yard = node("DepotYard", pos=[(x0 + x1) / 2, -0.105, (z0 + z1) / 2],
                 components=[{"type": "NavMeshSurface", "size": [x1 - x0, 0.2, z1 - z0], "area": YARD_AREA}])
-    trails = [_trail(i, spec) for i, spec in sorted(LEVELS.items()) if spec["start"] == "foot"]
+    trails = [_trail(i, design) for i, design in sorted(LEVELS.items()) if design["start"] == "foot"]
     city.add("Footsteps", [node("Template", prefab="characters/footprint", active=False), yard] + trails)
