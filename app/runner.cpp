@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <thread>
 
 #include "app/autopilot.h"
 #include "app/input_script.h"
@@ -16,6 +19,7 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
+#include "platform/core/real_time_steps.h"
 #include "platform/runtime/runtime.h"
 #include "platform/core/world_dump.h"
 #include "platform/core/log.h"
@@ -134,33 +138,60 @@ int run(const Options& o) {
   if (o.autopilot) autopilot.emplace();
 
   int exitCode = kExitOk;
-  long frames = 0;
-  for (;;) {
+  long steps = 0;
+  // One fixed step with what comes before and after it; false when the run ends instead.
+  auto runStep = [&](platform::Engine::Draw draw) -> bool {
     const double now = platform::Time::unscaledTime();
-    if (o.seconds && now + 1e-9 >= *o.seconds) break;
-    if (o.frames && frames >= *o.frames) break;
-    if (platform::Application::quitRequested()) break;
+    if (o.seconds && now + 1e-9 >= *o.seconds) return false;
+    if (o.frames && steps >= *o.frames) return false;
+    if (platform::Application::quitRequested()) return false;
     if (const int signal = stop.received()) {
       platform::log::info(std::string("busduty: ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") +
                           " received: ending the run (quit hooks, saving progress, the dump)");
       exitCode = 128 + signal;
-      break;
+      return false;
     }
     if (script && !script->runDue(now, &error)) {
       exitCode = failWith(kExitBadInput, error);
-      break;
+      return false;
     }
     if (autopilot) autopilot->beforeFrame(now);
-    engine.step(kFrame);
-    ++frames;
+    engine.step(kFrame, draw);
+    ++steps;
     if (autopilot) autopilot->afterFrame();
     if (script && !script->afterFrame(&error)) {
       exitCode = failWith(kExitBadInput, error);
-      break;
+      return false;
     }
     if (!platform::SceneManager::takeLoadError().empty()) {
       exitCode = kExitBadSceneData;
-      break;
+      return false;
+    }
+    return true;
+  };
+
+  if (o.headless) {
+    // One step a frame, each drawn (a headless engine has nothing to draw but the screenshot).
+    while (runStep({})) {
+    }
+  } else {
+    // As many steps as wall time asks for, then one drawn frame (real_time_steps.h).
+    platform::RealTimeSteps realTime;
+    for (bool running = true; running;) {
+      const int due = realTime.due();
+      if (realTime.firstSlowdown()) {
+        char behind[32];
+        std::snprintf(behind, sizeof behind, "%.2f", realTime.droppedSeconds());
+        platform::log::info("busduty: a frame took longer than " + std::to_string(realTime.cap()) + " steps (" +
+                            std::string(behind) + " s dropped): the game runs behind wall time when frames are "
+                            "that slow (said once; the dump and the inspector count steps run and frames drawn)");
+      }
+      if (due == 0) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(realTime.untilNextStep()));
+        continue;
+      }
+      for (int i = 0; i < due && running; ++i)
+        running = runStep({.draw = i + 1 == due, .lead = realTime.lead()});
     }
   }
   // In this order: the game's quit hooks (they may still save), then what the prefs store kept

@@ -105,8 +105,10 @@ void Engine::pace() {
   if (due > now) std::this_thread::sleep_until(due);
 }
 
-// The frame, in the order written in module.h.
-void Engine::step(double unscaledDelta) {
+uint64_t Engine::stepsRun() const { return state_->clock.frameCount; }
+
+// The step, in the order written in module.h.
+void Engine::step(double unscaledDelta, Draw draw) {
   pace();
   using SteadyClock = std::chrono::steady_clock;
   const auto seconds = [](SteadyClock::duration d) { return std::chrono::duration<double>(d).count(); };
@@ -150,13 +152,24 @@ void Engine::step(double unscaledDelta) {
   Lifecycle::runRoutines();
   Lifecycle::runPhase(&Behaviour::lateUpdate, Behaviour::kSkipLate, "lateUpdate");
   Lifecycle::runPhase(&Behaviour::onGUI, Behaviour::kSkipGUI, "onGUI");
-  const double alpha = std::clamp(c.fixedAccumulator / Clock::fixedDeltaTime, 0.0, 1.0);
+  // The drawing stands `lead` past this step: the physics poses blend that much further on.
+  const double alpha = std::clamp((c.fixedAccumulator + draw.lead * c.timeScale) / Clock::fixedDeltaTime, 0.0, 1.0);
   const SteadyClock::time_point renderStart = SteadyClock::now();
-  for (auto& [key, m] : modules_) m->render(alpha);
+  if (draw.draw)
+    for (auto& [key, m] : modules_) m->render(alpha);
   const SteadyClock::time_point renderEnd = SteadyClock::now();
-  const double interval = lastFrameStart_ == SteadyClock::time_point{} ? 0.0 : seconds(frameStart - lastFrameStart_);
-  lastFrameStart_ = frameStart;
-  timing_.add({seconds(renderStart - frameStart - physics), seconds(physics), seconds(renderEnd - renderStart), interval});
+  // One timing sample a drawn frame: the undrawn steps before it add their work to it.
+  pendingSplit_.update += seconds(renderStart - frameStart - physics);
+  pendingSplit_.physics += seconds(physics);
+  pendingSplit_.render += seconds(renderEnd - renderStart);
+  ++pendingSplit_.steps;
+  if (draw.draw) {
+    ++framesDrawn_;
+    pendingSplit_.interval = lastFrameStart_ == SteadyClock::time_point{} ? 0.0 : seconds(frameStart - lastFrameStart_);
+    lastFrameStart_ = frameStart;
+    timing_.add(pendingSplit_);
+    pendingSplit_ = {};
+  }
   Lifecycle::flushDestroys();
   Lifecycle::compactLive();
   s.inFrame = false;

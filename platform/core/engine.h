@@ -19,14 +19,21 @@
 //   nothing (or return the default) when there is none.
 //
 // FRAME ORDER
-//   `step(dt)` runs one frame in the order written in module.h, which places the modules'
-//   calls among the behaviour hooks of node.h. The order is written there once.
+//   `step(dt)` runs one step in the order written in module.h, which places the modules'
+//   calls among the behaviour hooks of node.h. The order is written there once. A step that is
+//   drawn ends with the modules' render calls; `step(dt, {.draw = false})` leaves them out, so
+//   a window that runs several steps for one displayed frame draws (and reads its events) once,
+//   after the last. `lead` is the wall time past that step the frame stands for: it moves the
+//   render alpha on, so bodies are drawn between their last two poses where the clock is.
+//   Steps run and frames drawn are counted apart (`stepsRun`, `framesDrawn`).
 //
 // PACING
-//   A windowed engine never runs ahead of wall time. A headless one runs as fast as the CPU
-//   allows, except while a real-time hold is taken (a web request is outstanding): then `step`
-//   waits so that game time does not run ahead of wall time, and a 10-second timeout lasts 10
-//   seconds of play in every mode.
+//   A window is paced by its caller: the runner's real-time accumulator (real_time_steps.h)
+//   runs as many steps as the monotonic clock asks, so game time is wall time at any frame
+//   rate. A windowed engine stepped one step at a time (tests) still never runs ahead of wall
+//   time. A headless one runs as fast as the CPU allows, except while a real-time hold is
+//   taken (a web request is outstanding): then `step` waits so that game time does not run
+//   ahead of wall time, and a 10-second timeout lasts 10 seconds of play in every mode.
 //
 // THREADS
 //   Main thread only, except `post`, which any thread may call. Modules join their workers in
@@ -74,12 +81,20 @@ class Engine {
 
   static Engine* current();
 
-  void step(double unscaledDelta = 1.0 / 60.0);
+  struct Draw {
+    bool draw = true;  // false: no render calls after this step
+    double lead = 0;   // unscaled seconds of wall time past this step that the drawing shows
+  };
+  void step(double unscaledDelta = 1.0 / 60.0) { step(unscaledDelta, Draw{}); }
+  void step(double unscaledDelta, Draw draw);
   void stepFrames(int frames, double unscaledDelta = 1.0 / 60.0);
   // Steps 60 Hz frames until `seconds` of unscaled time have passed since this call.
   void stepSeconds(double seconds);
 
   bool headless() const { return config_.headless; }
+  // Steps run (the clock's frame count) and of those, steps that were drawn.
+  uint64_t stepsRun() const;
+  uint64_t framesDrawn() const { return framesDrawn_; }
   // The split of the last frames' time into update, physics and render (frame_timing.h).
   const FrameTiming& frameTiming() const { return timing_; }
   // A setting of this run; empty when unset.
@@ -136,6 +151,8 @@ class Engine {
   std::vector<std::pair<std::string, DumpSection>> dumpSections_;
   std::vector<LoadCheck> loadChecks_;
   FrameTiming timing_;
+  FrameSplit pendingSplit_;  // the undrawn steps' time, added to the next drawn frame's sample
+  uint64_t framesDrawn_ = 0;
   std::chrono::steady_clock::time_point lastFrameStart_{};
   bool paced_ = false;
   std::chrono::steady_clock::time_point paceWall_;

@@ -35,6 +35,10 @@ nlohmann::ordered_json dumpWorld() {
     if (s != SceneManager::persistentScene()) active = s->name();
   d["scene"] = active;
   d["frame"] = Time::frameCount();
+  if (Engine* e = Engine::current()) {
+    d["steps"] = e->stepsRun();
+    d["framesDrawn"] = e->framesDrawn();
+  }
   d["time"] = Time::unscaledTime();
   d["timeScale"] = Time::timeScale();
   if (Engine* e = Engine::current())

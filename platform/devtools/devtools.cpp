@@ -64,6 +64,9 @@ nlohmann::ordered_json frame() {
     frame["updateMs"] = ms(avg.update);
     frame["physicsMs"] = ms(avg.physics);
     frame["renderMs"] = ms(avg.render);
+    frame["stepsPerFrame"] = avg.steps;
+    frame["steps"] = e->stepsRun();
+    frame["framesDrawn"] = e->framesDrawn();
   }
   return frame;
 }

@@ -12,8 +12,10 @@
 //
 // SNAPSHOT
 //   `snapshot()` is the whole picture:
-//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"}   (averages, frame_timing.h;
-//                 fps from the frames' intervals, frameMs the work: the three parts together)
+//     {"frame":  {"fps", "frameMs", "updateMs", "physicsMs", "renderMs", "stepsPerFrame",
+//                 "steps", "framesDrawn"}   (averages over drawn frames, frame_timing.h; fps
+//                 from the frames' intervals, frameMs the work: the three parts together;
+//                 then the fixed steps run and the frames drawn since the start)
 //      "scenes": [{"name", "nodes": [{"name", "path", "active", "components": {Type: fields},
 //                                      "children": [...]}]}],
 //      "panels": {title: {field: value}}}

@@ -141,6 +141,8 @@ void InspectorGui::draw() {
     ImGui::Text("%.1f fps   work %.2f ms a frame", number(f, "fps"), number(f, "frameMs"));
     ImGui::Text("update %.2f ms   physics %.2f ms   render %.2f ms", number(f, "updateMs"), number(f, "physicsMs"),
                 number(f, "renderMs"));
+    ImGui::Text("%.0f frames drawn   %.0f steps run   %.2f steps a frame", number(f, "framesDrawn"), number(f, "steps"),
+                number(f, "stepsPerFrame"));
     if (ImGui::BeginTabBar("views")) {
       if (ImGui::BeginTabItem("Scene")) {
         for (Scene* scene : SceneManager::loadedScenes()) {
