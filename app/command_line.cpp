@@ -22,12 +22,16 @@ struct OptionHelp {
 
 // One line each in --help, in the order of the synopsis.
 constexpr OptionHelp kOptionHelp[] = {
-    {"--headless", "no window, no audio device: fixed 60 Hz frames as fast as the CPU allows"},
+    {"--headless", "no window, no audio device: one fixed 60 Hz step a frame, as fast as the CPU allows"},
     {"--level I", "start \"Gameplay\" at level index I (0 to 14), booting through the splash"},
-    {"--seconds S", "end the run after S seconds of unscaled time"},
-    {"--frames N", "end the run after N frames (give --seconds or --frames, not both)"},
+    {"--seconds S", "end the run after S seconds of unscaled game time (in a window, wall time)"},
+    {"--frames N", "end the run after N fixed steps (give --seconds or --frames, not both)"},
     {"--data-dir DIR", "keep the prefs store, the analytics event log and logs in DIR"},
-    {"--input FILE", "play the input script FILE: one \"T click|key|axis ...\" action a line"},
+    {"--input FILE", "play the input script FILE: one timed action a line, \"T click SELECTOR\", \"T key NAME down|up|press\","},
+    {"", "\"T axis NAME VALUE\", \"T pointer down|move|up X Y\" (1920 x 1080 canvas, y up),"},
+    {"", "\"T pad NAME down|up|press\", \"T pad axis NAME VALUE\", \"T mouse DX DY\", \"T focus lost\""},
+    {"--record FILE", "in a window, write what the player does to FILE as an --input script, each line at"},
+    {"", "the step it took effect: --headless --input FILE with the same options replays it"},
     {"--dump FILE", "write a JSON picture of the game to FILE at exit"},
     {"--log-file FILE", "append the log to FILE as well as stderr"},
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
@@ -42,7 +46,7 @@ constexpr OptionHelp kOptionHelp[] = {
 std::string usage() {
   std::string text =
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
-      "               [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
+      "               [--input FILE | --record FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
       "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE] [--autopilot]\n"
       "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
@@ -113,6 +117,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.dataDir)) return missing("a folder");
     } else if (a == "--input") {
       if (!value(o.inputFile)) return missing("a script file");
+    } else if (a == "--record") {
+      if (!value(o.recordFile)) return missing("a file to write");
     } else if (a == "--dump") {
       if (!value(o.dumpFile)) return missing("a file to write");
     } else if (a == "--log-file") {
@@ -134,6 +140,8 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
   if (o.seconds && o.frames) return fail("give either --seconds or --frames, not both");
   // Both would feed the same axes and press buttons: one player at a time.
   if (o.autopilot && !o.inputFile.empty()) return fail("give either --autopilot or --input, not both");
+  if (!o.recordFile.empty() && (o.headless || !o.inputFile.empty() || o.autopilot))
+    return fail("--record writes what a player does in a window: not with --headless, --input or --autopilot");
   if (o.autopilot && !o.level) return fail("--autopilot plays a level: give --level I as well");
   return o;
 }

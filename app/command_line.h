@@ -1,7 +1,7 @@
 // The command line of `busduty`.
 //
 //   busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]
-//           [--input FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
+//           [--input FILE | --record FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]
 //           [--ads-sandbox KEY=VALUE,...] [--screenshot FILE] [--autopilot]
 //   busduty --bake-navmesh SCENE [--data-dir DIR]
 #pragma once
@@ -19,6 +19,7 @@ struct Options {
   std::optional<long> frames;      // or after this many frames
   std::string dataDir;
   std::string inputFile;
+  std::string recordFile;          // write the player's input as an input script
   std::string dumpFile;
   std::string logFile;
   std::string adsBaseUrl;

@@ -90,6 +90,8 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
   while (std::getline(in, line)) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();  // a script saved with CRLF line ends
+    if (line.size() > InputScript::kMaxLineBytes)
+      return fail("the line is longer than " + std::to_string(InputScript::kMaxLineBytes) + " bytes");
     std::istringstream words(line);
     std::string timeText, verb, extra;
     if (!(words >> timeText) || timeText[0] == '#') continue;
@@ -97,7 +99,7 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
     a.line = number;
     if (!parseNumber(timeText, a.time) || a.time < 0)
       return fail("the line must start with a time in seconds (a number from 0 up)");
-    if (!(words >> verb)) return fail("missing action: click, key or axis");
+    if (!(words >> verb)) return fail("missing action: click, key, axis, pointer, pad, mouse or focus");
     if (verb == "click") {
       a.kind = InputAction::Kind::Click;
       std::getline(words >> std::ws, a.target);
@@ -132,8 +134,45 @@ std::optional<InputScript> InputScript::parse(const std::string& text, const std
       if (rest.size() > used + 1) extra = rest[used + 1];
       if (!parseNumber(v, a.value) || a.value < -1 || a.value > 1)
         return fail("axis value must be a number from -1 to 1");
+    } else if (verb == "pointer") {
+      a.kind = InputAction::Kind::Pointer;
+      std::string x, y;
+      if (!(words >> a.target >> x >> y) || (a.target != "down" && a.target != "move" && a.target != "up"))
+        return fail("pointer needs down, move or up and a canvas point X Y");
+      if (!parseNumber(x, a.x) || !parseNumber(y, a.y)) return fail("pointer point must be two numbers X Y");
+    } else if (verb == "pad") {
+      std::string name;
+      if (!(words >> name)) return fail("pad needs a button and down, up or press, or axis, a name and a value");
+      if (name == "axis") {
+        a.kind = InputAction::Kind::PadAxis;
+        std::string v;
+        if (!(words >> name >> v)) return fail("pad axis needs a name and a value");
+        const platform::Input::PadAxisName* axis = platform::Input::padAxisNamed(name);
+        if (!axis) return fail("unknown pad axis " + quote(name) + "; pad axes are " + platform::Input::padAxisNamesText());
+        a.target = axis->name;
+        if (!parseNumber(v, a.value) || a.value < axis->min || a.value > axis->max)
+          return fail("pad axis " + a.target + " takes a value from " + (axis->min < 0 ? "-1" : "0") + " to 1");
+      } else {
+        a.kind = InputAction::Kind::PadButton;
+        auto button = platform::Input::padButtonNamed(name);
+        if (!button)
+          return fail("unknown pad button " + quote(name) + "; pad buttons are " + platform::Input::padButtonNamesText() +
+                      " (or pad axis NAME VALUE)");
+        a.target = platform::Input::padButtonName(*button);
+        if (!(words >> a.keyMode) || (a.keyMode != "down" && a.keyMode != "up" && a.keyMode != "press"))
+          return fail("pad button mode must be down, up or press");
+      }
+    } else if (verb == "mouse") {
+      a.kind = InputAction::Kind::Mouse;
+      std::string x, y;
+      if (!(words >> x >> y) || !parseNumber(x, a.x) || !parseNumber(y, a.y))
+        return fail("mouse needs the pixels moved, DX DY");
+    } else if (verb == "focus") {
+      a.kind = InputAction::Kind::FocusLost;
+      std::string what;
+      if (!(words >> what) || what != "lost") return fail("focus takes one word: lost");
     } else {
-      return fail("unknown action " + quote(verb) + "; use click, key or axis");
+      return fail("unknown action " + quote(verb) + "; use click, key, axis, pointer, pad, mouse or focus");
     }
     if (!extra.empty() || words >> extra) return fail("unexpected " + quote(extra) + " after the " + verb + " action");
     script.actions_.push_back(std::move(a));
@@ -152,20 +191,36 @@ std::optional<InputScript> InputScript::load(const std::string& path, std::strin
   if (std::filesystem::is_directory(path, ec)) return failWith("is a folder, not an input script");
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return failWith(std::string("input script cannot be read: ") + std::strerror(errno));
+  // Bounded whatever the file is: a pipe is read to its end, but /dev/zero never ends.
   std::string text;
   char buf[65536];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+  for (size_t n; text.size() <= kMaxBytes && (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
   const bool readError = std::ferror(f);
   const int err = errno;
   std::fclose(f);
   if (readError) return failWith(std::string("input script cannot be read: ") + std::strerror(err));
+  if (text.size() > kMaxBytes)
+    return failWith("input script is larger than " + std::to_string(kMaxBytes >> 20) + " MiB; is it the right file?");
   return parse(text, path, error);
 }
 
 bool InputScript::runDue(double now, std::string* error) {
+  auto* input = platform::Engine::currentModule<platform::InputModule>();
+  auto scriptPad = [&] {
+    const platform::Input::PadState* pad = input ? input->pad(platform::InputModule::kScriptPad) : nullptr;
+    return pad ? *pad : platform::Input::PadState{};
+  };
+  auto setPadButton = [&](const std::string& name, bool down) {
+    if (!input) return;
+    platform::Input::PadState pad = scriptPad();
+    pad[*platform::Input::padButtonNamed(name)] = down;
+    input->setPad(platform::InputModule::kScriptPad, pad);
+  };
   for (const auto& key : releaseNextFrame_) platform::Input::internal::setKey(key, false);
   releaseNextFrame_.clear();
-  while (next_ < actions_.size() && actions_[next_].time <= now + 1e-9) {
+  for (const auto& button : releasePadNextFrame_) setPadButton(button, false);
+  releasePadNextFrame_.clear();
+  while (next_ < actions_.size() && actions_[next_].time <= now + 1e-6) {
     const InputAction& a = actions_[next_++];
     switch (a.kind) {
       case InputAction::Kind::Click: {
@@ -190,6 +245,31 @@ bool InputScript::runDue(double now, std::string* error) {
         break;
       case InputAction::Kind::Axis:
         platform::Input::internal::setAxis(a.target, a.value);
+        break;
+      case InputAction::Kind::Pointer:
+        if (auto* ui = platform::Engine::currentModule<platform::UiModule>()) {
+          const glm::vec2 point = ui->fromCanvas({a.x, a.y});
+          if (a.target == "down") ui->pointerDown(point);
+          else if (a.target == "up") ui->pointerUp(point);
+          else ui->pointerMove(point);
+        }
+        break;
+      case InputAction::Kind::PadButton:
+        setPadButton(a.target, a.keyMode != "up");
+        if (a.keyMode == "press") releasePadNextFrame_.push_back(a.target);
+        break;
+      case InputAction::Kind::PadAxis:
+        if (input) {
+          platform::Input::PadState pad = scriptPad();
+          pad.*platform::Input::padAxisNamed(a.target)->field = a.value;
+          input->setPad(platform::InputModule::kScriptPad, pad);
+        }
+        break;
+      case InputAction::Kind::Mouse:
+        if (input) input->addMouseMotion({a.x, a.y});
+        break;
+      case InputAction::Kind::FocusLost:
+        if (input) input->focusLost();
         break;
     }
   }

@@ -11,13 +11,31 @@
 //                              delete, insert, home, end, up, down, left, right, f1-f12, in
 //                              any case ("Escape" is "escape")
 //   T axis NAME VALUE          NAME: Horizontal, Vertical, Mouse X, Mouse Y, Joystick Look X or
-//                              Joystick Look Y, in any case; VALUE from -1 to 1
+//                              Joystick Look Y, in any case; VALUE from -1 to 1. Holds the axis
+//                              at VALUE over every device until the run ends
+//   T pointer down|move|up X Y   a press, a move while held (a drag) or a release at X, Y on
+//                              the 1920 x 1080 reference canvas (origin bottom-left, y up; on
+//                              another screen size each axis in proportion), through the
+//                              canvas's pointer phase as a mouse press or a touch
+//   T pad NAME down|up|press   a gamepad button: a, b, x, y, back, start, dpup, dpdown, dpleft,
+//                              dpright
+//   T pad axis NAME VALUE      a gamepad axis: leftx, lefty, rightx, righty from -1 to 1 (y
+//                              down, as a stick reports it), lefttrigger, righttrigger from 0 to 1.
+//                              The pad lines move one scripted pad, which takes the same way into
+//                              the game as a real controller (InputModule::setPad, gamepad.h)
+//   T mouse DX DY              mouse motion in window pixels (right and down positive), which
+//                              the next frame reads as "Mouse X"/"Mouse Y"
+//   T focus lost               the window lost focus: every held key and pad button is let go
 // (the names are platform/input/input_names.h's)
 //
-// T is a finite number from 0 up. Lines may end in LF or CRLF; blank lines and lines starting
-// with '#' are skipped. A bad line (an unknown name, a value out of range, words left over after
-// the action), or a selector that matches nothing when its time comes, is an error naming the
-// line; quoted script text is capped and shows control characters as escapes.
+// T is a finite number from 0 up; an action runs before the first frame whose start time is T
+// or later (within a microsecond, so times written to six decimals land on their frame).
+// `--record` writes every kind but click and axis, as a player's devices gave them. Lines
+// may end in LF or CRLF; blank lines and lines starting with '#' are skipped. A bad line (an
+// unknown name, a value out of range, words left over after the action), or a selector that
+// matches nothing when its time comes, is an error naming the line; quoted script text is
+// capped and shows control characters as escapes. A script is at most kMaxBytes and a line at
+// most kMaxLineBytes: a larger file (or an endless one, /dev/zero) is one error naming it.
 #pragma once
 
 #include <cstdint>
@@ -32,16 +50,20 @@ class Button;
 namespace app {
 
 struct InputAction {
-  enum class Kind { Click, Key, Axis } kind;
+  enum class Kind { Click, Key, Axis, Pointer, PadButton, PadAxis, Mouse, FocusLost } kind;
   double time = 0;
-  std::string target;  // selector, key or axis name
-  std::string keyMode; // down, up, press
+  std::string target;  // selector, key, axis or pad name; pointer: down, move, up
+  std::string keyMode; // down, up, press (keys and pad buttons)
   float value = 0;
+  float x = 0, y = 0;  // pointer: canvas point; mouse: pixels moved
   int line = 0;
 };
 
 class InputScript {
  public:
+  static constexpr size_t kMaxBytes = 64u << 20;
+  static constexpr size_t kMaxLineBytes = 4096;
+
   static std::optional<InputScript> parse(const std::string& text, const std::string& fileName, std::string* error);
   static std::optional<InputScript> load(const std::string& path, std::string* error);
 
@@ -56,6 +78,7 @@ class InputScript {
   std::string fileName_;
   std::vector<InputAction> actions_;
   std::vector<std::string> releaseNextFrame_;  // keys pressed with "press"
+  std::vector<std::string> releasePadNextFrame_;  // pad buttons pressed with "press"
   struct PendingTap {
     uint64_t id;
     size_t action;

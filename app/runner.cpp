@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
 #include "app/autopilot.h"
+#include "app/input_record.h"
 #include "app/input_script.h"
 #include "app/setup.h"
 #include "platform/ads/sandbox.h"
@@ -25,6 +27,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render_module.h"
 
@@ -112,6 +115,18 @@ int run(const Options& o) {
     if (!script) return failWith(kExitBadInput, error);
   }
 
+  // Made before the engine, so that what the engine's going lets go (a pad at rest) is written.
+  std::unique_ptr<InputRecording> recording;
+  if (!o.recordFile.empty()) {
+    std::string why;
+    std::string header = "busduty --record: what a player did, one line at the step it took effect.\n"
+                         "Replay: busduty --headless --input THIS_FILE";
+    if (o.level) header += " --level " + std::to_string(*o.level);
+    header += " (with the same options and a fresh --data-dir as this run's)";
+    recording = InputRecording::open(o.recordFile, header, &why);
+    if (!recording) return failWith(kExitIoError, why);
+  }
+
   StopSignals stop;
   platform::StandardEngine engine({.dataDir = o.dataDir, .headless = o.headless});
   std::string error;
@@ -124,6 +139,11 @@ int run(const Options& o) {
     render = engine.module<platform::render::RenderModule>();
   }
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
+  if (recording)
+    if (auto* input = engine.module<platform::InputModule>())
+      input->setRecorder([&recording](const platform::DeviceInput& in) {
+        recording->write(platform::Time::unscaledTime(), in);
+      });
   // The sandbox's settings belong to this run's ads module.
   if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
     return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");

@@ -1,5 +1,7 @@
 // The game's run loop: set-up from the command line, frames until the end, the dump at exit.
 //
+// With --record the player's input goes to the recording as it comes (input_record.h).
+//
 // The run ends at --seconds/--frames, when the game quits, on a failing script action, or on
 // SIGINT/SIGTERM (exit 128 + the signal); every end runs the quit hooks, saves what the prefs
 // store kept while busy, then writes the dump. An unwritable --dump is refused before the run.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/core/time.h"
+#include "platform/input/input_names.h"
 
 namespace platform {
 
@@ -77,6 +78,82 @@ void InputModule::clearAxis(std::string_view name) {
   if (auto it = axes_.find(name); it != axes_.end()) axes_.erase(it);
 }
 
+void InputModule::frame(double) {
+  if (recorder_ && mouseMotion_ != glm::vec2(0, 0))
+    record({.kind = DeviceInput::Kind::Mouse, .point = mouseMotion_});
+  setDeviceAxis(Source::Mouse, "Mouse X", mouseMotion_.x * kMouseScale);
+  setDeviceAxis(Source::Mouse, "Mouse Y", -mouseMotion_.y * kMouseScale);
+  mouseMotion_ = {0, 0};
+}
+
+const Input::PadState* InputModule::pad(int32_t id) const {
+  for (const Pad& p : pads_)
+    if (p.id == id) return &p.state;
+  return nullptr;
+}
+
+void InputModule::setPad(int32_t id, const Input::PadState& state) {
+  auto it = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+  if (it == pads_.end()) it = pads_.insert(pads_.end(), {id, {}});
+  if (recorder_) {
+    using Input::PadButton;
+    for (size_t i = 0; i < state.buttons.size(); ++i)
+      if (state.buttons[i] != it->state.buttons[i])
+        record({.kind = DeviceInput::Kind::PadButton,
+                .name = Input::padButtonName(static_cast<PadButton>(i)),
+                .down = state.buttons[i]});
+    for (const Input::PadAxisName& a : Input::padAxisNames())
+      if (state.*a.field != it->state.*a.field)
+        record({.kind = DeviceInput::Kind::PadAxis, .name = a.name, .value = state.*a.field});
+  }
+  it->state = state;
+  publishPads();
+}
+
+void InputModule::removePad(int32_t id) {
+  auto it = std::find_if(pads_.begin(), pads_.end(), [id](const Pad& p) { return p.id == id; });
+  if (it == pads_.end()) return;
+  setPad(id, {});  // at rest first (published, and a recording shows the buttons let go)
+  std::erase_if(pads_, [id](const Pad& p) { return p.id == id; });
+}
+
+void InputModule::focusLost() {
+  record({.kind = DeviceInput::Kind::FocusLost});
+  // Silently: the recording's one line stands for all of it, and a replay does the same.
+  InputRecorder recorder = std::move(recorder_);
+  recorder_ = nullptr;
+  for (auto& [name, k] : keys_)
+    if (k.down) setKey(name, false);
+  for (Pad& p : pads_) p.state = {};
+  publishPads();
+  recorder_ = std::move(recorder);
+}
+
+// Every pad together: on each axis the strongest, each key held while any pad holds it.
+void InputModule::publishPads() {
+  using Input::PadButton;
+  Input::PadAxes a;
+  std::array<bool, static_cast<size_t>(PadButton::Count)> held{};
+  auto stronger = [](float x, float y) { return std::abs(y) > std::abs(x) ? y : x; };
+  for (const Pad& p : pads_) {
+    const Input::PadAxes m = Input::mapPadAxes(p.state);
+    a.horizontal = stronger(a.horizontal, m.horizontal);
+    a.vertical = stronger(a.vertical, m.vertical);
+    a.lookX = stronger(a.lookX, m.lookX);
+    a.lookY = stronger(a.lookY, m.lookY);
+    for (size_t i = 0; i < held.size(); ++i) held[i] = held[i] || p.state.buttons[i];
+  }
+  setDeviceAxis(Source::Gamepad, "Horizontal", a.horizontal);
+  setDeviceAxis(Source::Gamepad, "Vertical", a.vertical);
+  setDeviceAxis(Source::Gamepad, "Joystick Look X", a.lookX);
+  setDeviceAxis(Source::Gamepad, "Joystick Look Y", a.lookY);
+  for (size_t i = 0; i < held.size(); ++i) {
+    if (held[i] == padKeysHeld_[i]) continue;
+    padKeysHeld_[i] = held[i];
+    if (const char* key = Input::padButtonKey(static_cast<PadButton>(i))) setKey(key, held[i]);
+  }
+}
+
 namespace Input {
 namespace {
 InputModule* input() { return Engine::currentModule<InputModule>(); }
@@ -110,7 +187,13 @@ bool cursorVisible() { return !input() || input()->cursorVisible; }
 
 namespace internal {
 void setKey(std::string_view name, bool down) {
-  if (input()) input()->setKey(name, down);
+  InputModule* m = input();
+  if (!m) return;
+  // Only keys the game and the input script know are written; others reach no behaviour.
+  if (m->recording() && m->key(name) != down)
+    if (auto known = canonicalKey(name); known && *known == name)
+      m->record({.kind = DeviceInput::Kind::Key, .name = name, .down = down});
+  m->setKey(name, down);
 }
 void setAxis(std::string_view name, float value) {
   if (input()) input()->setAxis(name, value);

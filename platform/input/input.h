@@ -13,6 +13,23 @@
 // masks a stick pushed further. Values are -1..1, except the mouse's "Mouse X"/"Mouse Y",
 // which are this frame's motion (0.1 a pixel, right and up positive) and not bounded.
 //
+// Gamepads. Each pad's state goes in whole (`setPad`, by the device's id; `removePad` when it is
+// pulled out): the module maps every pad through gamepad.h and publishes the strongest value
+// on each axis and each key held while any pad holds it. The SDL devices and the input
+// script's pad (id kScriptPad) take this one way in.
+//
+// Mouse motion goes in as it comes (`addMouseMotion`, window pixels, right and down positive)
+// and is published at the start of the next frame as "Mouse X"/"Mouse Y"; 0 in a frame without.
+// Focus loss (`focusLost`) lets go of every held key and puts every pad at rest: a key held
+// while the window lost focus is not held for ever.
+//
+// Recording. With a recorder set (`setRecorder`: --record), what the player's devices did is
+// handed to it as it reaches this module, between frames, so each item belongs to the next
+// frame: keys fed through Input::internal::setKey (the window's keys; keys a pad maps to are
+// not, the pad is), a pad's buttons and axes as they change, mouse motion as published,
+// focus loss, and pointer presses, moves while held and releases (the canvas reports those,
+// canvas.h, in reference-canvas coordinates).
+//
 // The state belongs to the engine's InputModule; without one (an engine that did not add it, or
 // no engine) every key is up and every axis 0.
 #pragma once
@@ -23,13 +40,45 @@
 #include <string>
 #include <string_view>
 
+#include <functional>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
 #include "platform/core/engine.h"
+#include "platform/input/gamepad.h"
 
 namespace platform {
 
+// One thing a player's device did (what --record writes).
+struct DeviceInput {
+  enum class Kind : uint8_t { Key, Pointer, PadButton, PadAxis, Mouse, FocusLost } kind;
+  std::string_view name;  // Key: key name; Pointer: "down", "move" or "up"; PadButton, PadAxis: input_names.h's
+  bool down = false;      // Key, PadButton
+  glm::vec2 point{0, 0};  // Pointer: reference-canvas coordinates (canvas.h); Mouse: pixels moved
+  float value = 0;        // PadAxis
+};
+using InputRecorder = std::function<void(const DeviceInput&)>;
+
 class InputModule final : public Module {
  public:
+  static constexpr int32_t kScriptPad = -1;
+  static constexpr float kMouseScale = 0.1f;  // "Mouse X"/"Mouse Y" a pixel moved
+
   const char* name() const override { return "input"; }
+  void frame(double unscaledDelta) override;
+
+  void setRecorder(InputRecorder recorder) { recorder_ = std::move(recorder); }
+  bool recording() const { return static_cast<bool>(recorder_); }
+  void record(const DeviceInput& input) const {
+    if (recorder_) recorder_(input);
+  }
+
+  void setPad(int32_t id, const Input::PadState& state);
+  void removePad(int32_t id);
+  const Input::PadState* pad(int32_t id) const;
+  void addMouseMotion(glm::vec2 pixels) { mouseMotion_ += pixels; }
+  void focusLost();
 
   bool key(std::string_view name) const;
   bool keyDown(std::string_view name) const;
@@ -55,6 +104,15 @@ class InputModule final : public Module {
   std::map<std::string, KeyState, std::less<>> keys_;
   std::map<std::string, float, std::less<>> axes_;
   std::array<std::map<std::string, float, std::less<>>, 3> deviceAxes_;
+  struct Pad {
+    int32_t id;
+    Input::PadState state;
+  };
+  void publishPads();
+  std::vector<Pad> pads_;
+  std::array<bool, static_cast<size_t>(Input::PadButton::Count)> padKeysHeld_{};
+  glm::vec2 mouseMotion_{0, 0};
+  InputRecorder recorder_;
 };
 
 namespace Input {

@@ -50,7 +50,10 @@ void InputDevicesModule::detach(Engine&) {
 }
 
 void InputDevicesModule::closeAll() {
-  for (Pad& p : pads_) SDL_GameControllerClose(p.controller);
+  for (Pad& p : pads_) {
+    SDL_GameControllerClose(p.controller);
+    if (input_) input_->removePad(p.id);
+  }
   pads_.clear();
   if (controllers_) {
     SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
@@ -62,9 +65,6 @@ void InputDevicesModule::closeAll() {
 
 void InputDevicesModule::frame(double) {
   if (!input_) return;
-  input_->setDeviceAxis(InputModule::Source::Mouse, "Mouse X", mouseMotion_.x * kMouseScale);
-  input_->setDeviceAxis(InputModule::Source::Mouse, "Mouse Y", -mouseMotion_.y * kMouseScale);
-  mouseMotion_ = {0, 0};
   if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
   if (input_->cursorLocked != cursorLocked_ &&
       SDL_SetRelativeMouseMode(input_->cursorLocked ? SDL_TRUE : SDL_FALSE) == 0)
@@ -78,7 +78,7 @@ void InputDevicesModule::frame(double) {
 bool InputDevicesModule::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEMOTION:
-      mouseMotion_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
+      if (input_) input_->addMouseMotion({static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)});
       return false;
     case SDL_CONTROLLERDEVICEADDED: {
       SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);  // `which` is a device index here
@@ -100,9 +100,9 @@ bool InputDevicesModule::handle(const SDL_Event& e) {
       auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.id == e.cdevice.which; });
       if (it != pads_.end()) {
         SDL_GameControllerClose(it->controller);
+        if (input_) input_->removePad(it->id);
         pads_.erase(it);
         log::info("input: game controller disconnected");
-        publishPads();
       }
       return true;
     }
@@ -126,37 +126,11 @@ bool InputDevicesModule::handle(const SDL_Event& e) {
       } else if (PadButton b; buttonOf(e.cbutton.button, b)) {
         s[b] = e.type == SDL_CONTROLLERBUTTONDOWN;
       }
-      publishPads();
+      if (input_) input_->setPad(it->id, s);
       return true;
     }
     default:
       return false;
-  }
-}
-
-// Every pad together: on each axis the strongest, each key held while any pad holds it.
-void InputDevicesModule::publishPads() {
-  if (!input_) return;
-  Input::PadAxes a;
-  std::array<bool, static_cast<size_t>(PadButton::Count)> held{};
-  auto stronger = [](float x, float y) { return std::abs(y) > std::abs(x) ? y : x; };
-  for (const Pad& p : pads_) {
-    const Input::PadAxes m = Input::mapPadAxes(p.state);
-    a.horizontal = stronger(a.horizontal, m.horizontal);
-    a.vertical = stronger(a.vertical, m.vertical);
-    a.lookX = stronger(a.lookX, m.lookX);
-    a.lookY = stronger(a.lookY, m.lookY);
-    for (size_t i = 0; i < held.size(); ++i) held[i] = held[i] || p.state.buttons[i];
-  }
-  using S = InputModule::Source;
-  input_->setDeviceAxis(S::Gamepad, "Horizontal", a.horizontal);
-  input_->setDeviceAxis(S::Gamepad, "Vertical", a.vertical);
-  input_->setDeviceAxis(S::Gamepad, "Joystick Look X", a.lookX);
-  input_->setDeviceAxis(S::Gamepad, "Joystick Look Y", a.lookY);
-  for (size_t i = 0; i < held.size(); ++i) {
-    if (held[i] == keysHeld_[i]) continue;
-    keysHeld_[i] = held[i];
-    if (const char* key = Input::padButtonKey(static_cast<PadButton>(i))) input_->setKey(key, held[i]);
   }
 }
 

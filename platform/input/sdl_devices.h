@@ -4,9 +4,11 @@
 // The window's module adds this module (before itself) and hands it every SDL event it polls
 // (`handle`), between frames. What the devices give lands in the engine's InputModule:
 //   - mouse motion since the last frame -> "Mouse X" / "Mouse Y" (kMouseScale a pixel, right and
-//     up positive), published at the start of each frame and 0 in a frame without motion;
+//     up positive), published by the input module at the start of each frame, 0 in a frame
+//     without motion;
 //   - each game controller (opened when it is plugged in, closed when pulled out, its axes back
-//     at rest) -> the axes and keys of gamepad.h; with several pads the strongest value wins;
+//     at rest) -> its whole state to InputModule::setPad, which maps it (gamepad.h) and
+//     publishes the axes and keys; with several pads the strongest value wins;
 //   - Input::setCursorLocked / setCursorVisible -> SDL's relative mouse mode and cursor, applied
 //     at the start of the frame after the change.
 // Keys and mouse buttons stay with the window (window.h); `handle` takes only device events.
@@ -24,6 +26,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/gamepad.h"
+#include "platform/input/input.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -34,7 +37,7 @@ class InputModule;
 
 class InputDevicesModule final : public Module {
  public:
-  static constexpr float kMouseScale = 0.1f;
+  static constexpr float kMouseScale = InputModule::kMouseScale;
 
   InputDevicesModule() = default;
   ~InputDevicesModule() override;
@@ -56,14 +59,11 @@ class InputDevicesModule final : public Module {
     _SDL_GameController* controller;
     Input::PadState state;
   };
-  void publishPads();
   void closeAll();
 
   InputModule* input_ = nullptr;
   bool controllers_ = false;  // the subsystem started
   std::vector<Pad> pads_;
-  std::array<bool, static_cast<size_t>(Input::PadButton::Count)> keysHeld_{};
-  glm::vec2 mouseMotion_{0, 0};
   bool cursorLocked_ = false, cursorVisible_ = true;  // as last applied
 };
 

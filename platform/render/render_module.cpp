@@ -176,6 +176,11 @@ bool RenderModule::event(const SDL_Event& e) {
 
 void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
 
+// Keys and pads held when the window lost focus would stay held: the input module lets go.
+void RenderModule::focusLost() {
+  if (input_) input_->focusLost();
+}
+
 void RenderModule::mouseMove(glm::vec2 p) {
   pointer_ = toScreen(p);
   if (pointerHeld_ && ui_) ui_->pointerMove(pointer_);  // an on-screen stick follows a held pointer

@@ -100,6 +100,7 @@ class RenderModule final : public Module, private WindowEvents {
   void mouseMove(glm::vec2 windowPoint) override;
   void resized(glm::ivec2 size) override;
   void closeRequested() override;
+  void focusLost() override;
   glm::vec2 toScreen(glm::vec2 windowPoint) const;
 
   std::unique_ptr<Window> window_;

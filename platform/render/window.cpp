@@ -119,6 +119,7 @@ void Window::poll(WindowEvents& handler) {
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) handler.resized({e.window.data1, e.window.data2});
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) handler.closeRequested();
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) handler.focusLost();
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {

@@ -7,7 +7,7 @@
 //
 // Events: `poll(handler)` drains SDL's queue and reports keys by the lower-case names input.h
 // uses ("escape", "space", "left", "a"), mouse buttons and motion in window pixels (origin
-// top-left, as SDL gives them), size changes and the close request. F11 and Alt+Enter toggle
+// top-left, as SDL gives them), size changes, focus loss and the close request. F11 and Alt+Enter toggle
 // fullscreen here and are not reported as keys. Every event is first offered whole to
 // `event(e)` (input devices, the inspector's GUI); an event it takes (returns true) goes no further.
 #pragma once
@@ -39,6 +39,7 @@ class WindowEvents {
   virtual void mouseMove(glm::vec2 windowPoint) = 0;
   virtual void resized(glm::ivec2 size) = 0;
   virtual void closeRequested() = 0;
+  virtual void focusLost() {}
 };
 
 class Window {

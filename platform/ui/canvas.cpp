@@ -9,6 +9,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "platform/ui/on_screen_controls.h"
 
 namespace platform {
@@ -106,6 +107,34 @@ void UiModule::setScreen(glm::vec2 pixels, float match) {
 void UiModule::frame(double) {
   layout();
   runPointerPhase();
+}
+
+namespace {
+constexpr glm::vec2 kReferenceCanvas{1920, 1080};
+}  // namespace
+
+glm::vec2 UiModule::toCanvas(glm::vec2 p) const { return p / screen_ * kReferenceCanvas; }
+glm::vec2 UiModule::fromCanvas(glm::vec2 p) const { return p / kReferenceCanvas * screen_; }
+
+void UiModule::notePointer(std::string_view phase, glm::vec2 point) const {
+  if (InputModule* input = Engine::currentModule<InputModule>(); input && input->recording())
+    input->record({.kind = DeviceInput::Kind::Pointer, .name = phase, .point = toCanvas(point)});
+}
+
+void UiModule::pointerDown(glm::vec2 point) {
+  notePointer("down", point);
+  events_.push_back({Event::Down, point, {}, 0});
+}
+
+void UiModule::pointerUp(glm::vec2 point) {
+  notePointer("up", point);
+  events_.push_back({Event::Up, point, {}, 0});
+}
+
+void UiModule::pointerMove(glm::vec2 point) {
+  notePointer("move", point);
+  if (!events_.empty() && events_.back().kind == Event::Move) events_.back().point = point;
+  else events_.push_back({Event::Move, point, {}, 0});
 }
 
 void UiModule::layout() {

@@ -131,14 +131,16 @@ class UiModule : public Module {
   Node* overlay();
 
   // ---- Pointer ----
-  void pointerDown(glm::vec2 point) { events_.push_back({Event::Down, point, {}, 0}); }
-  void pointerUp(glm::vec2 point) { events_.push_back({Event::Up, point, {}, 0}); }
+  // A recording input module (input.h) is told of each, in reference-canvas coordinates
+  // (`toCanvas`): the same press replays on a screen of another size.
+  void pointerDown(glm::vec2 point);
+  void pointerUp(glm::vec2 point);
   // The pointer moved while held: it reaches the PointerReceiver the press grabbed, if any
   // (on_screen_controls.h). Moves in a row between frames count as the last one.
-  void pointerMove(glm::vec2 point) {
-    if (!events_.empty() && events_.back().kind == Event::Move) events_.back().point = point;
-    else events_.push_back({Event::Move, point, {}, 0});
-  }
+  void pointerMove(glm::vec2 point);
+  // Screen pixels to the 1920 x 1080 reference canvas (each axis in proportion) and back.
+  glm::vec2 toCanvas(glm::vec2 screenPoint) const;
+  glm::vec2 fromCanvas(glm::vec2 canvasPoint) const;
   // Queues a press and release at the centre of `node`'s rectangle; returns the tap's id.
   uint64_t tap(const Ref<Node>& node);
   // The outcome of tap `id` once it has landed; false while it has not.
@@ -160,6 +162,7 @@ class UiModule : public Module {
   void press(glm::vec2 point);
   bool release(glm::vec2 point);  // true when it clicked
   void runTap(const Event& e);
+  void notePointer(std::string_view phase, glm::vec2 point) const;
 
   glm::vec2 screen_{1920, 1080};
   float scale_ = 1;

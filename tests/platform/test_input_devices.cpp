@@ -176,4 +176,25 @@ TEST_F(VirtualPad, PullingThePadOutPutsItsAxesAndKeysAtRest) {
   EXPECT_FALSE(platform::Input::getKey("space")) << "a pad pulled out while A was held must not hold the handbrake";
 }
 
+// What --record writes comes from the controller's own events, as they change, by the names
+// the input script reads.
+TEST_F(VirtualPad, ARecorderSeesTheControllersChangesByName) {
+  std::vector<std::string> seen;
+  engine.module<platform::InputModule>()->setRecorder([&](const platform::DeviceInput& in) {
+    using K = platform::DeviceInput::Kind;
+    if (in.kind == K::PadButton) seen.push_back(std::string(in.name) + (in.down ? " down" : " up"));
+    if (in.kind == K::PadAxis) seen.push_back(std::string(in.name) + " " + std::to_string(in.value).substr(0, 4));
+    if (in.kind == K::Key) seen.push_back("key " + std::string(in.name) + (in.down ? " down" : " up"));
+  });
+  axis(SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  button(SDL_CONTROLLER_BUTTON_B, true);
+  pump();
+  button(SDL_CONTROLLER_BUTTON_B, false);
+  pump();
+  platform::Input::internal::setKey("w", true);       // the window's keys take this way
+  platform::Input::internal::setKey("w", true);       // a repeat is no change
+  platform::Input::internal::setKey("left shift", true);  // no behaviour or script reads it
+  EXPECT_EQ(seen, (std::vector<std::string>{"leftx 1.00", "b down", "b up", "key w down"}));
+}
+
 }  // namespace
