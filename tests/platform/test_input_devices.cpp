@@ -195,6 +195,7 @@ TEST_F(VirtualPad, ARecorderSeesTheControllersChangesByName) {
   platform::Input::internal::setKey("w", true);       // a repeat is no change
   platform::Input::internal::setKey("left shift", true);  // no behaviour or script reads it
   EXPECT_EQ(seen, (std::vector<std::string>{"leftx 1.00", "b down", "b up", "key w down"}));
+  engine.module<platform::InputModule>()->setRecorder(nullptr);  // `seen` goes before the engine
 }
 
 }  // namespace
