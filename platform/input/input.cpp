@@ -27,6 +27,11 @@ bool InputModule::keyUp(std::string_view name) const {
   return it != keys_.end() && it->second.releasedFrame == Time::frameCount();
 }
 
+bool InputModule::pressedSince(std::string_view name, uint64_t frame) const {
+  auto it = keys_.find(name);
+  return it != keys_.end() && it->second.pressedFrame > frame && it->second.pressedFrame <= Time::frameCount();
+}
+
 float InputModule::axis(std::string_view name) const {
   if (auto it = axes_.find(name); it != axes_.end()) return it->second;
   auto keyAxis = [this](std::string_view neg1, std::string_view neg2, std::string_view pos1, std::string_view pos2) {

@@ -83,6 +83,9 @@ class InputModule final : public Module {
   bool key(std::string_view name) const;
   bool keyDown(std::string_view name) const;
   bool keyUp(std::string_view name) const;
+  // Whether the key went down in a frame after `frame` (up to now): what a reader that looks once
+  // a drawn frame uses, since a window may run several steps between its draws.
+  bool pressedSince(std::string_view name, uint64_t frame) const;
   float axis(std::string_view name) const;
   void setKey(std::string_view name, bool down);
   void setAxis(std::string_view name, float value);

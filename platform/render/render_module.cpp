@@ -80,7 +80,9 @@ void RenderModule::render(double) {
     }
     return;
   }
-  if (inspector_ && input_ && input_->keyDown("f1")) inspector_->toggle();
+  // Several steps may have run since the last draw: F1 pressed in any of them counts.
+  if (inspector_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
+  drawnAtFrame_ = Time::frameCount();
   draw();
   window_->swap();
   window_->poll(*this);

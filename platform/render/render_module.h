@@ -24,6 +24,7 @@
 // size; false with *error naming the file when it can't be written.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,7 @@ class RenderModule final : public Module, private WindowEvents {
   bool pointerHeld_ = false;
   bool drawOffscreenFrames_ = false;
   long framesDrawn_ = 0;
+  uint64_t drawnAtFrame_ = 0;  // the step of the last window draw
   int meshesDrawn_ = 0;
 };
 
