@@ -174,7 +174,8 @@ TEST(Modules, GiveTheDumpSectionsAndTheLoaderChecks) {
   const auto dump = platform::dumpWorld();
   std::vector<std::string> keys;
   for (const auto& [k, v] : dump.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"scene", "frame", "time", "timeScale", "prefs", "physics", "nav", "overlay", "weather", "nodes"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"scene", "frame", "steps", "framesDrawn", "time", "timeScale", "prefs",
+                                            "physics", "nav", "overlay", "weather", "nodes"}));
   EXPECT_EQ(dump["weather"]["rain"], true);
 
   platform::registerType<Refuser>();
