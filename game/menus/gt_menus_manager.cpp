@@ -7,6 +7,7 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
 #include "game/menus/menu_values.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/audio/listener.h"
@@ -75,13 +76,23 @@ void GTMenusManager::SingleTon() {
 
 void GTMenusManager::onEnable() {
   lvlClicked_ = GTLevelSelection::OnLvlClicked.connect(this, &GTMenusManager::GTLevelSelection_OnLvlClicked);
+  cashLink_ = cash::changed.connect(this, &GTMenusManager::onCashChanged);
 }
 
-void GTMenusManager::onDisable() { lvlClicked_.disconnect(); }
+void GTMenusManager::onDisable() {
+  lvlClicked_.disconnect();
+  cashLink_.disconnect();
+}
+
+void GTMenusManager::onCashChanged(std::string_view account, int32_t stored) {
+  // A count-up asked for owns the display until it ends on the stored balance.
+  const bool countingUp = countUp_ && isRoutineRunning(countUp_);
+  if (account == cash::kGame && !countingUp) setText(player_Cash, std::to_string(stored));
+}
 
 void GTMenusManager::start() {
   SingleTon();
-  if (auto* t = player_Cash.get()) t->text = std::to_string(menu_values::readBalance(GTConstants::kKEYTOTALCASH));
+  setText(player_Cash, std::to_string(cash::balance()));
   coin_Adding_Sound = getComponent<platform::AudioSource>();
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::MMMUSIC);
 }
@@ -163,9 +174,9 @@ void GTMenusManager::Watch_One_Video() {
 }
 
 void GTMenusManager::Update_Player_Cash_Text(int32_t add_Cash) {
-  cash = menu_values::readBalance(GTConstants::kKEYTOTALCASH);
+  cash = cash::balance();
   temp_Cash = add_Cash;
-  startRoutine(Cash_Animation());
+  countUp_ = startRoutine(Cash_Animation());
 }
 
 platform::Routine GTMenusManager::Cash_Animation() {
@@ -182,7 +193,7 @@ platform::Routine GTMenusManager::Cash_Animation() {
     if (auto* t = player_Cash.get()) t->text = std::to_string(counter);
   }
   if (auto* sound = coin_Adding_Sound.get()) sound->stop();
-  platform::log::info("Cash Animation: " + std::to_string(menu_values::readBalance(GTConstants::kKEYTOTALCASH)));
+  platform::log::info("Cash Animation: " + std::to_string(cash::balance()));
   if (platform::AudioListener::pause()) platform::AudioListener::setPause(false);
 }
 

@@ -1,5 +1,6 @@
 // GTMenusManager: the "Menus" scene's manager. The scene is one screen of panels switched on and
-// off; the manager shows the game balance ("kKEYTOTALCASH") in `player_Cash`, dispatches the
+// off; the manager shows the game balance ("kKEYTOTALCASH") in `player_Cash` (following each
+// stored change, cash::changed, except while a count-up it was asked for runs), dispatches the
 // main menu's buttons by the numeric tag of the pressed button (MenusBtnsTag), brings the main
 // menu back from a panel, runs the exit dialog, the rate and controls-help buttons, opens the
 // wallet's more-cash panel, counts the cash display up after a reward, and starts "Gameplay"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -70,6 +72,9 @@ class GTMenusManager final : public platform::Behaviour {
 
  private:
   platform::Connection lvlClicked_;
+  platform::Connection cashLink_;
+  platform::RoutineId countUp_ = 0;
+  void onCashChanged(std::string_view account, int32_t balance);
 };
 
 class GTMoreGames final : public platform::Behaviour {
