@@ -84,10 +84,16 @@ void GTMenusManager::onDisable() {
   cashLink_.disconnect();
 }
 
-void GTMenusManager::onCashChanged(std::string_view account, int32_t stored) {
-  // A count-up asked for owns the display until it ends on the stored balance.
-  const bool countingUp = countUp_ && isRoutineRunning(countUp_);
-  if (account == cash::kGame && !countingUp) setText(player_Cash, std::to_string(stored));
+void GTMenusManager::onCashChanged(std::string_view account, int32_t) {
+  if (account == cash::kGame) cashChanged_ = true;
+}
+
+void GTMenusManager::lateUpdate() {
+  // Shown in the frame of the change, before it is drawn; a reward announces its count-up right
+  // after its commit, and that count-up owns the display until it ends on the stored balance.
+  if (!cashChanged_) return;
+  cashChanged_ = false;
+  if (!(temp_Cash > 0 && countUp_ && isRoutineRunning(countUp_))) setText(player_Cash, std::to_string(cash::balance()));
 }
 
 void GTMenusManager::start() {
@@ -193,6 +199,7 @@ platform::Routine GTMenusManager::Cash_Animation() {
     if (auto* t = player_Cash.get()) t->text = std::to_string(counter);
   }
   if (auto* sound = coin_Adding_Sound.get()) sound->stop();
+  setText(player_Cash, std::to_string(cash::balance()));  // whatever changed while it climbed
   platform::log::info("Cash Animation: " + std::to_string(cash::balance()));
   if (platform::AudioListener::pause()) platform::AudioListener::setPause(false);
 }
