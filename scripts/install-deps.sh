@@ -16,6 +16,7 @@ packages=(
   libsdl2-dev libepoxy-dev xvfb xauth
   libimgui-dev
   libtinygltf-dev
+  strace
 )
 
 missing=()

@@ -3,11 +3,10 @@
 #include <string>
 #include <string_view>
 
-#include "game/state/gt_constants.h"
+#include "game/state/cash.h"
 #include "game/state/gt_game_economy.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/time.h"
-#include "platform/prefs/prefs.h"
 
 void GTObjectiveControl::start() {
   if (auto* text = _ObjectiveTxt.get()) text->text = GTGameEconomy::objectiveText(GTSessionManager::_selectedLvl);
@@ -34,6 +33,5 @@ void GTLevelComplete::onEnable() {
       text->text.replace(at, kPlaceholder.size(), reward);
   }
   // Credited on every showing of the screen, by design of the reward.
-  const int32_t cash = platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0);
-  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, GTConstants::addSaturated(cash, rewardOnLevelComplete));
+  cash::credit(rewardOnLevelComplete);
 }

@@ -8,6 +8,7 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/level/gt_game_play_manager.h"
 #include "game/menus/gt_sound_manager.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "game/world/switch_state.h"
@@ -34,7 +35,7 @@ void setText(const platform::Ref<platform::Text>& text, std::string value) {
   if (auto* t = text.get()) t->text = std::move(value);
 }
 
-int32_t storedCash() { return platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0); }
+int32_t storedCash() { return cash::balance(); }
 
 void logAnalytics(OrinAnalyticsEvent event) {
   if (auto* analytics = OrinAnalyticsManager::Instance())
@@ -83,6 +84,7 @@ void GTGamePlayUIManager::inspect(platform::FieldVisitor& v) {
 void GTGamePlayUIManager::awake() {
   // For the HUD's whole life, hidden or not: the flow shows it again after a cut-scene. The
   // handlers hold only a Ref (small enough that raising copies nothing to the heap).
+  cashLink_ = cash::changed.connect(this, &GTGamePlayUIManager::onCashChanged);
   auto* manager = playManager.get();
   if (!manager) return;
   const platform::Ref<GTGamePlayUIManager> self(this);
@@ -94,7 +96,15 @@ void GTGamePlayUIManager::awake() {
                 })};
 }
 
+void GTGamePlayUIManager::onCashChanged(std::string_view account, int32_t stored) {
+  if (account != cash::kGame) return;
+  const std::string text = std::to_string(stored);
+  setText(_totalCashText, text);
+  setText(_vehicleCashText, text);
+}
+
 void GTGamePlayUIManager::onDestroy() {
+  cashLink_ = {};
   flowLinks_ = {};
   handoverLink_ = {};
 }
@@ -371,9 +381,7 @@ void GTGamePlayUIManager::onDoubleRewardVideoEnded(int32_t index, const std::str
   else if (index == kPanelComplete) earned = GTConstants::addSaturated(totalReward, totalReward);
   rewardValue = GTConstants::addSaturated(rewardValue, earned);
   setText(doubleRewardText, std::to_string(rewardValue));
-  const int32_t cash = storedCash();
-  setText(totalCash, std::to_string(GTConstants::addSaturated(rewardValue, cash)));
-  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, GTConstants::addSaturated(cash, rewardValue));
+  setText(totalCash, std::to_string(cash::credit(rewardValue)));
 }
 
 // ---- rate-us and tutorials -----------------------------------------------------------------

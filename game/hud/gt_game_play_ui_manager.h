@@ -14,6 +14,10 @@
 // manager, which refuses them while another one holds the level or once it has ended: then the
 // button does nothing. It never writes the manager's fields, nor the manager its fields.
 //
+// Its cash labels (`_totalCashText` and the driving UI's copy) follow every stored change of the
+// game balance (cash::changed) for its whole life; the double-reward video pays through the
+// cash owner (game/state/cash.h).
+//
 // From start it also follows the switchboard's hand-overs: when the player takes the wheel the
 // HUD's `_mainUI` gives way to the driving UI (the switchboard's vehicle canvas, which carries
 // its own countdown, cash, PAUSE and OBJECTIVE), and when the player leaves the vehicle during
@@ -33,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "game/level/level_flow.h"
 #include "game/world/switch_state.h"
@@ -136,6 +141,8 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
   std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
   platform::Connection handoverLink_;                // the switchboard's hand-overs, from start
+  platform::Connection cashLink_;                    // the cash labels follow the balance, for life
+  void onCashChanged(std::string_view account, int32_t balance);
   void onHandover(SwitchState::Handover what);
   bool panelShown() const;
   void onLevelFlowChanged(const LevelFlow::Change& change);

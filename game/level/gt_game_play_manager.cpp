@@ -1,5 +1,6 @@
 #include "game/level/gt_game_play_manager.h"
 
+#include <algorithm>
 #include <string>
 
 #include "game/hud/gt_game_play_ui_manager.h"
@@ -9,6 +10,7 @@
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/gt_sound_manager.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_game_economy.h"
 #include "game/state/gt_session_manager.h"
@@ -198,6 +200,7 @@ void GTGamePlayManager::arrive(bool onFoot) {
   // the player) would otherwise finish their waits in one frame and pay and unlock once each.
   if (!flow_.mayEnter(LevelPhase::EndCutScene)) return;
   _timerFlag = false;
+  commitWin();
   VELevelParameters* lvl = level();
   // Arriving during the intermediate cut-scene ends it here: its own end waits in game time,
   // which stands still under the level-complete panel, and would leave it playing there.
@@ -337,17 +340,30 @@ void GTGamePlayManager::ShowLevelComplete() {
     if (auto* analytics = OrinAnalyticsManager::Instance()) analytics->LogEvent(OrinAnalyticsEvent::RateUsInGame);
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayComplete);
 
-  const int32_t unlocked = platform::PlayerPrefs::GetInt(GTConstants::kKEYMaxUnlockedLvl, 1);
-  if (unlocked == GTSessionManager::_selectedLvl + 1)
-    platform::PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, unlocked + 1);
+  // The unlock and the reward were committed at the arrival (commitWin).
   ++GTSessionManager::_selectedLvl;
   if (auto* analytics = OrinAnalyticsManager::Instance())
     analytics->LogEvent(OrinAnalyticsEvent::LevelComplete, GTSessionManager::_selectedLvl);
-
   winCash = kWinCash;
-  const int32_t cash = platform::PlayerPrefs::GetInt(GTConstants::kKEYTOTALCASH, 0);
-  platform::PlayerPrefs::SetInt(GTConstants::kKEYTOTALCASH, GTConstants::addSaturated(cash, winCash));
   flow_.enter(LevelPhase::Won);  // the HUD shows the level-complete panel (and rate-us when offered)
+}
+
+int32_t GTGamePlayManager::starsFor(int32_t secondsLeft, int32_t timeLimit) {
+  if (timeLimit <= 0) return 1;
+  const int64_t left3 = static_cast<int64_t>(std::max(secondsLeft, 0)) * 3;
+  return left3 >= 2LL * timeLimit ? 3 : left3 >= timeLimit ? 2 : 1;
+}
+
+void GTGamePlayManager::commitWin() {
+  const int32_t index = GTSessionManager::_selectedLvl;
+  cash::Change win;
+  const int32_t unlocked = win.getInt(GTConstants::kKEYMaxUnlockedLvl, 1);
+  if (unlocked == index + 1) win.setInt(GTConstants::kKEYMaxUnlockedLvl, unlocked + 1);
+  const std::string starKey = std::to_string(index) + "_Star_";
+  const int32_t stars = starsFor(_timerCurrentValue, GTGameEconomy::levelTime(index));
+  if (stars > win.getInt(starKey, 0)) win.setInt(starKey, stars);  // a replay keeps the best
+  win.credit(kWinCash);
+  win.commit();
 }
 
 void GTGamePlayManager::TimeOverGameOver() {

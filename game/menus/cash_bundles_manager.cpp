@@ -4,8 +4,7 @@
 #include <exception>
 
 #include "game/menus/gt_menus_manager.h"
-#include "game/menus/menu_values.h"
-#include "game/state/gt_constants.h"
+#include "game/state/cash.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 #include "sdk/ads/orin_ads_manager.h"
@@ -35,6 +34,10 @@ void cashBundlesManager::awake() {
   }
   if (instance.get() != this) platform::log::error("Violation of Singelton pattern " + describe());
 }
+
+void cashBundlesManager::onEnable() { cashLink_ = cash::changed.connect(this, &cashBundlesManager::onCashChanged); }
+
+void cashBundlesManager::onDisable() { cashLink_.disconnect(); }
 
 void cashBundlesManager::start() {
   if (CASH_STR_ASSIGN.empty()) {
@@ -84,16 +87,19 @@ void cashBundlesManager::allRefreshes() {
 
 void cashBundlesManager::setCash(int32_t cashi) {
   platform::log::info("prefs   " + std::to_string(cashi));
-  menu_values::writeBalance(CASH_STR, cashi);
-  if (auto* wallet = instance.get()) wallet->allRefreshes();
+  cash::setBalance(cashi, CASH_STR);
 }
 
-void cashBundlesManager::addCash(int32_t cashi) {
-  menu_values::writeBalance(CASH_STR, static_cast<int64_t>(getCash()) + cashi);
-  if (auto* wallet = instance.get()) wallet->allRefreshes();
-}
+void cashBundlesManager::addCash(int32_t cashi) { cash::credit(cashi, CASH_STR); }
 
-int32_t cashBundlesManager::getCash() { return menu_values::readBalance(CASH_STR); }
+void cashBundlesManager::addCash(cash::Change& change, int32_t cashi) { change.credit(cashi, CASH_STR); }
+
+int32_t cashBundlesManager::getCash() { return cash::balance(CASH_STR); }
+
+void cashBundlesManager::onCashChanged(std::string_view account, int32_t) {
+  // Every wallet change, alone or inside a larger commit, refreshes once, after it is stored.
+  if (account == CASH_STR && instance.get() == this) allRefreshes();
+}
 
 void cashBundlesManager::showRewardDialog(const std::string& text) {
   if (auto* t = rewarded_Cash_Text.get()) t->text = text;
@@ -114,8 +120,7 @@ void cashBundlesManager::Disable_Rewarded_Dialogue() {
 std::function<void(const std::string&, const std::string&)> cashBundlesManager::oneVideoCallback() {
   return [](const std::string& adState, const std::string&) {
     if (adState != kRewardedCompleteState) return;
-    menu_values::writeBalance(GTConstants::kKEYTOTALCASH,
-                              static_cast<int64_t>(menu_values::readBalance(GTConstants::kKEYTOTALCASH)) + 100);
+    cash::credit(100);
     if (auto* wallet = instance.get()) wallet->showRewardDialog("100 Cash");
     countUpMenu(100);
   };

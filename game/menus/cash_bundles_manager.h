@@ -5,6 +5,11 @@
 // its first child is the more-cash panel; `rewarded_Dialogue` announces cash just received and
 // hides itself 2.5 s (scaled) later.
 //
+// The balance is held by the cash owner (game/state/cash.h, the account CASH_STR): the wallet
+// reads and credits it there, and a credit that belongs to a larger action (a video offer that
+// pays the game balance too) joins that action's cash::Change. Every stored wallet change, alone
+// or in such a commit, runs the refreshes once (cash::changed), while the wallet is enabled.
+//
 // Lifetime: the first wallet created becomes `instance` and keeps its node across scene loads.
 // A later copy (the menu scene loaded again) logs "Violation of Singelton pattern ..." and stays,
 // but is not `instance`. Every static operation works without a live wallet: the balance is
@@ -21,8 +26,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "game/state/cash.h"
 #include "platform/audio/audio.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
@@ -57,6 +64,8 @@ class cashBundlesManager final : public platform::Behaviour {
   void allRefreshes();
   static void setCash(int32_t cashi);
   static void addCash(int32_t cashi);
+  // The same credit as part of a larger commit; refreshed once `change` is committed.
+  static void addCash(cash::Change& change, int32_t cashi);
   static int32_t getCash();
   // Hides the more-cash panel, writes `text` into the dialog, shows it and hides it 2.5 s later.
   void showRewardDialog(const std::string& text);
@@ -70,6 +79,12 @@ class cashBundlesManager final : public platform::Behaviour {
  protected:
   void awake() override;
   void start() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  platform::Connection cashLink_;
+  void onCashChanged(std::string_view account, int32_t balance);
 };
 
 class cashPlusButton final : public platform::Behaviour {

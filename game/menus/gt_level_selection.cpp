@@ -30,8 +30,11 @@ void GTLevelSelection::UpdateLevelsUI() {
   using platform::PlayerPrefs;
   int32_t unlocked = unlockedLevels();  // read once: an out-of-range value is reported once
   if (PlayerPrefs::GetInt(GTConstants::kKEYUNLOCKONELEVEL, 0) == 1 && unlocked <= 13) {
-    PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, ++unlocked);
-    PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 0);
+    // One commit: a crash between the two would unlock a level and keep the earned unlock.
+    if (PlayerPrefs::Commit(platform::PrefsBatch()
+                                .setInt(GTConstants::kKEYMaxUnlockedLvl, unlocked + 1)
+                                .setInt(GTConstants::kKEYUNLOCKONELEVEL, 0)))
+      ++unlocked;
   }
   auto* parent = _lvlsBtnsParent.get();
   if (!parent) {

@@ -1,9 +1,10 @@
 // GTLevelSelection: the level selection panel. Child i of `_lvlsBtnsParent` is the button of
 // the level with index i (tag "i", label i + 1). Every time the panel is shown it first applies
 // an unlock earned by video and still pending ("kKEYUNLOCKONELEVEL" = 1, while
-// "kKEYMaxUnlockedLvl" is 13 or less), then marks the buttons below "kKEYMaxUnlockedLvl" as
-// playable (interactable, `lvlButton` sprite, number label, and stars "Star1".."Stark" from the
-// key "<i>_Star_"); buttons above keep their locked look from the scene.
+// "kKEYMaxUnlockedLvl" is 13 or less; the new count and the cleared flag are one commit), then
+// marks the buttons below "kKEYMaxUnlockedLvl" as playable (interactable, `lvlButton` sprite,
+// number label, and stars "Star1".."Stark" from the key "<i>_Star_"); buttons above keep their
+// locked look from the scene.
 //
 // A click on a playable button stores its tag in GTSessionManager::_selectedLvl and raises
 // OnLvlClicked (the menu manager loads "Gameplay"). A tag that is not a level index 0..14 is

@@ -7,6 +7,7 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
 #include "game/menus/menu_values.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/audio/listener.h"
@@ -75,13 +76,29 @@ void GTMenusManager::SingleTon() {
 
 void GTMenusManager::onEnable() {
   lvlClicked_ = GTLevelSelection::OnLvlClicked.connect(this, &GTMenusManager::GTLevelSelection_OnLvlClicked);
+  cashLink_ = cash::changed.connect(this, &GTMenusManager::onCashChanged);
 }
 
-void GTMenusManager::onDisable() { lvlClicked_.disconnect(); }
+void GTMenusManager::onDisable() {
+  lvlClicked_.disconnect();
+  cashLink_.disconnect();
+}
+
+void GTMenusManager::onCashChanged(std::string_view account, int32_t) {
+  if (account == cash::kGame) cashChanged_ = true;
+}
+
+void GTMenusManager::lateUpdate() {
+  // Shown in the frame of the change, before it is drawn; a reward announces its count-up right
+  // after its commit, and that count-up owns the display until it ends on the stored balance.
+  if (!cashChanged_) return;
+  cashChanged_ = false;
+  if (!(temp_Cash > 0 && countUp_ && isRoutineRunning(countUp_))) setText(player_Cash, std::to_string(cash::balance()));
+}
 
 void GTMenusManager::start() {
   SingleTon();
-  if (auto* t = player_Cash.get()) t->text = std::to_string(menu_values::readBalance(GTConstants::kKEYTOTALCASH));
+  setText(player_Cash, std::to_string(cash::balance()));
   coin_Adding_Sound = getComponent<platform::AudioSource>();
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::MMMUSIC);
 }
@@ -163,9 +180,9 @@ void GTMenusManager::Watch_One_Video() {
 }
 
 void GTMenusManager::Update_Player_Cash_Text(int32_t add_Cash) {
-  cash = menu_values::readBalance(GTConstants::kKEYTOTALCASH);
+  cash = cash::balance();
   temp_Cash = add_Cash;
-  startRoutine(Cash_Animation());
+  countUp_ = startRoutine(Cash_Animation());
 }
 
 platform::Routine GTMenusManager::Cash_Animation() {
@@ -182,7 +199,8 @@ platform::Routine GTMenusManager::Cash_Animation() {
     if (auto* t = player_Cash.get()) t->text = std::to_string(counter);
   }
   if (auto* sound = coin_Adding_Sound.get()) sound->stop();
-  platform::log::info("Cash Animation: " + std::to_string(menu_values::readBalance(GTConstants::kKEYTOTALCASH)));
+  setText(player_Cash, std::to_string(cash::balance()));  // whatever changed while it climbed
+  platform::log::info("Cash Animation: " + std::to_string(cash::balance()));
   if (platform::AudioListener::pause()) platform::AudioListener::setPause(false);
 }
 

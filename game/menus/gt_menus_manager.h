@@ -1,5 +1,6 @@
 // GTMenusManager: the "Menus" scene's manager. The scene is one screen of panels switched on and
-// off; the manager shows the game balance ("kKEYTOTALCASH") in `player_Cash`, dispatches the
+// off; the manager shows the game balance ("kKEYTOTALCASH") in `player_Cash` (each stored change,
+// cash::changed, by the end of its frame, unless a count-up it was asked for runs), dispatches the
 // main menu's buttons by the numeric tag of the pressed button (MenusBtnsTag), brings the main
 // menu back from a panel, runs the exit dialog, the rate and controls-help buttons, opens the
 // wallet's more-cash panel, counts the cash display up after a reward, and starts "Gameplay"
@@ -18,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -67,9 +69,14 @@ class GTMenusManager final : public platform::Behaviour {
   void onEnable() override;
   void onDisable() override;
   void start() override;
+  void lateUpdate() override;
 
  private:
   platform::Connection lvlClicked_;
+  platform::Connection cashLink_;
+  platform::RoutineId countUp_ = 0;
+  bool cashChanged_ = false;  // the balance changed this frame: shown at the end of it
+  void onCashChanged(std::string_view account, int32_t balance);
 };
 
 class GTMoreGames final : public platform::Behaviour {

@@ -2,7 +2,7 @@
 
 #include "game/menus/cash_bundles_manager.h"
 #include "game/menus/gt_menus_manager.h"
-#include "game/menus/menu_values.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
@@ -25,8 +25,8 @@ void rewardsByVideos::inspect(platform::FieldVisitor& v) {
 
 void rewardsByVideos::oneTimeOnly() {
   if (platform::PlayerPrefs::HasKey(kFirstTimeKey)) return;
-  platform::PlayerPrefs::SetInt(kFirstTimeKey, 10);
-  platform::PlayerPrefs::SetInt(counterKey(1), 3);
+  // Together: a marker without its counter would pay offer 1 at the first video.
+  platform::PlayerPrefs::Commit(platform::PrefsBatch().setInt(kFirstTimeKey, 10).setInt(counterKey(1), 3));
 }
 
 void rewardsByVideos::Start() {
@@ -61,9 +61,7 @@ void rewardsByVideos::watchVideoTime(int32_t i) {
     ads->ShowRewardedVideo(PlaceholderName::MainMenuRewarded, videoCallback(this, i));
 }
 
-void rewardsByVideos::payGameBalance(int32_t amount) {
-  menu_values::writeBalance(GTConstants::kKEYTOTALCASH,
-                            static_cast<int64_t>(menu_values::readBalance(GTConstants::kKEYTOTALCASH)) + amount);
+void rewardsByVideos::announce(int32_t amount) {
   if (auto* wallet = cashBundlesManager::instance.get()) wallet->showRewardDialog(std::to_string(amount) + " Cash");
   if (auto* menus = GTMenusManager::live()) menus->Update_Player_Cash_Text(amount);
 }
@@ -77,27 +75,34 @@ void rewardsByVideos::resumeFromVideo(int32_t i) {
   }
   const int32_t amount = wallet->cashRewards_Videos[static_cast<size_t>(i)];
   const std::string key = counterKey(i);
-  const int32_t counter = GTConstants::addSaturated(platform::PlayerPrefs::GetInt(key, 0), -1);
-  platform::PlayerPrefs::SetInt(key, counter);
+  // The counter, the markers and both balances of one reward are one commit: a crash never
+  // counts a video without paying for it, or pays twice.
+  cash::Change reward;
+  const int32_t counter = GTConstants::addSaturated(reward.getInt(key, 0), -1);
+  reward.setInt(key, counter);
+  int32_t announced = 0;
   switch (i) {
     case 0:
-      platform::PlayerPrefs::SetInt(kClaimedKey, 10);
-      payGameBalance(100);
-      cashBundlesManager::addCash(amount);
+      reward.setInt(kClaimedKey, 10);
+      reward.credit(100);
+      cashBundlesManager::addCash(reward, amount);
+      announced = 100;
       break;
     case 1:
       if (counter > 0) break;
-      platform::PlayerPrefs::SetInt(key, 3);
-      payGameBalance(1000);
-      cashBundlesManager::addCash(amount);
+      reward.setInt(key, 3);
+      reward.credit(1000);
+      cashBundlesManager::addCash(reward, amount);
+      announced = 1000;
       break;
     case 2:
       if (counter > 0) break;
-      platform::PlayerPrefs::SetInt(key, 6);
-      cashBundlesManager::addCash(amount);
+      reward.setInt(key, 6);
+      cashBundlesManager::addCash(reward, amount);
       break;
     default: break;
   }
+  if (reward.commit() && announced > 0) announce(announced);
   Start();
 }
 

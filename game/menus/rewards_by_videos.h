@@ -9,7 +9,8 @@
 // CLAIMED (the claim button then not interactable), texts_[1] "WATCH n VIDEOS". The counters and
 // markers live in the prefs store; the first refresh writes "first_time_198452" and ppVids1 = 3.
 // Videos come from the ads manager at MainMenuRewarded; only "incentivized_result_complete"
-// pays, through a callback holding a Ref to the panel. Main thread only.
+// pays, through a callback holding a Ref to the panel. A reward's counter, markers, game-balance
+// credit and wallet credit are one cash::Change, committed together. Main thread only.
 //
 // IN_APP_GameCont: the panel's video button; a completed video pays 100 into the wallet.
 #pragma once
@@ -55,7 +56,8 @@ class rewardsByVideos final : public platform::Behaviour {
   void start() override { Start(); }
 
  private:
-  void payGameBalance(int32_t amount);
+  // The reward dialog and the menu's count-up for `amount` just paid into the game balance.
+  void announce(int32_t amount);
 };
 
 class IN_APP_GameCont final : public platform::Behaviour {

@@ -6,6 +6,7 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
 #include "game/menus/menu_values.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -19,7 +20,7 @@ using menu_ui::setActive;
 using menu_ui::setText;
 
 namespace {
-int32_t balance() { return menu_values::readBalance(GTConstants::kKEYTOTALCASH); }
+int32_t balance() { return cash::balance(); }
 
 glm::vec3 slotOf(const platform::Ref<platform::Node>& slot) {
   auto* n = slot.get();
@@ -92,8 +93,15 @@ void VehicalSelectionController::showFocusName() {
   if (const auto* info = focused()) setText(vehicalNameText, info->displayName);
 }
 
+void VehicalSelectionController::onDisable() { cashLink_.disconnect(); }
+
+void VehicalSelectionController::onCashChanged(std::string_view account, int32_t stored) {
+  if (account == cash::kGame) setText(totalCashText, std::to_string(stored));
+}
+
 void VehicalSelectionController::onEnable() {
   if (started_) startCashRefresh();
+  cashLink_ = cash::changed.connect(this, &VehicalSelectionController::onCashChanged);
   setText(totalCashText, std::to_string(balance()));
   platform::PlayerPrefs::SetInt(ownedKey(0), 1);
   int32_t selection = platform::PlayerPrefs::GetInt(GTConstants::kKEYSELECTEDVEHICAL, 0);
@@ -206,7 +214,7 @@ void VehicalSelectionController::selectVehical() {
   playClick();
   if (const auto* info = focused()) {
     if (isOwned(vehicalIndex)) select(vehicalIndex);
-    else showPrice(!menu_values::priceAboveBalance(info->unlockCash, balance()));
+    else showPrice(!cash::priceAboveBalance(info->unlockCash, balance()));
   }
   showMenuCash();
 }
@@ -220,12 +228,12 @@ void VehicalSelectionController::buyYesClick() {
   playClick();
   const auto* info = focused();
   if (!info || isOwned(vehicalIndex)) return;
-  if (!menu_values::validPrice(info->unlockCash)) {
+  if (!cash::validPrice(info->unlockCash)) {
     platform::log::error(describe() + ": vehicle " + std::to_string(vehicalIndex) + " has the price " +
                          menu_values::priceText(info->unlockCash) + "; it can't be sold");
     return;
   }
-  if (menu_values::priceAboveBalance(info->unlockCash, balance())) {
+  if (cash::priceAboveBalance(info->unlockCash, balance())) {
     setActive(unlockPanel, false);
     showPrice(false);
     return;
@@ -235,14 +243,18 @@ void VehicalSelectionController::buyYesClick() {
 
 void VehicalSelectionController::purchaseVehical() {
   const auto* info = focused();
-  if (!info || menu_values::priceAboveBalance(info->unlockCash, balance())) return;  // never on credit
+  if (!info) return;
+  // The price, the owned flag and the selection are one commit: a crash leaves the vehicle
+  // bought and paid for, or neither.
+  cash::Change purchase;
+  if (!purchase.spendPrice(info->unlockCash)) return;  // never on credit
+  purchase.setInt(ownedKey(vehicalIndex), 1);
+  purchase.setInt(GTConstants::kKEYSELECTEDVEHICAL, vehicalIndex);
+  if (!purchase.commit()) return;  // the store logged it; nothing was bought
   play(GTSoundManager::SoundName::PurchaseSFX);
-  platform::PlayerPrefs::SetInt(ownedKey(vehicalIndex), 1);
   setActive(info->locked, false);
   setActive(unlockPanel, false);
-  menu_values::writeBalance(GTConstants::kKEYTOTALCASH, menu_values::balanceAfterPrice(balance(), info->unlockCash));
-  setText(totalCashText, std::to_string(balance()));
-  select(vehicalIndex);
+  selectedVehical = vehicalIndex;
   showMenuCash();
   setActive(buyBtn, false);
 }
@@ -288,7 +300,7 @@ std::function<void(const std::string&, const std::string&)> VehicalSelectionCont
   return [panel, reward](const std::string& adState, const std::string&) {
     if (adState != kRewardedCompleteState) return;
     // Earned is earned: the balance is paid even when the panel went away meanwhile.
-    menu_values::writeBalance(GTConstants::kKEYTOTALCASH, menu_values::balanceAfterReward(balance(), reward));
+    cash::creditReward(reward);
     if (auto* p = panel.get()) p->closeWatchVideoPanel();
   };
 }

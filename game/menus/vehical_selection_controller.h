@@ -11,6 +11,11 @@
 // below 0; a price that is negative or not finite is refused. A stored selection outside the
 // list, or of a vehicle not owned, falls back to vehicle 0 (logged and stored).
 //
+// Money goes through the cash owner (game/state/cash.h): a purchase takes the price and stores
+// the owned flag and the selection in one commit, so a crash never leaves a vehicle owned and
+// unpaid or paid and not owned. While shown, `totalCashText` follows every change of the stored
+// balance (cash::changed).
+//
 // The menu manager (`gTMenusManager`) gives the panels it opens and the menu's cash display;
 // each use is skipped when it is absent. Video completions hold a Ref to this panel and pay only
 // on "incentivized_result_complete". Main thread only.
@@ -20,10 +25,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
 
+#include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 
@@ -98,6 +105,7 @@ class VehicalSelectionController final : public platform::Behaviour {
  protected:
   void start() override;
   void onEnable() override;
+  void onDisable() override;
 
  private:
   struct Slide {
@@ -107,6 +115,8 @@ class VehicalSelectionController final : public platform::Behaviour {
   std::array<Slide, 2> slides_;
   platform::RoutineId slideRoutine_ = 0;
   platform::RoutineId cashRefresh_ = 0;
+  platform::Connection cashLink_;  // totalCashText follows the balance while the panel is shown
+  void onCashChanged(std::string_view account, int32_t balance);
   bool started_ = false;
   void startCashRefresh();
   bool hasFocus() const;

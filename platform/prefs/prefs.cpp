@@ -403,10 +403,12 @@ int stepOnce(sqlite3_stmt* s) {
 std::string where(const fs::path& file) { return file.empty() ? std::string("(in memory)") : file.string(); }
 }  // namespace
 
-void Prefs::reportWriteFailure(std::string_view what, std::string_view key) const {
+void Prefs::reportWriteFailure(std::string_view what, std::string_view key, std::string_view why) const {
   log::error("Prefs store " + where(file_) + ": could not " + std::string(what) +
              (key.empty() ? std::string() : " '" + std::string(key) + "'") + ": " +
-             (db_ ? sqliteMessage(db_, sqlite3_errcode(db_)) : std::string("no store")) +
+             (!why.empty() ? std::string(why)
+              : db_        ? sqliteMessage(db_, sqlite3_errcode(db_))
+                           : std::string("no store")) +
              ". The change is lost; check free disk space and that the data folder is writable");
 }
 
@@ -424,45 +426,72 @@ int Prefs::writeNow(std::string_view key, std::optional<int32_t> value) {
   return sqlite3_step(s);
 }
 
+void Prefs::forgetReportedBadValue(std::string_view key) {
+  if (reportedBadValues_.empty()) return;
+  if (auto it = reportedBadValues_.find(key); it != reportedBadValues_.end()) reportedBadValues_.erase(it);
+}
+
 void Prefs::change(std::string_view key, std::optional<int32_t> value) {
   const char* what = value ? "save" : "delete";
   if (!set_) return reportWriteFailure(what, key);
-  if (value && !reportedBadValues_.empty()) {
-    auto it = reportedBadValues_.find(key);
-    if (it != reportedBadValues_.end()) reportedBadValues_.erase(it);
-  }
+  if (value) forgetReportedBadValue(key);
   if (pending_.empty()) {
     const int rc = writeNow(key, value);
     if (rc == SQLITE_DONE) return;
     if (!isBusyCode(rc)) return reportWriteFailure(what, key);
     reportBusy();
   }
-  // Behind earlier kept changes (or busy now): keep it, newest value per key, and try them all
-  // together so the file only ever holds a prefix of what the game did.
-  auto it = pending_.changes.find(key);
-  if (it == pending_.changes.end()) pending_.changes.emplace(std::string(key), value);
-  else it->second = value;
+  keep(Changes{{std::string(key), value}});
+}
+
+bool Prefs::commit(const PrefsBatch& batch) {
+  if (batch.empty()) return true;
+  const std::string what = "save " + std::to_string(batch.size()) + " changes made together";
+  if (!set_) {
+    reportWriteFailure(what, {});
+    return false;
+  }
+  for (const auto& [key, value] : batch.changes_)
+    if (value) forgetReportedBadValue(key);
+  if (pending_.empty()) {
+    std::string why;
+    const int rc = writeTogether(false, batch.changes_, why);
+    if (rc == SQLITE_DONE) return true;
+    if (!isBusyCode(rc)) {
+      reportWriteFailure(what, {}, why);
+      return false;
+    }
+    reportBusy();
+  }
+  keep(batch.changes_);
+  return true;
+}
+
+void Prefs::keep(const Changes& changes) {
+  // Behind earlier kept changes (or busy now): keep them, newest value per key, and try them all
+  // together so the file only ever holds a prefix of what the game did, and a batch whole.
+  for (const auto& [key, value] : changes) pending_.changes.insert_or_assign(key, value);
   retryPending();
+}
+
+int Prefs::writeTogether(bool clearAll, const Changes& changes, std::string& why) {
+  int rc = stepOnce(begin_);
+  if (rc == SQLITE_DONE && clearAll) rc = stepOnce(deleteAll_);
+  for (auto it = changes.begin(); rc == SQLITE_DONE && it != changes.end(); ++it) rc = writeNow(it->first, it->second);
+  if (rc == SQLITE_DONE) rc = stepOnce(commit_);
+  if (rc == SQLITE_DONE) return rc;
+  why = sqliteMessage(db_, rc);  // before the rollback resets the connection's error
+  // A failed write, or a COMMIT that found readers in the way, leaves the transaction open:
+  // nothing of it may land later.
+  if (!sqlite3_get_autocommit(db_)) stepOnce(rollback_);
+  return rc;
 }
 
 void Prefs::retryPending() {
   if (pending_.empty() || !begin_) return;
-  int rc = stepOnce(begin_);
-  if (isBusyCode(rc)) return;  // still held by the other process: next frame
   std::string why;
-  if (rc == SQLITE_DONE) {
-    if (pending_.clearAll) rc = stepOnce(deleteAll_);
-    for (auto it = pending_.changes.begin(); rc == SQLITE_DONE && it != pending_.changes.end(); ++it)
-      rc = writeNow(it->first, it->second);
-    if (rc == SQLITE_DONE) rc = stepOnce(commit_);
-    if (rc != SQLITE_DONE) {
-      why = sqliteMessage(db_, rc);
-      if (!sqlite3_get_autocommit(db_)) stepOnce(rollback_);
-      if (isBusyCode(rc)) return;
-    }
-  } else {
-    why = sqliteMessage(db_, rc);
-  }
+  const int rc = writeTogether(pending_.clearAll, pending_.changes, why);
+  if (isBusyCode(rc)) return;  // still held by the other process: next frame
   if (rc != SQLITE_DONE) {
     log::error("Prefs store " + where(file_) + ": could not save " + std::to_string(pendingCount()) +
                " kept change(s): " + why +
@@ -564,6 +593,21 @@ std::vector<std::pair<std::string, int32_t>> Prefs::all() const {
   }
   for (; stored != out.end(); ++stored) merged.push_back(std::move(*stored));
   return merged;
+}
+
+PrefsBatch& PrefsBatch::setInt(std::string_view key, int32_t value) {
+  changes_.insert_or_assign(std::string(key), value);
+  return *this;
+}
+
+PrefsBatch& PrefsBatch::deleteKey(std::string_view key) {
+  changes_.insert_or_assign(std::string(key), std::nullopt);
+  return *this;
+}
+
+const std::optional<int32_t>* PrefsBatch::find(std::string_view key) const {
+  auto it = changes_.find(key);
+  return it == changes_.end() ? nullptr : &it->second;
 }
 
 namespace internal {

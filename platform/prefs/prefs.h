@@ -19,6 +19,12 @@
 // synchronous=FULL), so a crash right after `setInt` returns loses nothing. Keys are always
 // bound as statement parameters, never pasted into SQL text.
 //
+// Batches: `commit(PrefsBatch)` writes several keys in one transaction (BEGIN IMMEDIATE ...
+// COMMIT), so a crash or a failed write leaves all of them or none: one user action that changes
+// several stored values (a purchase: the owned flag and the balance) is one batch. A batch that
+// finds the store busy is kept whole with the other kept changes, which are always written
+// together, so it stays all-or-nothing there too.
+//
 // Busy store: no call waits for another process's lock. A change that finds the store busy is
 // kept in memory (newest value per key; reads see it at once) and everything kept is written
 // in one transaction by a later `retryPending()` (the engine calls it every frame) or by
@@ -51,6 +57,22 @@ struct sqlite3_stmt;
 
 namespace platform {
 
+// Changes to several keys that reach the store together or not at all (`Prefs::commit`). The
+// newest change of a key wins; nothing is written until the batch is committed. A plain value.
+class PrefsBatch {
+ public:
+  PrefsBatch& setInt(std::string_view key, int32_t value);
+  PrefsBatch& deleteKey(std::string_view key);
+  // What this batch does to `key`: null when it leaves the key alone; a held nullopt deletes it.
+  const std::optional<int32_t>* find(std::string_view key) const;
+  bool empty() const { return changes_.empty(); }
+  size_t size() const { return changes_.size(); }
+
+ private:
+  friend class Prefs;
+  std::map<std::string, std::optional<int32_t>, std::less<>> changes_;  // nullopt: deleted
+};
+
 class Prefs {
  public:
   // Opens (or creates) the store at `file`, recovering from damage as described above.
@@ -68,6 +90,9 @@ class Prefs {
   bool hasKey(std::string_view key) const;
   void deleteKey(std::string_view key);
   void deleteAll();
+  // Writes every change of `batch` in one transaction. True when they are in effect (written, or
+  // kept whole while the store is busy); false when none of them could be saved (one error).
+  bool commit(const PrefsBatch& batch);
   // Every key with its value, sorted by key (byte order).
   std::vector<std::pair<std::string, int32_t>> all() const;
 
@@ -89,16 +114,25 @@ class Prefs {
  private:
   Prefs() = default;
   bool prepareStatements();
-  void reportWriteFailure(std::string_view what, std::string_view key) const;
+  // `why` defaults to the connection's last error.
+  void reportWriteFailure(std::string_view what, std::string_view key, std::string_view why = {}) const;
   void reportBusy();
   // Sets (a value) or deletes (nullopt) one key, kept when the store is busy.
   void change(std::string_view key, std::optional<int32_t> value);
   int writeNow(std::string_view key, std::optional<int32_t> value);
+  using Changes = std::map<std::string, std::optional<int32_t>, std::less<>>;  // nullopt: deleted
+  // Writes `changes` (after deleting everything when `clearAll`) in one transaction, rolled back
+  // unless all of it is written; the SQLite result, SQLITE_DONE on success (else `why` says why).
+  int writeTogether(bool clearAll, const Changes& changes, std::string& why);
+  // Adds `changes` to what is kept (newest value per key) and tries to write it all.
+  void keep(const Changes& changes);
+  // A key set again may be reported again when its stored value turns out unusable.
+  void forgetReportedBadValue(std::string_view key);
 
   // What is not in the file yet: applied in order, "delete everything" first.
   struct Pending {
     bool clearAll = false;
-    std::map<std::string, std::optional<int32_t>, std::less<>> changes;  // nullopt: deleted
+    Changes changes;
     bool empty() const { return !clearAll && changes.empty(); }
   };
 

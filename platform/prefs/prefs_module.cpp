@@ -86,4 +86,9 @@ void PlayerPrefs::DeleteAll() {
   if (Prefs* p = storeForWrite("DeleteAll")) p->deleteAll();
 }
 
+bool PlayerPrefs::Commit(const PrefsBatch& batch) {
+  Prefs* p = storeForWrite("Commit");
+  return p && p->commit(batch);
+}
+
 }  // namespace platform

@@ -17,6 +17,7 @@
 namespace platform {
 
 class Prefs;
+class PrefsBatch;
 
 class PrefsModule final : public Module {
  public:
@@ -54,6 +55,8 @@ class PlayerPrefs {
   static bool HasKey(std::string_view key);
   static void DeleteKey(std::string_view key);
   static void DeleteAll();
+  // Writes every change of `batch` in one transaction (Prefs::commit); false when they are lost.
+  static bool Commit(const PrefsBatch& batch);
 };
 
 }  // namespace platform

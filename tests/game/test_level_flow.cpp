@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CompletionCase{"FreshInstallFirstLevel", 0, -1, 0, 2, 300},
                       CompletionCase{"LatestUnlockedLevel", 4, 5, 1000, 6, 1300},
                       CompletionCase{"ReplayOfAnEarlierLevel", 2, 5, 1000, 5, 1300},
-                      CompletionCase{"LastLevel", 14, 15, 0, 16, 300}),
+                      CompletionCase{"LastLevel", 14, 15, 0, 16, 300},
+                      // a tampered store's negative balance reads as 0, never below
+                      CompletionCase{"NegativeStoredCash", 4, 5, -5000, 6, 300}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LevelFlowTest, ArrivalWaitsOneSecondOrTheCutSceneBeforeThePanel) {

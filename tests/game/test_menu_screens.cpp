@@ -16,6 +16,7 @@
 #include "game/menus/rewards_by_videos.h"
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/menus/vehical_selection_controller.h"
+#include "game/state/cash.h"
 #include "game/state/gt_constants.h"
 #include "game_fixture.h"
 #include "platform/core/application.h"
@@ -333,7 +334,7 @@ TEST_F(GarageTest, BuyingTakesThePriceAndNeverGoesOnCredit) {
     if (!c.bought) {
       EXPECT_EQ(textAt("/Canvas/VehicleSelection/WatchVideoPanel/Price"),
                 menu_values::priceText(garage->vehicals[c.nexts].unlockCash));
-      EXPECT_GE(menu_values::readBalance(GTConstants::kKEYTOTALCASH), 0);
+      EXPECT_GE(cash::balance(), 0);
     } else {
       EXPECT_EQ(textAt("/Canvas/VehicleSelection/Cash"), std::to_string(c.cashAfter));
       EXPECT_FALSE(activeAt("/Canvas/VehicleSelection/Buy"));
@@ -363,12 +364,12 @@ TEST(WalletArithmetic, BalancesStayBetweenZeroAndTheLimit) {
   };
   for (const auto& c : cases) {
     const std::string label = std::to_string(c.balance) + " / " + menu_values::priceText(c.price);
-    EXPECT_EQ(menu_values::balanceAfterPrice(c.balance, c.price), c.afterPrice) << label;
-    EXPECT_EQ(menu_values::priceAboveBalance(c.price, c.balance), c.above) << label;
-    EXPECT_EQ(menu_values::balanceAfterReward(c.balance, c.price), c.afterReward) << label;
+    EXPECT_EQ(cash::balanceAfterPrice(c.balance, c.price), c.afterPrice) << label;
+    EXPECT_EQ(cash::priceAboveBalance(c.price, c.balance), c.above) << label;
+    EXPECT_EQ(cash::balanceAfterReward(c.balance, c.price), c.afterReward) << label;
   }
-  EXPECT_EQ(menu_values::addClamped(kMax, 100), kMax);
-  EXPECT_EQ(menu_values::addClamped(50, -100), 0);
+  EXPECT_EQ(cash::addClamped(kMax, 100), kMax);
+  EXPECT_EQ(cash::addClamped(50, -100), 0);
   EXPECT_EQ(menu_values::priceText(500.0f), "500");
   EXPECT_EQ(menu_values::priceText(99.5f), "99.5");
 }

@@ -594,6 +594,103 @@ TEST_F(PrefsTest, KillNineAtAnyMomentLeavesAConsistentStoreWithEveryCommittedCha
               static_cast<long long>(lastStored));
 }
 
+// One user action's changes, committed together: all of them reach the file or none, whether the
+// store is free, held by another process (kept, then written whole) or failing part-way.
+TEST_F(PrefsTest, ABatchLandsWholeOrNotAtAll) {
+  using Rows = std::map<std::string, sqlite3_int64>;
+  platform::PrefsBatch purchase;
+  purchase.setInt("kKEYTOTALCASH", 4500).setInt("kKEYUNLOCKEDVEHICAL1", 1).setInt("kKEYSELECTEDVEHICAL", 1);
+  purchase.deleteKey("gone").setInt("kKEYTOTALCASH", 4500);  // the newest change of a key wins
+  const Rows before{{"gone", 1}, {"kKEYTOTALCASH", 5000}};
+  const Rows after{{"kKEYSELECTEDVEHICAL", 1}, {"kKEYTOTALCASH", 4500}, {"kKEYUNLOCKEDVEHICAL1", 1}};
+  struct Case {
+    const char* name;
+    bool heldByAnother;
+    bool releasedInTime;  // the other process lets go before the exit's flush gives up
+    Rows stored;
+  } cases[] = {{"FreeStore", false, false, after},
+               {"BusyThenFree", true, true, after},
+               {"BusyUntilExit", true, false, before}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(file_);
+    auto prefs = Prefs::open(file_);
+    prefs->setInt("kKEYTOTALCASH", 5000);
+    prefs->setInt("gone", 1);
+    std::unique_ptr<OtherProcessLock> lock;
+    if (c.heldByAnother) lock = std::make_unique<OtherProcessLock>(file_, "BEGIN IMMEDIATE");
+    EXPECT_TRUE(prefs->commit(purchase));
+    EXPECT_EQ(prefs->getInt("kKEYTOTALCASH"), 4500) << "reads see the batch at once";
+    EXPECT_FALSE(prefs->hasKey("gone"));
+    EXPECT_EQ(rowsInFile(file_), c.heldByAnother ? before : after);
+    if (c.releasedInTime) lock.reset();
+    prefs->flush(std::chrono::milliseconds(50));
+    EXPECT_EQ(rowsInFile(file_), c.stored);
+    EXPECT_EQ(prefs->pendingCount(), 0u);
+  }
+}
+
+TEST_F(PrefsTest, ABatchThatFailsPartWayLeavesNothingAndTheStoreGoesOn) {
+  auto prefs = Prefs::open(file_);
+  prefs->setInt("kKEYTOTALCASH", 5000);
+  // Stand-in for a disk that fills up in the middle of the batch.
+  sqlite3* db = platform::internal::prefsHandle(*prefs);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA max_page_count=3", nullptr, nullptr, nullptr), SQLITE_OK);
+  platform::PrefsBatch big;
+  big.setInt("kKEYTOTALCASH", 4500);
+  for (int i = 0; i < 2000; ++i) big.setInt("a-rather-long-key-to-fill-pages-" + std::to_string(i), i);
+  EXPECT_FALSE(prefs->commit(big));
+  EXPECT_EQ(errors(), 1u);
+  EXPECT_TRUE(capture_.contains("could not save 2001 changes made together"));
+  EXPECT_EQ(prefs->getInt("kKEYTOTALCASH"), 5000);
+  EXPECT_FALSE(prefs->hasKey("a-rather-long-key-to-fill-pages-0"));
+  EXPECT_EQ(rowsInFile(file_), (std::map<std::string, sqlite3_int64>{{"kKEYTOTALCASH", 5000}}));
+  EXPECT_TRUE(prefs->commit(platform::PrefsBatch().setInt("kKEYTOTALCASH", 4000).setInt("owned", 1)));
+  EXPECT_EQ(rowsInFile(file_), (std::map<std::string, sqlite3_int64>{{"kKEYTOTALCASH", 4000}, {"owned", 1}}));
+}
+
+// A writer killed at any moment, sometimes while another program holds the store so that its
+// batches are kept in memory: every batch it committed is in the file, and never part of one.
+// Each batch sets a = t, b = -t and t = t.
+TEST_F(PrefsTest, KillNineNeverLeavesPartOfABatch) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto ms = [&](int most) { return std::chrono::milliseconds(std::uniform_int_distribution<int>(0, most)(rng)); };
+  auto* committed = static_cast<std::atomic<int32_t>*>(
+      mmap(nullptr, sizeof(std::atomic<int32_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(static_cast<void*>(committed), MAP_FAILED);
+  new (committed) std::atomic<int32_t>(0);
+  for (int round = 0; round < 30; ++round) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      auto prefs = Prefs::open(file_);
+      for (int32_t t = prefs->getInt("t") + 1;; ++t) {
+        prefs->commit(platform::PrefsBatch().setInt("a", t).setInt("b", -t).setInt("t", t));
+        if (prefs->pendingCount() == 0) *committed = t;
+      }
+    }
+    std::this_thread::sleep_for(ms(20));
+    std::unique_ptr<OtherProcessLock> lock;
+    if (round % 2 == 1) {
+      lock = std::make_unique<OtherProcessLock>(file_, "BEGIN IMMEDIATE");
+      std::this_thread::sleep_for(ms(10));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    lock.reset();
+    SCOPED_TRACE("kill " + std::to_string(round + 1));
+    ASSERT_EQ(integrityOf(file_), "ok");
+    auto rows = rowsInFile(file_);
+    EXPECT_GE(rows["t"], *committed) << "a committed batch was lost";
+    EXPECT_EQ(rows["a"], rows["t"]) << "part of a batch";
+    EXPECT_EQ(rows["b"], -rows["t"]) << "part of a batch";
+  }
+  munmap(committed, sizeof(std::atomic<int32_t>));
+}
+
 TEST_F(PrefsTest, FailedWritesAreLoggedAndTheStoreGoesOn) {
   auto prefs = Prefs::open(file_);
   prefs->setInt("kept", 42);
