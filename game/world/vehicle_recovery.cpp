@@ -115,12 +115,13 @@ void VehicleRecovery::update() {
     clearClocks();
     return;
   }
+  // Time stands behind the pause panel and the result screens: no clock runs, no key resets.
+  const auto dt = static_cast<float>(platform::Time::deltaTime());
+  if (dt <= 0) return;
   if (platform::Input::getKeyDown(resetKey)) {
     recover(Reason::ResetKey);
     return;
   }
-  const auto dt = static_cast<float>(platform::Time::deltaTime());
-  if (dt <= 0) return;
   const platform::Node& n = *vehicle->node();
   const bool over = (n.rotation() * glm::vec3(0, 1, 0)).y < kUprightLimit;
   const bool stuck = std::abs(vehicle->throttle()) > 0.3f && std::abs(vehicle->speedKmh()) < kStandingKmh &&

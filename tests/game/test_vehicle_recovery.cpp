@@ -145,6 +145,40 @@ TEST_F(RecoveryTest, AShortOrHeldStandstillIsNoTrouble) {
   EXPECT_TRUE(reasons.empty()) << "driving off is no trouble";
 }
 
+// Behind the pause panel time stands: neither an overturned bus nor the RESET key does
+// anything until play goes on, and then the clock picks up where it was.
+TEST_F(RecoveryTest, NothingIsRescuedWhilePaused) {
+  click("PAUSE");
+  bus->placeAt(position() + glm::vec3(0, 1.5f, 0), glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1)));
+  platform::Input::internal::setKey("backspace", true);
+  engine->step();
+  platform::Input::internal::setKey("backspace", false);
+  seconds(10);
+  EXPECT_TRUE(reasons.empty());
+  click("CONTINUE");
+  seconds(5);
+  ASSERT_EQ(reasons.size(), 1u);
+  EXPECT_EQ(reasons[0], Reason::UpsideDown);
+}
+
+// The driving UI reads the speedometer and the gear lever of the bus being driven.
+TEST_F(RecoveryTest, TheDrivingUiShowsSpeedAndGear) {
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Gear"), "N");
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Speed"), "0 km/h");
+  platform::Input::internal::setAxis("Vertical", 1);
+  seconds(4);
+  const int kmh = static_cast<int>(std::lround(bus->speedKmh()));
+  EXPECT_GT(kmh, 10);
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Speed"), std::to_string(kmh) + " km/h");
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Gear"), "D");
+  platform::Input::internal::setAxis("Vertical", -1);
+  seconds(8);
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Gear"), "R");
+  EXPECT_LT(bus->speedKmh(), -1.0f);
+  EXPECT_EQ(gametest::textAt("/Canvas/DrivingUI/Speed"),
+            std::to_string(std::lround(-bus->speedKmh())) + " km/h") << "a speedometer has no sign";
+}
+
 // The on-foot driver can't leave the city either: walked west from the road's end, the barrier
 // stops him; from the open ground behind the airport, the boundary wall does.
 TEST_F(RecoveryTest, TheEdgeStopsAWalker) {
