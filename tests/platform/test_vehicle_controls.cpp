@@ -218,6 +218,9 @@ TEST_F(VehicleControls, BadVehicleFieldsFailTheLoad) {
        "VehicleController.suspension.stiffness: must be positive"},
       {R"({"type": "VehicleController", "maxSteerAngle": 95, WHEEL})",
        "VehicleController.maxSteerAngle: steer angles must lie in 0..90 degrees"},
+      {R"({"type": "VehicleController", "engineBraking": -0.1, WHEEL})",
+       "VehicleController.drag: drag, rolling resistance and engine braking must not be negative"},
+      {R"({"type": "VehicleController", "shiftDelay": -1, WHEEL})", "VehicleController.shiftDelay: must not be negative"},
       {R"({"type": "VehicleController", "cameras": ["."], "currentCameraIndex": 1, WHEEL})",
        "VehicleController.currentCameraIndex: 1 is outside the 1 cameras"},
   };
