@@ -4,6 +4,7 @@
 #include "game/cameras/look_camera.h"
 #include "game/cameras/vehicle_camera.h"
 #include "game/hud/gt_dialogs.h"
+#include "game/hud/gt_driving_readout.h"
 #include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/arrow_pointing.h"
 #include "game/level/check_points_script.h"
@@ -32,6 +33,7 @@
 #include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
 #include "game/world/traverse_all.h"
+#include "game/world/vehicle_recovery.h"
 #include "platform/core/registry.h"
 
 namespace game {
@@ -88,6 +90,8 @@ void registerTypes() {
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>().method("ChangeCamera", &SwitchState::ChangeCamera);
+  registerType<VehicleRecovery>();
+  registerType<GTDrivingReadout>();
   registerType<Character_Controller>();
   registerType<cnController>();
   registerType<VECarTriggerHandler>();

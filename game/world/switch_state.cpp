@@ -81,6 +81,8 @@ void SwitchState::ChangeCamera() {
   if (auto* vehicle = driven_.get()) vehicle->ChangeCamera();
 }
 
+platform::VehicleController* SwitchState::drivenVehicle() const { return atTheWheel() ? driven_.get() : nullptr; }
+
 platform::VehicleController* SwitchState::controllerOf(platform::Node& vehicle) {
   return vehicle.getComponent<platform::VehicleController>();
 }

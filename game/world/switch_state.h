@@ -101,6 +101,9 @@ class SwitchState final : public platform::Behaviour {
   // The vehicle the operations act on, or null (with one logged error naming what is missing).
   platform::Node* activeVehicle() const;
 
+  // The vehicle the player is at the wheel of (entered by enable(car)), or null.
+  platform::VehicleController* drivenVehicle() const;
+
   // The mode last enabled and not disabled since; -1 when none.
   int32_t mode() const { return mode_; }
   bool atTheWheel() const { return mode_ == static_cast<int32_t>(type::car); }

@@ -2,15 +2,24 @@
 // Rigidbody and its colliders (the chassis), with visual wheels as child nodes.
 //
 // DRIVING (only while entered, `isEntered()`; otherwise no input is read and the engine idles)
-//   "Vertical"   > 0  throttle forward; while rolling backwards it brakes first.
-//                < 0  brakes while rolling forwards; below 1 km/h it reverses (up to reverseSpeed).
+//   "Vertical"   > 0  in Drive: throttle forward. Rolling backwards it brakes first; once the
+//                     vehicle stands it shifts to Drive.
+//                < 0  in Reverse: throttle backwards (up to reverseSpeed). Rolling forwards it
+//                     brakes; once it has stood for `shiftDelay` with the pedal still held it
+//                     shifts to Reverse, so braking to a stop never lurches straight backwards.
 //   "Horizontal"      steering, -1 left .. 1 right, on the `steer` wheels up to maxSteerAngle
-//                     (from a quarter of top speed on, narrowing
-//                     to highSpeedSteerAngle at top speed), turning at steerRate.
+//                     (from a quarter of top speed on, narrowing to highSpeedSteerAngle at top
+//                     speed). The wheels turn towards the input at steerRate (full lock per
+//                     second) and come back to the centre twice as fast, so a key tap is a
+//                     small, short turn and not a jerk.
 //   "space"           hand brake on the `handBrake` wheels.
 //   The drive force is maxMotorTorque / wheelRadius per driven wheel, full up to 75% of
 //   topSpeed and fading to none at topSpeed; air drag (drag x speed^2) and rolling resistance
-//   (rollingResistance x weight) act on the chassis.
+//   (rollingResistance x weight) act on the chassis, and off the throttle in gear, rolling the
+//   gear's way, engine braking (engineBraking x weight) too.
+//
+// GEARS  Neutral until the pedal first asks for a direction after EnterVehicle(); Drive or
+//   Reverse from then on (`gear()`), kept while coasting; back to Neutral on ExitVehicle().
 //
 // ENTER AND EXIT
 //   EnterVehicle(): the player counts as inside; of `cameras` exactly the one at
@@ -46,6 +55,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include "platform/core/engine.h"
@@ -105,12 +115,16 @@ class VehicleController final : public Behaviour {
   float reverseSpeed = 20.0f;            // km/h backwards
   float drag = 0.4f;                     // air: N per (m/s)^2
   float rollingResistance = 0.012f;      // of the vehicle's weight
+  float engineBraking = 0.0f;            // of the vehicle's weight, in gear off the throttle
+  float shiftDelay = 0.25f;              // s standing with the pedal held before Reverse or Drive
   std::vector<Ref<Node>> cameras;        // the vehicle's own cameras
   int32_t currentCameraIndex = 0;
 
   VehicleController();
   void fields(FieldVisitor& v) override;
   void inspect(FieldVisitor& v) override;
+
+  enum class Gear : int32_t { Neutral, Drive, Reverse };
 
   void EnterVehicle();
   void ExitVehicle();
@@ -126,6 +140,15 @@ class VehicleController final : public Behaviour {
   float throttle() const { return throttle_; }
   float brake() const { return brake_; }
   float steering() const { return steering_; }
+  Gear gear() const { return gear_; }
+  // "N", "D" or "R", as a gear lever shows it.
+  static const char* gearName(Gear gear);
+
+  // Puts the vehicle at `position` (its node's origin, world) turned to `rotation`, standing:
+  // no speed, no spin, wheels straight, springs unloaded, in its current gear. For code that
+  // rescues a vehicle (upside down, stuck, fallen off the world); the body follows at the next
+  // fixed step.
+  void placeAt(const glm::vec3& position, const glm::quat& rotation);
 
   // What is wrong with the fields ("wheelRadius: must be positive"); empty when nothing is.
   std::string check() const;
@@ -137,6 +160,8 @@ class VehicleController final : public Behaviour {
   bool entered_ = false;
   bool handBrake_ = true;
   float speedKmh_ = 0, throttle_ = 0, brake_ = 0, steering_ = 0;
+  Gear gear_ = Gear::Neutral;
+  float standing_ = 0;  // s standing with the pedal held against the gear
 };
 
 
@@ -150,6 +175,8 @@ class VehicleModule final : public Module {
   void detach(Engine& engine) override;
 
   void track(VehicleController& controller);
+  // The body and Bullet's vehicle of `controller` stop where they are (VehicleController::placeAt).
+  void halt(VehicleController& controller);
   // Vehicles built in the physics world, and of those the ones stepped at the last step.
   int32_t built() const;
   int32_t stepped() const { return stepped_; }

@@ -2,6 +2,8 @@
 // and the vehicle's own cameras. The driving itself is the module's (vehicle_module.cpp).
 #include "platform/vehicle/vehicle.h"
 
+#include "platform/physics/colliders.h"
+
 namespace platform {
 
 VehicleController::VehicleController() {
@@ -26,6 +28,8 @@ void VehicleController::fields(FieldVisitor& v) {
   v("reverseSpeed", reverseSpeed);
   v("drag", drag);
   v("rollingResistance", rollingResistance);
+  v("engineBraking", engineBraking);
+  v("shiftDelay", shiftDelay);
   v("cameras", cameras);
   v("currentCameraIndex", currentCameraIndex);
 }
@@ -34,7 +38,9 @@ void VehicleController::inspect(FieldVisitor& v) {
   fields(v);
   bool entered = entered_, handBrake = handBrake_;
   float speed = speedKmh_, throttle = throttle_, brake = brake_, steering = steering_;
+  std::string gear = gearName(gear_);
   v("isEntered", entered);
+  v("gear", gear);
   v("handBrakeEngaged", handBrake);
   v("speedKmh", speed);
   v("throttle", throttle);
@@ -58,7 +64,9 @@ std::string VehicleController::check() const {
     return "maxSteerAngle: steer angles must lie in 0..90 degrees";
   if (!(steerRate > 0)) return "steerRate: must be positive";
   if (!(topSpeed > 0) || !(reverseSpeed > 0)) return "topSpeed: top and reverse speeds must be positive";
-  if (drag < 0 || rollingResistance < 0) return "drag: drag and rolling resistance must not be negative";
+  if (drag < 0 || rollingResistance < 0 || engineBraking < 0)
+    return "drag: drag, rolling resistance and engine braking must not be negative";
+  if (shiftDelay < 0) return "shiftDelay: must not be negative";
   if (!cameras.empty() && (currentCameraIndex < 0 || currentCameraIndex >= static_cast<int32_t>(cameras.size())))
     return "currentCameraIndex: " + std::to_string(currentCameraIndex) + " is outside the " +
            std::to_string(cameras.size()) + " cameras";
@@ -78,9 +86,31 @@ void VehicleController::EnterVehicle() {
 
 void VehicleController::ExitVehicle() {
   entered_ = false;
+  gear_ = Gear::Neutral;
+  standing_ = 0;
   handBrake_ = true;
   throttle_ = brake_ = steering_ = 0;
   showCameras();
+}
+
+const char* VehicleController::gearName(Gear gear) {
+  switch (gear) {
+    case Gear::Drive: return "D";
+    case Gear::Reverse: return "R";
+    case Gear::Neutral: break;
+  }
+  return "N";
+}
+
+void VehicleController::placeAt(const glm::vec3& position, const glm::quat& rotation) {
+  Node* n = node();
+  n->setPosition(position);
+  n->setRotation(rotation);
+  throttle_ = brake_ = steering_ = 0;
+  speedKmh_ = 0;
+  standing_ = 0;
+  if (auto* rb = getComponent<Rigidbody>()) rb->setVelocity(glm::vec3(0.0f));
+  if (auto* m = Engine::currentModule<VehicleModule>()) m->halt(*this);
 }
 
 void VehicleController::ChangeCamera() {

@@ -19,7 +19,7 @@ namespace platform {
 
 namespace {
 constexpr float kGravity = 9.81f;
-constexpr float kCreep = 0.3f;  // m/s: below this "Vertical" < 0 reverses instead of braking
+constexpr float kCreep = 0.3f;  // m/s: slower than this the vehicle counts as standing
 
 // Wheel rays meet what the chassis would collide with, except the chassis itself, triggers and
 // characters (a bus does not ride up on a pedestrian's capsule).
@@ -158,6 +158,28 @@ void VehicleModule::track(VehicleController& controller) {
   controller.slot_ = index;
 }
 
+void VehicleModule::halt(VehicleController& controller) {
+  auto& s = *state_;
+  if (controller.slot_ < 0 || controller.slot_ >= static_cast<int32_t>(s.records.size())) return;
+  auto& r = s.records[static_cast<size_t>(controller.slot_)];
+  auto* physics = engine_ ? engine_->module<PhysicsModule>() : nullptr;
+  auto* rb = controller.getComponent<Rigidbody>();
+  uint32_t generation = 0;
+  btRigidBody* chassis = physics && rb ? physics->bulletBody(*rb, &generation) : nullptr;
+  if (!chassis) return;  // not in the world: it joins standing where its node is
+  chassis->setLinearVelocity(btVector3(0, 0, 0));
+  chassis->setAngularVelocity(btVector3(0, 0, 0));
+  chassis->activate(true);
+  if (r.vehicle && r.chassis == chassis && r.generation == generation) {
+    for (int i = 0; i < r.vehicle->getNumWheels(); ++i) {
+      r.vehicle->setSteeringValue(0, i);
+      r.vehicle->getWheelInfo(i).m_deltaRotation = 0;
+    }
+    r.vehicle->resetSuspension();
+    r.vehicle->mark = btVector3(0, 0, 0);
+  }
+}
+
 int32_t VehicleModule::built() const {
   return static_cast<int32_t>(
       std::count_if(state_->records.begin(), state_->records.end(), [](const State::Record& r) { return r.vehicle != nullptr; }));
@@ -204,20 +226,37 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   const float speedKmh = speed * 3.6f;
 
   // Controls: input only while entered.
+  using Gear = VehicleController::Gear;
   float target = 0, throttle = 0, brake = 0;
   if (vc.entered_) {
     const float vertical = std::clamp(Input::getAxis("Vertical"), -1.0f, 1.0f);
     target = std::clamp(Input::getAxis("Horizontal"), -1.0f, 1.0f);
     vc.handBrake_ = Input::getKey("space");
-    if (vertical > 0) (speed < -kCreep ? brake : throttle) = vertical;
-    if (vertical < 0) {
-      if (speed > kCreep)
-        brake = -vertical;
-      else
+    const Gear wanted = vertical > 0 ? Gear::Drive : vertical < 0 ? Gear::Reverse : vc.gear_;
+    const bool standing = std::abs(speed) <= kCreep;
+    const bool rollingAgainst = wanted == Gear::Drive ? speed < -kCreep : wanted == Gear::Reverse && speed > kCreep;
+    // Neutral takes the first direction asked unless rolling the other way; a change of
+    // direction waits until the vehicle has stood for shiftDelay, braking meanwhile.
+    if (wanted != vc.gear_ &&
+        (vc.gear_ == Gear::Neutral ? !rollingAgainst : standing && vc.standing_ >= vc.shiftDelay)) {
+      vc.gear_ = wanted;
+      vc.standing_ = 0;
+    }
+    if (vertical != 0) {
+      if (wanted == vc.gear_ && !rollingAgainst) {
         throttle = vertical;
+        vc.standing_ = 0;
+      } else {
+        brake = std::abs(vertical);
+        vc.standing_ = standing ? vc.standing_ + dt : 0;
+      }
+    } else {
+      vc.standing_ = 0;
     }
   }
-  const float turn = vc.steerRate * dt;
+  // Towards the input at steerRate; back towards the centre twice as fast.
+  const bool centring = std::abs(target) < std::abs(vc.steering_) || target * vc.steering_ < 0;
+  const float turn = vc.steerRate * dt * (centring ? 2.0f : 1.0f);
   const float steering = vc.steering_ + std::clamp(target - vc.steering_, -turn, turn);
   const bool changed = throttle != 0 || brake != vc.brake_ || steering != vc.steering_ || vc.handBrake_ != r.handBrake;
   vc.throttle_ = throttle;
@@ -272,9 +311,14 @@ bool VehicleModule::State::step(Record& r, VehicleController& vc, float dt) {
   const btVector3 up = groundNormal.length2() > 1e-6f ? groundNormal.normalized() : btVector3(0, 1, 0);
   const btVector3 velocity = chassis.getLinearVelocity() - up * up.dot(chassis.getLinearVelocity());
   const btScalar moving = velocity.length();
+  // Engine braking: in gear, off the throttle, rolling the gear's way, the engine holds the
+  // driven wheels back (not while the hand brake keeps it off them).
+  const bool inGear = (vc.gear_ == Gear::Drive && speed > kCreep) || (vc.gear_ == Gear::Reverse && speed < -kCreep);
+  const float engine = inGear && throttle == 0 && !vc.handBrake_ ? vc.engineBraking : 0.0f;
   if (onGround > 0 && moving > 1e-4f) {  // air and rolling resistance, never turning it round
     const btScalar load = static_cast<btScalar>(onGround) / static_cast<btScalar>(vehicle.getNumWheels());
-    const btScalar loss = (vc.drag * moving * moving + vc.rollingResistance * mass * kGravity * load) * dt;
+    const btScalar loss =
+        (vc.drag * moving * moving + (vc.rollingResistance + engine) * mass * kGravity * load) * dt;
     chassis.applyCentralImpulse(-velocity / moving * std::min(loss, moving * mass));
   }
   // A braked vehicle standing on a slope: Bullet's brake only cancels the speed the last step

@@ -23,7 +23,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from content import buildings, check, levels, materials, roads, vehicles  # noqa: E402
+from content import buildings, check, edge, levels, materials, roads, vehicles  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
 
@@ -58,6 +58,7 @@ def generate():
     """Every generated file as {relative path: text}, and the levels' plans."""
     city = City()
     roads.build(city)
+    edge.build(city)
     buildings.build(city)
     vehicle_root = vehicles.build(city)
     level_root, plans = levels.build(city)

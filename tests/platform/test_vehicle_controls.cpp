@@ -218,6 +218,9 @@ TEST_F(VehicleControls, BadVehicleFieldsFailTheLoad) {
        "VehicleController.suspension.stiffness: must be positive"},
       {R"({"type": "VehicleController", "maxSteerAngle": 95, WHEEL})",
        "VehicleController.maxSteerAngle: steer angles must lie in 0..90 degrees"},
+      {R"({"type": "VehicleController", "engineBraking": -0.1, WHEEL})",
+       "VehicleController.drag: drag, rolling resistance and engine braking must not be negative"},
+      {R"({"type": "VehicleController", "shiftDelay": -1, WHEEL})", "VehicleController.shiftDelay: must not be negative"},
       {R"({"type": "VehicleController", "cameras": ["."], "currentCameraIndex": 1, WHEEL})",
        "VehicleController.currentCameraIndex: 1 is outside the 1 cameras"},
   };
@@ -274,6 +277,111 @@ TEST_F(VehicleControls, AKinematicHoldIsQuietAndLettingGoDrivesAgain) {
   platform::destroy(rb);
   road.seconds(0.1);
   EXPECT_EQ(log.count("drives nothing: its node needs a Rigidbody"), 1u) << "said once";
+}
+
+}  // namespace
+
+namespace {
+
+using Gear = platform::VehicleController::Gear;
+
+// S at speed brakes in Drive; only once the bus has stood for the shift delay does it engage
+// Reverse and back away; W while reversing brakes, then Drive again. Off the pedal in Reverse
+// engine braking stops it.
+TEST_F(VehicleControls, BrakePedalStopsThenReversesAndTheGearShowsIt) {
+  Road road("city_bus");
+  auto* vc = road.controller;
+  vc->EnterVehicle();
+  road.seconds(1);
+  EXPECT_EQ(vc->gear(), Gear::Neutral) << "nothing asked yet";
+  Road::axes(1, 0);
+  for (int i = 0; i < 30 * 50 && road.speed() < 30; ++i) road.step();
+  EXPECT_EQ(vc->gear(), Gear::Drive);
+
+  Road::axes(-1, 0);
+  int stoodAt = -1, reversedAt = -1;
+  for (int i = 0; i < 20 * 50 && reversedAt < 0; ++i) {
+    road.step();
+    if (stoodAt < 0 && std::abs(road.speed()) < 1.08f) stoodAt = i;  // 0.3 m/s
+    if (vc->gear() == Gear::Reverse) reversedAt = i;
+    if (reversedAt < 0) {
+      EXPECT_GT(vc->brake(), 0.0f) << "step " << i << ": braking until it shifts";
+      EXPECT_GT(road.speed(), -0.5f) << "step " << i << ": no backwards roll before Reverse";
+    }
+  }
+  ASSERT_GE(stoodAt, 0);
+  ASSERT_GE(reversedAt, 0) << "S held at a standstill engages Reverse";
+  EXPECT_GE((reversedAt - stoodAt) * vehicletest::kStep, vc->shiftDelay - 0.03);
+  road.seconds(8);
+  EXPECT_LT(road.speed(), -10.0f) << "it reverses";
+  EXPECT_GT(road.speed(), -vc->reverseSpeed - 1.0f);
+  EXPECT_LT(vc->throttle(), 0.0f);
+
+  Road::axes(0, 0);  // let go in Reverse: it stops by itself
+  road.seconds(12);
+  EXPECT_GT(road.speed(), -0.5f);
+  EXPECT_EQ(vc->gear(), Gear::Reverse) << "coasting keeps the gear";
+
+  Road::axes(-1, 0);
+  road.seconds(3);
+  Road::axes(1, 0);  // W while reversing: brakes, then Drive
+  road.step();
+  EXPECT_GT(vc->brake(), 0.0f);
+  road.seconds(4);
+  EXPECT_EQ(vc->gear(), Gear::Drive);
+  EXPECT_GT(road.speed(), 5.0f);
+  EXPECT_STREQ(platform::VehicleController::gearName(vc->gear()), "D");
+
+  vc->ExitVehicle();
+  EXPECT_EQ(vc->gear(), Gear::Neutral);
+}
+
+// A key tap at speed turns the wheels a little and briefly: the wheels move at the steering
+// rate, come back twice as fast, and the lock is narrower at speed.
+TEST_F(VehicleControls, AKeyTapAtSpeedIsASmallShortTurn) {
+  Road road("city_bus");
+  auto* vc = road.controller;
+  vc->EnterVehicle();
+  road.seconds(1);
+  Road::axes(1, 0);
+  for (int i = 0; i < 30 * 50 && road.speed() < 50; ++i) road.step();
+  Road::axes(1, 1);
+  road.steps(5);  // a 0.1 s tap
+  const float peak = vc->steering();
+  EXPECT_NEAR(peak, vc->steerRate * 0.1f, 0.02f);
+  Road::axes(1, 0);
+  int back = 0;
+  while (vc->steering() > 0 && back < 50) road.step(), ++back;
+  EXPECT_LE(back * vehicletest::kStep, 0.1 / 2 + 0.021) << "centring is twice as fast";
+}
+
+// placeAt: wherever and however the vehicle was, it stands at the pose asked, upright and
+// still, and drives off from there.
+TEST_F(VehicleControls, PlaceAtPutsItDownStandingAndItDrivesOn) {
+  Road road("city_bus");
+  road.wrap = false;
+  auto* vc = road.controller;
+  vc->EnterVehicle();
+  road.seconds(1);
+  Road::axes(1, 1);
+  road.seconds(6);  // rolling and turning
+  ASSERT_GT(road.speed(), 10.0f);
+  const glm::quat facingEast = glm::angleAxis(glm::radians(90.0f), glm::vec3(0, 1, 0));
+  vc->placeAt({30, 1.75f, -40}, facingEast);
+  EXPECT_EQ(vc->steering(), 0.0f);
+  Road::axes(0, 0);
+  road.seconds(2);
+  const glm::vec3 p = road.vehicle->position();
+  EXPECT_NEAR(p.x, 30, 0.2f);
+  EXPECT_NEAR(p.z, -40, 0.2f);
+  EXPECT_LT(std::abs(road.speed()), 0.5f);
+  const glm::vec3 forward = road.vehicle->rotation() * glm::vec3(0, 0, 1);
+  const glm::vec3 up = road.vehicle->rotation() * glm::vec3(0, 1, 0);
+  EXPECT_GT(forward.x, 0.99f);
+  EXPECT_GT(up.y, 0.99f);
+  Road::axes(1, 0);
+  road.seconds(3);
+  EXPECT_GT(road.vehicle->position().x, 35.0f) << "drives off east";
 }
 
 }  // namespace

@@ -134,3 +134,44 @@ TEST(VehicleDriving, ShippedVehiclesMeetTheirBands) {
 }
 
 }  // namespace
+
+namespace {
+
+// Let go at 30 km/h in Drive: rolling resistance, air and engine braking bring it to a stop on
+// their own, in about the length of a city block and without creeping on.
+TEST(VehicleDriving, LetGoAt30ItCoastsToAStop) {
+  struct Case {
+    const char* prefab;
+    double minMetres, maxMetres;
+  };
+  const Case cases[] = {
+      {"city_bus", 40, 100},
+      {"passenger_car", 30, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefab);
+    Road road(c.prefab);
+    road.controller->EnterVehicle();
+    road.seconds(2);
+    Road::axes(1, 0);
+    for (int i = 0; i < 60 * 50 && road.speed() < 30; ++i) road.step();
+    ASSERT_GE(road.speed(), 30.0f);
+    Road::axes(0, 0);
+    const double start = road.odometer;
+    double stopped = -1, seconds = 0;
+    for (int i = 0; i < 120 * 50 && stopped < 0; ++i) {
+      road.step();
+      if (road.speed() < 0.5f) stopped = road.odometer - start, seconds = (i + 1) * vehicletest::kStep;
+    }
+    std::printf("[ figures  ] %s: let go at 30 km/h, stands after %.1f m and %.1f s\n", c.prefab, stopped, seconds);
+    EXPECT_EQ(road.controller->gear(), platform::VehicleController::Gear::Drive);
+    EXPECT_GE(stopped, c.minMetres) << "it coasts, it does not brake";
+    EXPECT_LE(stopped, c.maxMetres);
+    const double at = road.odometer;
+    road.seconds(10);
+    EXPECT_LT(road.odometer - at, 0.3) << "once stood, it stays";
+  }
+  Road::axes(0, 0);
+}
+
+}  // namespace
