@@ -96,10 +96,16 @@ void cashBundlesManager::addCash(int32_t cashi) {
 int32_t cashBundlesManager::getCash() { return menu_values::readBalance(CASH_STR); }
 
 void cashBundlesManager::showRewardDialog(const std::string& text) {
+  if (!GTMenusManager::live()) return;
   if (auto* t = rewarded_Cash_Text.get()) t->text = text;
   closeMoreCash();
   if (auto* dialog = rewarded_Dialogue.get()) dialog->setActive(true);
   Invoke_Disable_Rewarded_Dialogue();
+}
+
+void cashBundlesManager::closeMenuDialogs() {
+  closeMoreCash();
+  Disable_Rewarded_Dialogue();
 }
 
 void cashBundlesManager::Invoke_Disable_Rewarded_Dialogue() {

@@ -79,6 +79,12 @@ void GTMenusManager::onEnable() {
 
 void GTMenusManager::onDisable() { lvlClicked_.disconnect(); }
 
+void GTMenusManager::onDestroy() {
+  // The wallet's canvas survives the load that takes this scene away; its menu dialogs don't.
+  if (instance.get() != this) return;  // a second manager going changes nothing
+  if (auto* wallet = cashBundlesManager::instance.get()) wallet->closeMenuDialogs();
+}
+
 void GTMenusManager::start() {
   SingleTon();
   if (auto* t = player_Cash.get()) t->text = std::to_string(menu_values::readBalance(GTConstants::kKEYTOTALCASH));
@@ -177,7 +183,9 @@ platform::Routine GTMenusManager::Cash_Animation() {
   platform::log::info("Add Cash: " + std::to_string(counter));
   while (temp_Cash > 0 && counter < temp_Cash + distance()) {
     co_await platform::WaitForSeconds{0.001};
-    if (auto* sound = coin_Adding_Sound.get()) sound->play();
+    // A step a frame: restarting the clip each time would play only its first few milliseconds,
+    // a buzz. It sounds through and starts again when it has ended.
+    if (auto* sound = coin_Adding_Sound.get(); sound && !sound->isPlaying()) sound->play();
     ++counter;
     if (auto* t = player_Cash.get()) t->text = std::to_string(counter);
   }

@@ -54,6 +54,7 @@ void VehicalSelectionController::fields(platform::FieldVisitor& v) {
   v("unlockPCashText", unlockPCashText);
   v("watchVideoCashText", watchVideoCashText);
   v("vehicalNameText", vehicalNameText);
+  v("vehicalPriceText", vehicalPriceText);
   v("vehicalIndex", vehicalIndex);
   v("selectedVehical", selectedVehical);
 }
@@ -88,8 +89,11 @@ void VehicalSelectionController::showMenuCash() {
   if (auto* menus = gTMenusManager.get()) setText(menus->player_Cash, std::to_string(balance()));
 }
 
-void VehicalSelectionController::showFocusName() {
-  if (const auto* info = focused()) setText(vehicalNameText, info->displayName);
+void VehicalSelectionController::showFocus() {
+  const auto* info = focused();
+  if (!info) return;
+  setText(vehicalNameText, info->displayName);
+  setText(vehicalPriceText, isOwned(vehicalIndex) ? "" : menu_values::priceText(info->unlockCash) + " $");
 }
 
 void VehicalSelectionController::onEnable() {
@@ -120,7 +124,7 @@ void VehicalSelectionController::onEnable() {
     setActive(info.locked, !isOwned(index));
   }
   checkAndEnableBuyBtn();
-  showFocusName();
+  showFocus();
 }
 
 void VehicalSelectionController::checkAndEnableBuyBtn() { setActive(buyBtn, hasFocus() && !isOwned(vehicalIndex)); }
@@ -153,7 +157,7 @@ void VehicalSelectionController::slide(int32_t step) {
   if (step > 0 && vehicalIndex == static_cast<int32_t>(vehicals.size()) - 1) setActive(nextBtn, false);
   if (step < 0 && vehicalIndex == 0) setActive(backBtn, false);
   setSelectedVehicalPlayerPrefs();
-  showFocusName();
+  showFocus();
 }
 
 void VehicalSelectionController::finishSlides() {
@@ -245,6 +249,7 @@ void VehicalSelectionController::purchaseVehical() {
   select(vehicalIndex);
   showMenuCash();
   setActive(buyBtn, false);
+  showFocus();
 }
 
 void VehicalSelectionController::closeUnlockPanel() {

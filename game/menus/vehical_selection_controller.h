@@ -11,6 +11,9 @@
 // below 0; a price that is negative or not finite is refused. A stored selection outside the
 // list, or of a vehicle not owned, falls back to vehicle 0 (logged and stored).
 //
+// The vehicle in focus shows its name (`vehicalNameText`) and, while it is locked, its price
+// (`vehicalPriceText`, "500 $"), rewritten at every slide, showing and purchase.
+//
 // The menu manager (`gTMenusManager`) gives the panels it opens and the menu's cash display;
 // each use is skipped when it is absent. Video completions hold a Ref to this panel and pay only
 // on "incentivized_result_complete". Main thread only.
@@ -69,6 +72,7 @@ class VehicalSelectionController final : public platform::Behaviour {
   platform::Ref<platform::Text> unlockPCashText;
   platform::Ref<platform::Text> watchVideoCashText;
   platform::Ref<platform::Text> vehicalNameText;
+  platform::Ref<platform::Text> vehicalPriceText;  // the price of the vehicle in focus while locked
   int32_t vehicalIndex = 0;
   int32_t selectedVehical = 0;
 
@@ -117,5 +121,5 @@ class VehicalSelectionController final : public platform::Behaviour {
   platform::Routine runSlides();
   void showPrice(bool onUnlockPanel);
   void showMenuCash();
-  void showFocusName();
+  void showFocus();  // name and, while locked, price of the vehicle in focus
 };

@@ -61,4 +61,12 @@ void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, cons
   }
 }
 
+void addGuiLabels(std::span<const UiModule::GuiLabel> labels, const FontAtlas& font, uint32_t fontTexture,
+                  UiBatch& out) {
+  for (const auto& label : labels)
+    if (!label.text.empty())
+      font.addText(out, label.text, boxOf(label.rect), static_cast<float>(label.fontSize), label.alignment,
+                   rgba(label.color), fontTexture);
+}
+
 }  // namespace platform::render
