@@ -8,7 +8,8 @@
 // Image and fades the label.
 //
 // The immediate-mode labels (UiModule::guiLabels) are added after the list, at their own pixel
-// size and colour, with no shadow and no button look.
+// size and colour, on a translucent light backing the size of the text, with no shadow and no
+// button look.
 #pragma once
 
 #include <functional>

@@ -155,6 +155,14 @@ TEST(ImmediateLabels, LastOneFrameAndDrawAtTheirOwnSizeAndColour) {
   EXPECT_NEAR(drawn.maxX - drawn.minX, font->lineWidth("16.7 ms (60 fps)", 14), 4.0f);  // less the side bearings
   EXPECT_GE(drawn.minY, top.min.y - 4);
   EXPECT_LE(drawn.maxY, top.max.y);
+  // Behind it, a light backing around the text only, so dark text reads over a dark scene.
+  const RunLook backing = lookOf(batch, 0);
+  EXPECT_EQ(backing.quads, 1u);
+  EXPECT_EQ(backing.r, 255);
+  EXPECT_LT(backing.a, 255);
+  EXPECT_LE(backing.minX, drawn.minX);
+  EXPECT_GE(backing.maxX, drawn.maxX);
+  EXPECT_LT(backing.maxX, 200) << "not the whole strip";
 
   ui->frame(0);
   EXPECT_TRUE(ui->guiLabels().empty()) << "gone at the next frame unless drawn again";
