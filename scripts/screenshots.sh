@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the splash, every screen of the "Menus" scene and the Gameplay screens (the
-# story, a level in play with its HUD, the pause panel under a test interstitial and after it
-# closed, the level-failed panel), each at 1280x720 and at 1920x1080, under a virtual X server
+# story, a level in play with its HUD, the objective reached from the garage just after a
+# claimed reward, the pause panel under a test interstitial and after it closed, the
+# level-failed panel), each at 1280x720 and at 1920x1080, under a virtual X server
 # this script starts and stops itself.
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]      (default /tmp/busduty-shots)
