@@ -83,6 +83,8 @@ shot vehicle_buy 4.5 "kKEYTOTALCASH=2000" "2.5 click text=PLAY\n3 click text=>\n
 shot vehicle_no_cash 5 "" "2.5 click text=PLAY\n3 click text=>\n4 click text=BUY\n4.5 click text=YES\n"
 shot level_selection 6 "kKEYMaxUnlockedLvl=4 0_Star_=3 1_Star_=2" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
 shot level_pending 5 "kKEYUNLOCKONELEVEL=1" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
+shot level_unlock_video 7.5 "" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n4.8 click text=UNLOCK A LEVEL\n" \
+  --ads-sandbox latencySeconds=0,autoCloseSeconds=1
 
 shot splash 1 "" ""
 shot story 20 "" "" --level 0
