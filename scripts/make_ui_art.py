@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Draws the UI art of assets/art/ui/ (buttons, the screen card, the splash and HUD backdrops,
-the side views of the garage's buses, the padlock badge, the on-screen stick and pedals)
+the side views of the garage's buses, the padlock badge, the level stars, the on-screen stick
+and pedals)
 as PNG files, with the standard library only, and writes the nine-slice border beside each
 sliced sprite (<name>.json: {"border": [left, bottom, right, top]}).
 
@@ -228,6 +229,45 @@ def badge(width=96, height=96):
     return width, height, pixels, None
 
 
+def star(size=64):
+    """A gold five-pointed star with a dark outline, for the stars a level has earned."""
+    c = size / 2
+    outer, inner = c - 3, (c - 3) * 0.45
+    # The outline as a polygon of ten points, the first point straight up (rows go down).
+    points = []
+    for k in range(10):
+        r = outer if k % 2 == 0 else inner
+        a = -math.pi / 2 + k * math.pi / 5
+        points.append((c + r * math.cos(a), c + r * math.sin(a)))
+
+    def distance(px, py):
+        """Signed distance to the star's outline; negative inside (even-odd crossing test)."""
+        inside = False
+        best = 1e9
+        for i in range(10):
+            (x0, y0), (x1, y1) = points[i], points[(i + 1) % 10]
+            if (y0 > py) != (y1 > py) and px < x0 + (py - y0) * (x1 - x0) / (y1 - y0):
+                inside = not inside
+            dx, dy = x1 - x0, y1 - y0
+            t = clamp(((px - x0) * dx + (py - y0) * dy) / (dx * dx + dy * dy))
+            best = min(best, math.hypot(px - x0 - t * dx, py - y0 - t * dy))
+        return -best if inside else best
+
+    pixels = []
+    for y in range(size):
+        for x in range(size):
+            px, py = x + 0.5, y + 0.5
+            d = distance(px, py)
+            coverage = clamp(0.5 - d)
+            if coverage <= 0:
+                pixels.append((0, 0, 0, 0))
+                continue
+            colour = lerp((1.0, 0.90, 0.35), (0.96, 0.66, 0.08), clamp(py / size))
+            colour = lerp(colour, (0.45, 0.28, 0.02), clamp(d + 2.5) * 0.9)  # the outline
+            pixels.append(to_bytes(colour, coverage))
+    return size, size, pixels, None
+
+
 def stick(size=192):
     """The on-screen stick's base: a translucent dark disc with a light rim, four chevrons at
     the compass points and a raised knob in the middle."""
@@ -299,6 +339,7 @@ ART = {
     "bus_green": lambda: bus((0.16, 0.60, 0.28), (0.98, 0.98, 0.98)),
     "bus_coach": lambda: bus((0.92, 0.93, 0.95), (0.42, 0.18, 0.62), coach=True),
     "lock": badge,
+    "star": star,
     # The level selection's buttons and the settings' switches (their labels are drawn over them).
     "level_unlocked": lambda: button((0.20, 0.62, 0.24)),
     "level_locked": lambda: button((0.33, 0.38, 0.44)),

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the splash, every screen of the "Menus" scene and the Gameplay screens (the
-# story, a level in play with its HUD, the pause panel under a test interstitial and after it
-# closed, the level-failed panel), each at 1280x720 and at 1920x1080, under a virtual X server
+# story, a level in play with its HUD, the objective reached from the garage just after a
+# claimed reward, the pause panel under a test interstitial and after it closed, the
+# level-failed panel), each at 1280x720 and at 1920x1080, under a virtual X server
 # this script starts and stops itself.
 #
 #   scripts/screenshots.sh [OUTPUT_DIR]      (default /tmp/busduty-shots)
@@ -69,6 +70,7 @@ EOF
 
 shot main_menu 3 "" ""
 shot settings 4 "" "2.5 click text=SETTINGS\n3.2 click /Overlay/Ad/Close\n"
+shot settings_off 4.5 "" "2.5 click text=SETTINGS\n3.2 click /Overlay/Ad/Close\n3.6 click text=SOUND: ON\n3.9 click text=MUSIC: ON\n"
 shot controls 3.5 "" "2.5 click text=CONTROLS\n"
 shot exit_dialog 4 "" "2.5 click text=EXIT\n3.2 click /Overlay/Ad/Close\n"
 shot more_games 3.5 "" "2.5 click text=MORE GAMES\n"
@@ -81,10 +83,15 @@ shot vehicle_buy 4.5 "kKEYTOTALCASH=2000" "2.5 click text=PLAY\n3 click text=>\n
 shot vehicle_no_cash 5 "" "2.5 click text=PLAY\n3 click text=>\n4 click text=BUY\n4.5 click text=YES\n"
 shot level_selection 6 "kKEYMaxUnlockedLvl=4 0_Star_=3 1_Star_=2" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
 shot level_pending 5 "kKEYUNLOCKONELEVEL=1" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n"
+shot level_unlock_video 7.5 "" "2.5 click text=PLAY\n3.5 click text=PLAY\n4.2 click /Overlay/Ad/Close\n4.8 click text=UNLOCK A LEVEL\n" \
+  --ads-sandbox latencySeconds=0,autoCloseSeconds=1
 
 shot splash 1 "" ""
 shot story 20 "" "" --level 0
 shot level_in_play 5 "" "0.5 click text=OK\n" --level 4
+# A reward claimed in the garage just before a level starts: its dialog stays in the menus.
+shot objective_after_claim 8 "kKEYMaxUnlockedLvl=2" \
+  "2.5 click text=PLAY\n3 click text=+\n3.5 click text=CLAIM\n4 click text=PLAY\n4.7 click /Overlay/Ad/Close\n5.2 click text=2\n"
 shot pause_ad 3 "" "0.5 click text=OK\n2 click text=PAUSE\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=10
 shot pause_panel 4 "" "0.5 click text=OK\n2 click text=PAUSE\n3 click /Overlay/Ad/Close\n" --level 4 --ads-sandbox latencySeconds=0,autoCloseSeconds=never
 shot level_failed 306 "" "0.5 click text=OK\n303.5 click /Overlay/Ad/Close\n" --level 4 --headless --ads-sandbox latencySeconds=0,autoCloseSeconds=never

@@ -102,10 +102,16 @@ void cashBundlesManager::onCashChanged(std::string_view account, int32_t) {
 }
 
 void cashBundlesManager::showRewardDialog(const std::string& text) {
+  if (!GTMenusManager::live()) return;
   if (auto* t = rewarded_Cash_Text.get()) t->text = text;
   closeMoreCash();
   if (auto* dialog = rewarded_Dialogue.get()) dialog->setActive(true);
   Invoke_Disable_Rewarded_Dialogue();
+}
+
+void cashBundlesManager::closeMenuDialogs() {
+  closeMoreCash();
+  Disable_Rewarded_Dialogue();
 }
 
 void cashBundlesManager::Invoke_Disable_Rewarded_Dialogue() {

@@ -68,7 +68,12 @@ class cashBundlesManager final : public platform::Behaviour {
   static void addCash(cash::Change& change, int32_t cashi);
   static int32_t getCash();
   // Hides the more-cash panel, writes `text` into the dialog, shows it and hides it 2.5 s later.
+  // Only while a menu scene is live: the canvas outlives the menus, and a reward paid elsewhere
+  // (a late video callback in Gameplay) must not put the dialog over another scene.
   void showRewardDialog(const std::string& text);
+  // Hides the more-cash panel and the reward dialog: the menu manager calls it as its scene goes,
+  // so neither rides the canvas into the next scene.
+  void closeMenuDialogs();
   void Invoke_Disable_Rewarded_Dialogue();
   void Disable_Rewarded_Dialogue();
   void Watch_One_Video();

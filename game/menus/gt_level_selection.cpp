@@ -48,9 +48,9 @@ void GTLevelSelection::UpdateLevelsUI() {
     if (auto* image = button->getComponent<platform::Image>()) image->sprite = lvlButton;
     if (auto* label = button->find("Text"); label)
       if (auto* t = label->getComponent<platform::Text>()) t->text = std::to_string(i + 1);
+    if (auto* lock = button->find("Lock")) lock->setActive(false);
     const int32_t stars = PlayerPrefs::GetInt(std::to_string(i) + "_Star_", 0);
-    for (int32_t s = 1; s <= stars; ++s)
-      if (auto* star = button->find("Star" + std::to_string(s))) star->setActive(true);
+    for (int32_t s = 1; auto* star = button->find("Star" + std::to_string(s)); ++s) star->setActive(s <= stars);
   }
 }
 
@@ -70,7 +70,11 @@ void GTLevelSelection::LvlButtonClick(platform::Node* btn) {
 
 std::function<void(const std::string&, const std::string&)> GTLevelSelection::unlockCallback() {
   return [](const std::string& adState, const std::string&) {
-    if (adState == kRewardedCompleteState) platform::PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 1);
+    if (adState != kRewardedCompleteState) return;
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYUNLOCKONELEVEL, 1);
+    // The panel on screen takes the unlock at once, so the player sees the level it bought and
+    // a second video in the same visit unlocks another.
+    if (auto* panel = instance.get(); panel && panel->isActiveAndEnabled()) panel->UpdateLevelsUI();
   };
 }
 

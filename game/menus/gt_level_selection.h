@@ -3,13 +3,15 @@
 // an unlock earned by video and still pending ("kKEYUNLOCKONELEVEL" = 1, while
 // "kKEYMaxUnlockedLvl" is 13 or less; the new count and the cleared flag are one commit), then
 // marks the buttons below "kKEYMaxUnlockedLvl" as playable (interactable, `lvlButton` sprite,
-// number label, and stars "Star1".."Stark" from the key "<i>_Star_"); buttons above keep their
-// locked look from the scene.
+// number label, its "Lock" child hidden, and of its children "Star1", "Star2", ... the first k
+// shown, k from the key "<i>_Star_"); buttons above keep their locked look from the scene
+// (padlock shown, stars hidden).
 //
 // A click on a playable button stores its tag in GTSessionManager::_selectedLvl and raises
 // OnLvlClicked (the menu manager loads "Gameplay"). A tag that is not a level index 0..14 is
 // refused with an error. UnlockOneLevelByRewardedVideo asks for a video whose completion
-// ("incentivized_result_complete" only) sets the pending flag; the callback refers to no panel.
+// ("incentivized_result_complete" only) sets the pending flag; the callback holds no panel, and
+// when the live panel is showing it applies the unlock there and then (UpdateLevelsUI).
 // A stored level count below 1 or above 15 is clamped when read and logged.
 // Main thread only.
 #pragma once

@@ -96,6 +96,12 @@ void GTMenusManager::lateUpdate() {
   if (!(temp_Cash > 0 && countUp_ && isRoutineRunning(countUp_))) setText(player_Cash, std::to_string(cash::balance()));
 }
 
+void GTMenusManager::onDestroy() {
+  // The wallet's canvas survives the load that takes this scene away; its menu dialogs don't.
+  if (instance.get() != this) return;  // a second manager going changes nothing
+  if (auto* wallet = cashBundlesManager::instance.get()) wallet->closeMenuDialogs();
+}
+
 void GTMenusManager::start() {
   SingleTon();
   setText(player_Cash, std::to_string(cash::balance()));
@@ -194,7 +200,9 @@ platform::Routine GTMenusManager::Cash_Animation() {
   platform::log::info("Add Cash: " + std::to_string(counter));
   while (temp_Cash > 0 && counter < temp_Cash + distance()) {
     co_await platform::WaitForSeconds{0.001};
-    if (auto* sound = coin_Adding_Sound.get()) sound->play();
+    // A step a frame: restarting the clip each time would play only its first few milliseconds,
+    // a buzz. It sounds through and starts again when it has ended.
+    if (auto* sound = coin_Adding_Sound.get(); sound && !sound->isPlaying()) sound->play();
     ++counter;
     if (auto* t = player_Cash.get()) t->text = std::to_string(counter);
   }

@@ -9,7 +9,9 @@
 //
 // Lifetime: one per menu scene, not kept across loads. The first claims `instance`; a second in
 // the same scene destroys its own node. `live()` is the instance while its node is not going.
-// It is subscribed to GTLevelSelection::OnLvlClicked exactly while enabled (a Connection).
+// It is subscribed to GTLevelSelection::OnLvlClicked exactly while enabled (a Connection). As
+// its scene goes it closes the wallet's more-cash panel and reward dialog, which would otherwise
+// ride the persistent wallet canvas into the next scene.
 // The sound, ads and analytics managers and the wallet are reached through their static
 // instances; each step is skipped while its instance is absent. Main thread only.
 //
@@ -68,6 +70,7 @@ class GTMenusManager final : public platform::Behaviour {
  protected:
   void onEnable() override;
   void onDisable() override;
+  void onDestroy() override;
   void start() override;
   void lateUpdate() override;
 

@@ -1,6 +1,7 @@
 #include "game/menus/gt_settings.h"
 
 #include "game/menus/gt_sound_manager.h"
+#include "game/menus/menu_ui.h"
 #include "game/state/gt_constants.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
@@ -18,8 +19,11 @@ void showPicture(platform::Image* image, const std::vector<platform::Sprite>& pi
 }  // namespace
 
 void GTSettings::UI_Update() {
-  showPicture(soundImg.get(), btnImgList, GTConstants::IsSoundOn() ? 0 : 1);
-  showPicture(musicImg.get(), btnImgList, GTConstants::IsMusicOn() ? 2 : 3);
+  const bool sound = GTConstants::IsSoundOn(), music = GTConstants::IsMusicOn();
+  showPicture(soundImg.get(), btnImgList, sound ? 0 : 1);
+  showPicture(musicImg.get(), btnImgList, music ? 2 : 3);
+  menu_ui::setText(soundLabel, sound ? "SOUND: ON" : "SOUND: OFF");
+  menu_ui::setText(musicLabel, music ? "MUSIC: ON" : "MUSIC: OFF");
 }
 
 void GTSettings::SoundBtnClick() {

@@ -1,6 +1,7 @@
 // GTSettings: the settings panel's two toggles, sound effects and music. Each flips its
 // persisted mute flag and shows the state with a picture from `btnImgList` (0 sound on, 1 sound
-// off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`. Switching
+// off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`, and in words
+// on the optional `soundLabel` / `musicLabel` ("SOUND: ON", "MUSIC: OFF"). Switching
 // music back on always starts the menu track. Sound-manager steps are skipped when there is
 // none. Main thread only.
 #pragma once
@@ -16,11 +17,15 @@ class GTSettings final : public platform::Behaviour {
   std::vector<platform::Sprite> btnImgList;
   platform::Ref<platform::Image> soundImg;
   platform::Ref<platform::Image> musicImg;
+  platform::Ref<platform::Text> soundLabel;
+  platform::Ref<platform::Text> musicLabel;
 
   void fields(platform::FieldVisitor& v) override {
     v("btnImgList", btnImgList);
     v("soundImg", soundImg);
     v("musicImg", musicImg);
+    v("soundLabel", soundLabel);
+    v("musicLabel", musicLabel);
   }
 
   void UI_Update();

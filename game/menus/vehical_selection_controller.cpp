@@ -55,6 +55,7 @@ void VehicalSelectionController::fields(platform::FieldVisitor& v) {
   v("unlockPCashText", unlockPCashText);
   v("watchVideoCashText", watchVideoCashText);
   v("vehicalNameText", vehicalNameText);
+  v("vehicalPriceText", vehicalPriceText);
   v("vehicalIndex", vehicalIndex);
   v("selectedVehical", selectedVehical);
 }
@@ -89,8 +90,11 @@ void VehicalSelectionController::showMenuCash() {
   if (auto* menus = gTMenusManager.get()) setText(menus->player_Cash, std::to_string(balance()));
 }
 
-void VehicalSelectionController::showFocusName() {
-  if (const auto* info = focused()) setText(vehicalNameText, info->displayName);
+void VehicalSelectionController::showFocus() {
+  const auto* info = focused();
+  if (!info) return;
+  setText(vehicalNameText, info->displayName);
+  setText(vehicalPriceText, isOwned(vehicalIndex) ? "" : menu_values::priceText(info->unlockCash) + " $");
 }
 
 void VehicalSelectionController::onDisable() { cashLink_.disconnect(); }
@@ -128,7 +132,7 @@ void VehicalSelectionController::onEnable() {
     setActive(info.locked, !isOwned(index));
   }
   checkAndEnableBuyBtn();
-  showFocusName();
+  showFocus();
 }
 
 void VehicalSelectionController::checkAndEnableBuyBtn() { setActive(buyBtn, hasFocus() && !isOwned(vehicalIndex)); }
@@ -161,7 +165,7 @@ void VehicalSelectionController::slide(int32_t step) {
   if (step > 0 && vehicalIndex == static_cast<int32_t>(vehicals.size()) - 1) setActive(nextBtn, false);
   if (step < 0 && vehicalIndex == 0) setActive(backBtn, false);
   setSelectedVehicalPlayerPrefs();
-  showFocusName();
+  showFocus();
 }
 
 void VehicalSelectionController::finishSlides() {
@@ -257,6 +261,7 @@ void VehicalSelectionController::purchaseVehical() {
   selectedVehical = vehicalIndex;
   showMenuCash();
   setActive(buyBtn, false);
+  showFocus();
 }
 
 void VehicalSelectionController::closeUnlockPanel() {

@@ -15,6 +15,8 @@
 // the owned flag and the selection in one commit, so a crash never leaves a vehicle owned and
 // unpaid or paid and not owned. While shown, `totalCashText` follows every change of the stored
 // balance (cash::changed).
+// The vehicle in focus shows its name (`vehicalNameText`) and, while it is locked, its price
+// (`vehicalPriceText`, "500 $"), rewritten at every slide, showing and purchase.
 //
 // The menu manager (`gTMenusManager`) gives the panels it opens and the menu's cash display;
 // each use is skipped when it is absent. Video completions hold a Ref to this panel and pay only
@@ -76,6 +78,7 @@ class VehicalSelectionController final : public platform::Behaviour {
   platform::Ref<platform::Text> unlockPCashText;
   platform::Ref<platform::Text> watchVideoCashText;
   platform::Ref<platform::Text> vehicalNameText;
+  platform::Ref<platform::Text> vehicalPriceText;  // the price of the vehicle in focus while locked
   int32_t vehicalIndex = 0;
   int32_t selectedVehical = 0;
 
@@ -127,5 +130,5 @@ class VehicalSelectionController final : public platform::Behaviour {
   platform::Routine runSlides();
   void showPrice(bool onUnlockPanel);
   void showMenuCash();
-  void showFocusName();
+  void showFocus();  // name and, while locked, price of the vehicle in focus
 };

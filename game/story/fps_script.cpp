@@ -19,11 +19,14 @@ void FpsScript::update() {
 }
 
 void FpsScript::onGUI() {
-  glm::vec2 screen{1920, 1080};
-  if (auto* ui = platform::Engine::currentModule<platform::UiModule>()) screen = ui->screen();
+  auto* ui = platform::Engine::currentModule<platform::UiModule>();
+  const glm::vec2 screen = ui ? ui->screen() : glm::vec2{1920, 1080};
   fontSize = fontSizeFor(static_cast<int32_t>(screen.y));
   labelRect = {0.0f, 0.0f, screen.x, static_cast<float>(fontSize)};
   format(deltaTime, label);
+  // The canvas counts y up from the bottom: the top strip is (h - size) .. h.
+  if (ui) ui->guiLabel({{0.0f, screen.y - static_cast<float>(fontSize)}, screen}, label, fontSize, kColor,
+                       platform::Text::UpperLeft);
 }
 
 void FpsScript::inspect(platform::FieldVisitor& v) {

@@ -5,9 +5,9 @@
 // of the screen height rounded down, in the rectangle (0, 0, screen width, font size). Before
 // the first frame the average is 0 and the rate reads "inf".
 //
-// What it would draw is its state (`label`, `fontSize`, `labelRect`), shown by the dump; the
-// window's immediate-mode GUI draws that. The label's buffer is kept, so a pass allocates
-// nothing once it has been long enough.
+// It draws through the UI module's immediate-mode labels (canvas.h), above every canvas, and
+// keeps what it drew as its state (`label`, `fontSize`, `labelRect`) for the dump. The label's
+// buffer is kept, so a pass allocates nothing once it has been long enough.
 #pragma once
 
 #include <string>

@@ -8,7 +8,9 @@
 // main thread at the end of the next frame (a windowed run waits longer if the worker is not
 // done; a headless one waits for it there), reporting progress meanwhile, up to 1 when done. A
 // file that fails to load leaves the current scenes in place and logs one error naming the
-// file, node and field; an async failure is reported when the switch would have come.
+// file, node and field; an async failure is reported when the switch would have come. Every
+// switch sets the time scale back to 1 before the new scene's first hooks run (a failed load
+// leaves it as it was).
 #pragma once
 
 #include <memory>

@@ -48,6 +48,10 @@ bool switchTo(const ParsedNodes& parsed, const std::string& name, std::string* e
   unloadAllScenes(false);
   Lifecycle::flushDestroys();
   EngineState& s = state();
+  // A scene starts at time scale 1 whatever the one before left (a pause panel's HOME runs at
+  // 0): set here, after the old scene's last hooks and before the new one's first, so no caller
+  // has to remember and the new scene may still set its own.
+  s.clock.timeScale = 1;
   Scene* raw = scene.get();
   s.scenes.push_back(std::move(scene));
   Lifecycle::setLive(*raw, true);

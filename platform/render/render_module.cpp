@@ -147,6 +147,7 @@ void RenderModule::draw() {
     buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
       return renderer_->sprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);
+    addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
   if (inspector_) inspector_->draw();

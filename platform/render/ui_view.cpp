@@ -61,4 +61,23 @@ void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, cons
   }
 }
 
+void addGuiLabels(std::span<const UiModule::GuiLabel> labels, const FontAtlas& font, uint32_t fontTexture,
+                  UiBatch& out) {
+  for (const auto& label : labels) {
+    if (label.text.empty()) continue;
+    const float size = static_cast<float>(label.fontSize);
+    const Box box = boxOf(label.rect);
+    // A light backing just around the text block, placed as the alignment places the text, so
+    // dark text reads over a dark scene too.
+    const glm::vec2 block = font.measure(label.text, size, box.max.x - box.min.x);
+    const glm::vec2 room = box.max - box.min - block;
+    const float fx = static_cast<float>(label.alignment % 3) * 0.5f;
+    const float fy = 1.0f - static_cast<float>(label.alignment / 3) * 0.5f;  // upper rows sit high (y up)
+    const glm::vec2 pad{size * 0.3f, size * 0.1f};
+    const glm::vec2 low = box.min + glm::vec2(room.x * fx, room.y * fy);
+    out.rect({low - pad, low + block + pad}, {1, 1, 1, 0.6f});
+    font.addText(out, label.text, box, size, label.alignment, rgba(label.color), fontTexture);
+  }
+}
+
 }  // namespace platform::render

@@ -6,9 +6,14 @@
 // button an item belongs to (on its node, or its parent's for a label) changes its look: held
 // (pressed and the pointer still over the item) darkens the Image, not interactable greys the
 // Image and fades the label.
+//
+// The immediate-mode labels (UiModule::guiLabels) are added after the list, at their own pixel
+// size and colour, on a translucent light backing the size of the text, with no shadow and no
+// button look.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -17,9 +22,9 @@
 #include "platform/render/font.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_batch.h"
+#include "platform/ui/canvas.h"
 
 namespace platform {
-struct DrawItem;
 class Button;
 class Node;
 }  // namespace platform
@@ -36,6 +41,9 @@ using SpriteLookup = std::function<const SpriteTexture&(std::string_view name)>;
 
 void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, const SpriteLookup& sprites,
                   const FontAtlas& font, uint32_t fontTexture, UiBatch& out);
+
+void addGuiLabels(std::span<const UiModule::GuiLabel> labels, const FontAtlas& font, uint32_t fontTexture,
+                  UiBatch& out);
 
 // The button a press reaches on `node`: its own, or the nearest one above it.
 Button* buttonAbove(Node* node);

@@ -105,6 +105,7 @@ void UiModule::setScreen(glm::vec2 pixels, float match) {
 }
 
 void UiModule::frame(double) {
+  guiUsed_ = 0;
   layout();
   runPointerPhase();
 }
@@ -135,6 +136,16 @@ void UiModule::pointerMove(glm::vec2 point) {
   notePointer("move", point);
   if (!events_.empty() && events_.back().kind == Event::Move) events_.back().point = point;
   else events_.push_back({Event::Move, point, {}, 0});
+}
+
+void UiModule::guiLabel(const Rect& rect, std::string_view text, int32_t fontSize, Color color, int32_t alignment) {
+  if (guiUsed_ == gui_.size()) gui_.emplace_back();
+  GuiLabel& label = gui_[guiUsed_++];
+  label.rect = rect;
+  label.text.assign(text);
+  label.fontSize = fontSize;
+  label.color = color;
+  label.alignment = alignment;
 }
 
 void UiModule::layout() {

@@ -56,6 +56,13 @@
 //   DontDestroyOnLoad root made on first use, drawn after every scene, listed in the dump like
 //   any node, and goes away with the engine.
 //
+// IMMEDIATE-MODE LABELS
+//   `guiLabel` draws a line of text for this frame only, as a behaviour's onGUI() does each pass
+//   (the frame-rate overlay). Its rectangle is in screen pixels (y up, as above) and its font
+//   size in screen pixels, unscaled. The list is emptied at the start of the next frame, drawn
+//   after the overlay canvas, catches no pointer and is not in the draw list. The entries are
+//   reused, so a warm frame allocates nothing.
+//
 // SCRIPTED TAPS
 //   `tap(node)` queues a press and release at the centre of the node's rectangle as laid out in
 //   the frame the tap lands in (the input script's `click`). Its outcome says whether the
@@ -63,7 +70,9 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec2.hpp>
@@ -130,6 +139,18 @@ class UiModule : public Module {
   // The overlay canvas, made on first use (needs a current engine).
   Node* overlay();
 
+  // ---- Immediate-mode labels ----
+  struct GuiLabel {
+    Rect rect;
+    std::string text;
+    int32_t fontSize = 0;
+    Color color{1, 1, 1, 1};
+    int32_t alignment = Text::UpperLeft;
+  };
+  void guiLabel(const Rect& rect, std::string_view text, int32_t fontSize, Color color, int32_t alignment);
+  // This frame's labels, in the order drawn.
+  std::span<const GuiLabel> guiLabels() const { return {gui_.data(), guiUsed_}; }
+
   // ---- Pointer ----
   // A recording input module (input.h) is told of each, in reference-canvas coordinates
   // (`toCanvas`): the same press replays on a screen of another size.
@@ -177,6 +198,8 @@ class UiModule : public Module {
   std::vector<CanvasRoot> canvases_;  // rebuilt each layout, reused
   std::vector<DrawItem> draw_;
   Ref<Node> overlay_;
+  std::vector<GuiLabel> gui_;  // the first guiUsed_ are this frame's
+  size_t guiUsed_ = 0;
   std::vector<Event> events_, landing_;
   Ref<Button> pressed_;
   Ref<PointerReceiver> grabbed_;  // the control a held pointer drives

@@ -82,4 +82,25 @@ TEST(MenuRun, TheMoreCashPanelPaysItsClaimAndItsVideos) {
   EXPECT_EQ(run.text("/Wallet/Canvas/RewardDialog/Text"), "100 Cash") << "the last reward announced";
 }
 
+// HOME from the pause panel leaves the level at time scale 0; the menus it opens run their
+// timers all the same: the CLAIM dialog closes after 2.5 s and uncovers PLAY, and the cash
+// display counts up to the new balance.
+TEST(MenuRun, AfterHomeFromThePauseTheMenusTimersRun) {
+  BinaryRun run({"--level", "4", "--seconds", "14", "--ads-sandbox", "autoCloseSeconds=never"},
+                "0.5 click text=OK\n2 click text=PAUSE\n3 click /Overlay/Ad/Close\n4 click text=HOME\n"
+                "7 click text=MORE CASH\n7.5 click text=CLAIM\n"
+                "10.5 click text=PLAY\n");  // reaches PLAY only once the dialog is gone
+  ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
+  EXPECT_EQ(run.dump["timeScale"], 1.0);
+  EXPECT_EQ(run.pref("kKEYTOTALCASH"), 100);
+  EXPECT_EQ(run.text("/Canvas/MainMenu/Cash"), "100") << "the count-up ran to the stored balance";
+  bool dialog = true, garage = false;
+  for (const auto& n : run.dump["nodes"]) {
+    if (n["path"] == "/Wallet/Canvas/RewardDialog") dialog = n["active"];
+    if (n["path"] == "/Canvas/VehicleSelection") garage = n["active"];
+  }
+  EXPECT_FALSE(dialog);
+  EXPECT_TRUE(garage);
+}
+
 }  // namespace

@@ -119,13 +119,37 @@ TEST_F(MenusTest, RateControlsAndSettingsButtons) {
   click("CLOSE");
   EXPECT_FALSE(activeAt("/Canvas/Controls"));
   click("SETTINGS");
-  click("MUSIC");
+  click("MUSIC: ON");
   EXPECT_EQ(pref(GTConstants::kKEYISMUSICMUTE), 1);
   EXPECT_FALSE(GTSoundManager::instance_->_audioSource->isPlaying());
-  click("MUSIC");
+  click("MUSIC: OFF");
   EXPECT_TRUE(GTSoundManager::instance_->_audioSource->isPlaying());
-  click("SOUND");
+  click("SOUND: ON");
   EXPECT_EQ(pref(GTConstants::kKEYISSOUNDMUTE), 1);
+}
+
+// SOUND and MUSIC show their state: the on and off pictures in their own colours (no tint
+// over them) and the state in words, after every press.
+TEST_F(MenusTest, TheSettingsSwitchesShowWhetherTheyAreOn) {
+  click("SETTINGS");
+  struct Look {
+    const char* sprite;
+    const char* label;
+  };
+  auto expectLook = [](const char* button, Look look, const char* when) {
+    auto* image = node(std::string("/Canvas/Settings/") + button)->getComponent<platform::Image>();
+    EXPECT_EQ(image->shownSprite()->name, look.sprite) << button << " " << when;
+    EXPECT_EQ(image->color, (platform::Color{1, 1, 1, 1})) << button << " " << when << ": a tint hides the state";
+    EXPECT_EQ(textAt(std::string("/Canvas/Settings/") + button + "/Label"), look.label) << button << " " << when;
+  };
+  expectLook("Sound", {"ui/sound_on", "SOUND: ON"}, "at first");
+  expectLook("Music", {"ui/music_on", "MUSIC: ON"}, "at first");
+  click("SOUND: ON");
+  click("MUSIC: ON");
+  expectLook("Sound", {"ui/sound_off", "SOUND: OFF"}, "switched off");
+  expectLook("Music", {"ui/music_off", "MUSIC: OFF"}, "switched off");
+  click("MUSIC: OFF");
+  expectLook("Music", {"ui/music_on", "MUSIC: ON"}, "switched on again");
 }
 
 TEST_F(MenusTest, CashCountUpWaitsThenClimbsOnePerFrame) {
@@ -152,6 +176,13 @@ TEST_F(MenusTest, CashCountUpWaitsThenClimbsOnePerFrame) {
     EXPECT_EQ(first, c.shownAfterWait) << c.added;
     engine->stepSeconds(3);
     EXPECT_EQ(display->text, c.shownAtEnd) << c.added;
+    // The coin sound plays through and starts again, never restarted every frame of the climb.
+    auto* coin = menus->coin_Adding_Sound.get();
+    ASSERT_NE(coin, nullptr);
+    if (c.added == 100) {
+      EXPECT_TRUE(coin->playCount() >= 3 && coin->playCount() <= 20) << coin->playCount();
+    }
+    EXPECT_FALSE(coin->isPlaying()) << c.added;
   }
 }
 
@@ -242,6 +273,52 @@ TEST_F(MenusTest, LevelSelectionUnlocksFromTheStoreAndAppliesOnePendingUnlock) {
   }
 }
 
+// What each level button shows, from the store: the number and no padlock once playable, the
+// padlock while locked, and the first k of its stars for a stored "<i>_Star_" of k.
+TEST_F(MenusTest, LevelButtonsShowTheirPadlockAndStoredStars) {
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, 3);
+  platform::PlayerPrefs::SetInt("0_Star_", 3);
+  platform::PlayerPrefs::SetInt("1_Star_", 1);
+  platform::PlayerPrefs::SetInt("5_Star_", 2);  // a locked level shows none
+  node("/Canvas/LevelSelection")->setActive(true);
+  struct Case {
+    int level;
+    bool lock;
+    int stars;
+  } cases[] = {{1, false, 3}, {2, false, 1}, {3, false, 0}, {4, true, 0}, {6, true, 0}, {15, true, 0}};
+  for (const auto& c : cases) {
+    const std::string button = "/Canvas/LevelSelection/Levels/Level" + std::to_string(c.level);
+    EXPECT_EQ(activeAt(button + "/Lock"), c.lock) << "level " << c.level;
+    for (int k = 1; k <= 3; ++k) {
+      ASSERT_NE(node(button + "/Star" + std::to_string(k)), nullptr) << button;
+      EXPECT_EQ(activeAt(button + "/Star" + std::to_string(k)), k <= c.stars) << "level " << c.level << " star " << k;
+    }
+  }
+}
+
+// UNLOCK A LEVEL pays on the screen it was pressed on: the level opens at once, and a second
+// video in the same visit opens the next one.
+TEST_F(MenusTest, AnUnlockVideoOpensTheLevelOnTheShowingPanelAtOnce) {
+  node("/Canvas/LevelSelection")->setActive(true);
+  auto level = [](int n) {
+    return node("/Canvas/LevelSelection/Levels/Level" + std::to_string(n))->getComponent<platform::Button>();
+  };
+  ASSERT_FALSE(level(2)->interactable);
+  for (int video = 1; video <= 2; ++video) {
+    GTLevelSelection::unlockCallback()(kComplete, "MainMenuRewarded");
+    EXPECT_TRUE(level(1 + video)->interactable) << "video " << video;
+    EXPECT_FALSE(activeAt("/Canvas/LevelSelection/Levels/Level" + std::to_string(1 + video) + "/Lock"));
+    EXPECT_FALSE(level(2 + video)->interactable) << "video " << video;
+    EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl), 1 + video);
+    EXPECT_EQ(pref(GTConstants::kKEYUNLOCKONELEVEL), 0) << "taken, not left pending";
+  }
+  // With the panel hidden the unlock waits for its next showing, as before.
+  node("/Canvas/LevelSelection")->setActive(false);
+  GTLevelSelection::unlockCallback()(kComplete, "MainMenuRewarded");
+  EXPECT_EQ(pref(GTConstants::kKEYUNLOCKONELEVEL), 1);
+  EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl), 3);
+}
+
 TEST_F(MenusTest, ALockedOrMislabelledLevelButtonStartsNothing) {
   GTSessionManager::_selectedLvl = 7;
   node("/Canvas/LevelSelection")->setActive(true);
@@ -283,6 +360,23 @@ TEST_F(GarageTest, AFreshInstallCentresTheOwnedFirstBus) {
   EXPECT_FALSE(activeAt("/Canvas/VehicleSelection/Vehicles/CityBusBlue/Locked"));
   EXPECT_TRUE(activeAt("/Canvas/VehicleSelection/Vehicles/CityBusRed/Locked"));
   EXPECT_EQ(textAt("/Canvas/VehicleSelection/VehicleName"), "CITY BUS - BLUE");
+}
+
+// The bus in focus shows its price while it is locked, before any BUY, and not once owned.
+TEST_F(GarageTest, ALockedBusShowsItsPriceUntilItIsBought) {
+  openGarage(600);
+  const char* price = "/Canvas/VehicleSelection/Price";
+  EXPECT_EQ(textAt(price), "") << "the blue bus is owned";
+  click(">");
+  EXPECT_EQ(textAt(price), "500 $");
+  click(">");
+  EXPECT_EQ(textAt(price), "750 $");
+  click("<");
+  EXPECT_EQ(textAt(price), "500 $");
+  click("BUY");
+  click("YES");
+  ASSERT_EQ(pref("kKEYUNLOCKEDVEHICAL1"), 1);
+  EXPECT_EQ(textAt(price), "");
 }
 
 TEST_F(GarageTest, BrowsingSlidesInRealTimeAndStopsAtBothEnds) {
@@ -463,6 +557,24 @@ TEST_F(MenusTest, TheMenusSingleVideoPaysTheGameBalanceAndShowsTheDialogForTwoAn
   EXPECT_EQ(textAt("/Canvas/MainMenu/Cash"), "100") << "the menu display counted up";
 }
 
+// The wallet's canvas outlives the menus; its dialogs don't. A reward just announced, or the
+// more-cash panel left open, goes with the menu scene, and a reward paid in Gameplay (a late
+// video callback) is stored without putting the dialog over the level.
+TEST_F(MenusTest, TheWalletsDialogsStayInTheMenus) {
+  click("MORE CASH");
+  cashBundlesManager::oneVideoCallback()(kComplete, "MainMenuRewarded");
+  ASSERT_TRUE(activeAt("/Wallet/Canvas/RewardDialog"));
+  click("MORE CASH");
+  ASSERT_TRUE(activeAt("/Wallet/Canvas/MoreCash"));
+  loadScene("Gameplay");
+  engine->step();
+  EXPECT_FALSE(activeAt("/Wallet/Canvas/RewardDialog")) << "over the objective screen";
+  EXPECT_FALSE(activeAt("/Wallet/Canvas/MoreCash"));
+  cashBundlesManager::oneVideoCallback()(kComplete, "MainMenuRewarded");
+  EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 200);
+  EXPECT_FALSE(activeAt("/Wallet/Canvas/RewardDialog"));
+}
+
 TEST_F(MenusTest, MoreCashOffersCountTheirVideos) {
   click("MORE CASH");
   engine->step();  // the offers start with the panel's first showing
@@ -598,5 +710,15 @@ TEST_F(BackToTheMenusTest, HomeAndTheWrapAfterTheLastLevelOpenTheMainMenuWithIts
     EXPECT_TRUE(music->isPlaying()) << c.name;
     EXPECT_EQ(music->clip ? music->clip->name : "", "MMMusic") << c.name;
     EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+    // The panel left the time scale at 0; the menus' timers run all the same: the reward
+    // dialog closes after its 2.5 s and the cash display counts up.
+    EXPECT_EQ(platform::Time::timeScale(), 1.0) << c.name;
+    const int32_t before = pref(GTConstants::kKEYTOTALCASH);
+    cashBundlesManager::oneVideoCallback()(kComplete, "MainMenuRewarded");
+    ASSERT_TRUE(activeAt("/Wallet/Canvas/RewardDialog")) << c.name;
+    engine->stepSeconds(2.6);
+    EXPECT_FALSE(activeAt("/Wallet/Canvas/RewardDialog")) << c.name;
+    engine->stepSeconds(2.0);
+    EXPECT_EQ(textAt("/Canvas/MainMenu/Cash"), std::to_string(before + 100)) << c.name;
   }
 }

@@ -243,13 +243,20 @@ TEST_F(FpsOverlayTest, FollowsTheRealFrameTimeOnTheScreenSize) {
   EXPECT_EQ(fps->fontSize, 21);
 }
 
-TEST_F(FpsOverlayTest, TheGameplaySceneCarriesTheOverlay) {
+TEST_F(FpsOverlayTest, TheGameplaySceneDrawsTheOverlay) {
   loadScene("Gameplay");
   engine->stepFrames(100);
   auto* fps = gametest::node("/Diagnostics")->getComponent<FpsScript>();
   ASSERT_NE(fps, nullptr);
   EXPECT_EQ(fps->label, "16.7 ms (60 fps)");
   EXPECT_EQ(fps->fontSize, 21);
+  // What the window draws this frame: the line in the top strip, dark blue.
+  const auto labels = engine->module<platform::UiModule>()->guiLabels();
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_EQ(labels[0].text, "16.7 ms (60 fps)");
+  EXPECT_EQ(labels[0].fontSize, 21);
+  EXPECT_EQ(labels[0].color, FpsScript::kColor);
+  EXPECT_EQ(labels[0].rect, (platform::Rect{{0, 1059}, {1920, 1080}}));
 }
 
 }  // namespace

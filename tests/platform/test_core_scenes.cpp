@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
+#include "platform/core/time.h"
 #include "tests/platform/core_fixtures.h"
 
 using namespace platform;
@@ -157,6 +158,33 @@ TEST(SceneData, AsyncLoadReportsProgressAndSwitchesAFrameLater) {
   EXPECT_FALSE(op->failed());
   EXPECT_FALSE(old);
   EXPECT_NE(SceneManager::findNode("/Canvas"), nullptr);
+}
+
+// A pause panel's HOME loads the next scene at time scale 0; the next scene's timers must run.
+TEST(SceneData, EveryWayOfLoadingStartsTheSceneAtTimeScaleOne) {
+  struct Case {
+    const char* name;
+    void (*load)(Engine&);
+  } cases[] = {
+      {"now", [](Engine&) { ASSERT_TRUE(SceneManager::loadSceneNow("Sample")); }},
+      {"at the end of the frame", [](Engine& e) { SceneManager::loadScene("Sample"); e.step(); }},
+      {"async", [](Engine& e) {
+         auto op = SceneManager::loadSceneAsync("Sample");
+         for (int i = 0; i < 10 && !op->isDone(); ++i) e.step();
+         ASSERT_TRUE(op->isDone() && !op->failed());
+       }},
+  };
+  for (const auto& c : cases) {
+    coretest::CoreEngine e;
+    ASSERT_TRUE(SceneManager::loadSceneNow("Sample"));
+    Time::setTimeScale(0);
+    c.load(e.engine);
+    EXPECT_EQ(Time::timeScale(), 1.0) << c.name;
+  }
+  coretest::CoreEngine e;
+  Time::setTimeScale(0.5);
+  EXPECT_FALSE(SceneManager::loadSceneNow("Missing"));
+  EXPECT_EQ(Time::timeScale(), 0.5) << "a failed load changes nothing";
 }
 
 TEST(SceneData, InstantiateCopiesFieldsAndRetargetsInnerReferences) {

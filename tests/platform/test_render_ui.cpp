@@ -130,6 +130,44 @@ INSTANTIATE_TEST_SUITE_P(
         DrawnButton{{1280, 720}, 2.0f / 3.0f, {{13.333f, 633.333f}, {146.667f, 700}}, 20.0f, 27.0f}),
     [](const auto& info) { return std::to_string(int(info.param.screen.x)) + "x" + std::to_string(int(info.param.screen.y)); });
 
+// A label drawn from onGUI shows for its frame only, over the canvas, at its own pixel size and
+// colour, in its rectangle's top-left corner.
+TEST(ImmediateLabels, LastOneFrameAndDrawAtTheirOwnSizeAndColour) {
+  bdtest::TempDir dir;
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
+  auto* ui = engine.module<platform::UiModule>();
+  ui->setScreen({1280, 720});
+  ui->frame(0);
+  const platform::Rect top{{0, 706}, {1280, 720}};
+  ui->guiLabel(top, "16.7 ms (60 fps)", 14, {0, 0, 0.5f, 1}, platform::Text::UpperLeft);
+  ASSERT_EQ(ui->guiLabels().size(), 1u);
+  EXPECT_TRUE(ui->drawList().empty()) << "not a canvas item: it catches no pointer";
+
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  platform::render::UiBatch batch;
+  platform::render::addGuiLabels(ui->guiLabels(), *font, kFontTexture, batch);
+  const RunLook drawn = lookOf(batch, kFontTexture);
+  EXPECT_EQ(drawn.quads, std::string("16.7ms(60fps)").size()) << "one quad a glyph, no shadow";
+  EXPECT_EQ(drawn.r, 0);
+  EXPECT_EQ(drawn.a, 255);
+  EXPECT_NEAR(drawn.minX, 0, 2.0f);
+  EXPECT_NEAR(drawn.maxX - drawn.minX, font->lineWidth("16.7 ms (60 fps)", 14), 4.0f);  // less the side bearings
+  EXPECT_GE(drawn.minY, top.min.y - 4);
+  EXPECT_LE(drawn.maxY, top.max.y);
+  // Behind it, a light backing around the text only, so dark text reads over a dark scene.
+  const RunLook backing = lookOf(batch, 0);
+  EXPECT_EQ(backing.quads, 1u);
+  EXPECT_EQ(backing.r, 255);
+  EXPECT_LT(backing.a, 255);
+  EXPECT_LE(backing.minX, drawn.minX);
+  EXPECT_GE(backing.maxX, drawn.maxX);
+  EXPECT_LT(backing.maxX, 200) << "not the whole strip";
+
+  ui->frame(0);
+  EXPECT_TRUE(ui->guiLabels().empty()) << "gone at the next frame unless drawn again";
+}
+
 TEST(RenderUi, HeldButtonsDarkenAndDisabledOnesGreyTheirImageAndFadeTheirLabel) {
   bdtest::TempDir dir;
   platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
