@@ -35,7 +35,9 @@ def _arrow(height):
 def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
     """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
     sy = -half_h + seat_floor + seated_h / 2  # seated figures stay below the roof
-    seats = [_person("S%d" % i, x, sy, z, "person_c", h=seated_h) for i, (x, z) in enumerate(seat_rows[:3])]
+    # Hidden until a level starts with them aboard (its _seatedAtStart).
+    seats = [_person("S%d" % i, x, sy, z, "person_c", active=False, h=seated_h)
+             for i, (x, z) in enumerate(seat_rows[:3])]
     passengers = [_person("P%d" % i, x, sy, z, m, h=seated_h) for i, ((x, z), m) in
                   enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
     return [
