@@ -23,16 +23,18 @@ def _person(name, x, y, z, material, active=None, seated=True, h=None):
     return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
 
 
-def _arrow(height):
+def _arrow(height, back=0.0):
     # Tipped nose-up: the chase camera sits only a few metres above the arrow, and a flat arrow
-    # seen from there is a thin edge; tipped, it shows its face and still points the way.
-    return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
-        node("Tilt", rot=[-30, 0, 0], children=[
+    # seen from there is a thin edge; tipped, it shows its face and still points the way. It
+    # stays below the chase camera's line to the road 30 m ahead, which passes over the roof.
+    return node("Arrow", pos=[0, height, -back], active=False, components=[{"type": "ArrowPointing"}], children=[
+        node("Tilt", rot=[-20, 0, 0], children=[
             visual("Shaft", "box", mat("arrow"), [0, 0, -0.2], [0.7, 0.3, 2.6]),
             visual("Head", "box", mat("arrow"), [0, 0, 1.45], [1.5, 0.3, 1.5], rot=[0, 45, 0])])])
 
 
-def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
+def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6, arrow_h=2.5,
+            arrow_back=0.0):
     """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
     sy = -half_h + seat_floor + seated_h / 2  # seated figures stay below the roof
     # Hidden until a level starts with them aboard (its _seatedAtStart).
@@ -41,7 +43,7 @@ def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1
     passengers = [_person("P%d" % i, x, sy, z, m, h=seated_h) for i, ((x, z), m) in
                   enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
     return [
-        _arrow(half_h + 2.5),
+        _arrow(half_h + arrow_h, arrow_back),
         node("BoardingMarker", pos=[half_w + 1.2, -half_h + 0.05, front_z], children=[
             visual("Ring", "cylinder", mat("checkpoint"), [0, 0, 0], [1.6, 0.04, 1.6])]),
         _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False, h=seated_h),
@@ -69,7 +71,7 @@ def _bus(name, pos, livery):
     rows = [(-0.7, 2.0), (0.7, 0.0), (-0.7, -2.0), (0.7, 2.0), (-0.7, 0.5), (0.7, -1.0), (-0.7, -3.5)]
     # The prefab draws the bus model and its wheels; the second bus only repaints the body.
     kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
-    kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0])
+    kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0], arrow_h=0.85, arrow_back=1.5)
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
                 components=_handler(livery), children=kids)
 
