@@ -8,8 +8,8 @@ colour; the sides carry a small texture of windows and a door. The wheel is 1 m 
 
 The cabin camera sits at the driver's seat inside the body, where every face of the body
 box faces away and is culled: the windscreen is one quad facing out (dark glass from outside,
-clear from the seat), and the dashboard, steering wheel and the windscreen's left pillar are
-boxes inside, facing the driver.
+clear from the seat), and the dashboard, the steering wheel's rim and the windscreen's frame
+are boxes inside, facing the driver.
 
     python3 scripts/models/make_bus.py
 """
@@ -60,11 +60,11 @@ def bus():
     tail.box((-1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
     tail.box((1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
     cab = Mesh(trim)                                  # what the driver sees of the bus
-    cab.box((0, 0.02, 5.5), (2.4, 0.36, 0.56))        # dashboard, in front of the windscreen foot
-    cab.box((-1.17, 0.45, 5.72), (0.14, 1.5, 0.14))   # left pillar of the windscreen
-    cab.box((1.17, 0.45, 5.72), (0.14, 1.5, 0.14))    # right pillar
+    cab.box((0, -0.15, 5.5), (2.4, 0.3, 0.56))        # dashboard, in front of the windscreen foot
+    cab.box((-1.18, 0.45, 5.74), (0.1, 1.5, 0.1))     # left pillar of the windscreen
+    cab.box((1.18, 0.45, 5.74), (0.1, 1.5, 0.1))      # right pillar
     cab.box((0, 1.2, 5.7), (2.4, 0.14, 0.2))          # header above it
-    cab.box((-0.7, 0.18, 5.22), (0.5, 0.5, 0.05))     # steering wheel (a plate, seen edge-on above)
+    cab.box((-0.7, 0.08, 5.3), (0.45, 0.05, 0.06))    # the steering wheel's rim, across the driver's view
     mesh = w.mesh("Bus", [body, roof, dark, screen, lamps, tail, cab])
     w.node("Bus", mesh=mesh)
     w.write(os.path.join(out, "bus.glb"))
