@@ -96,10 +96,10 @@ void VECarTriggerHandler::onTriggerEnter(platform::Collider& other) {
     if (manager) {
       handPassengersOn();
       manager->changeCar(volume);
-    }
-    else
+    } else {
       level_data::error(*this, "ChangeCar", "no SwitchState with a gameManager: the vehicle change at " +
                                                 volume->path() + " is skipped");
+    }
   }
 }
 

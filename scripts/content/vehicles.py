@@ -53,6 +53,11 @@ def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1
     ]
 
 
+def _chase_mount(pivot):
+    """The game's part of the prefab's chase camera: kept out of walls, looking over the roof."""
+    return node("Cameras", children=[node("Follow", components=[{"type": "CameraMount", "pivot": pivot}])])
+
+
 def _handler(with_livery):
     comps = [
         {"type": "VECarTriggerHandler", "driver": "Driver", "arrow": "Arrow", "carPoint": "BoardingMarker",
@@ -72,6 +77,7 @@ def _bus(name, pos, livery):
     # The prefab draws the bus model and its wheels; the second bus only repaints the body.
     kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
     kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0], arrow_h=0.85, arrow_back=1.5)
+    kids.append(_chase_mount([0, 3.0, 0]))
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
                 components=_handler(livery), children=kids)
 
@@ -81,6 +87,7 @@ def _car(name, pos):
     kids = []  # the prefab draws the car model and its wheels
     kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.8, seat_floor=0.2,
                     arrow_h=0.55, arrow_size=0.7)
+    kids.append(_chase_mount([0, 1.2, 0]))
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
                 components=_handler(False), children=kids)

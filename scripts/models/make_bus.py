@@ -59,13 +59,13 @@ def bus():
     tail = Mesh(rear)
     tail.box((-1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
     tail.box((1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
-    cab = Mesh(trim)                                  # what the driver sees of the bus
+    cab = dark                                        # what the driver sees of the bus, in trim
     cab.box((0, -0.15, 5.5), (2.4, 0.3, 0.56))        # dashboard, in front of the windscreen foot
     cab.box((-1.18, 0.45, 5.74), (0.1, 1.5, 0.1))     # left pillar of the windscreen
     cab.box((1.18, 0.45, 5.74), (0.1, 1.5, 0.1))      # right pillar
     cab.box((0, 1.2, 5.7), (2.4, 0.14, 0.2))          # header above it
     cab.box((-0.7, 0.08, 5.3), (0.45, 0.05, 0.06))    # the steering wheel's rim, across the driver's view
-    mesh = w.mesh("Bus", [body, roof, dark, screen, lamps, tail, cab])
+    mesh = w.mesh("Bus", [body, roof, dark, screen, lamps, tail])
     w.node("Bus", mesh=mesh)
     w.write(os.path.join(out, "bus.glb"))
 

@@ -211,15 +211,17 @@ TEST_F(VehicleViewTest, TheGameplayVehiclesViewsAreNotHiddenByTheirArrowOrPassen
 // A wall 6 m behind the bus: the chase view stands in front of it, and goes back out once the
 // wall is gone.
 TEST_F(VehicleViewTest, AWallBehindTheBusPullsTheChaseViewInFrontOfIt) {
-  Node* bus = platform::scene_data::instantiatePrefab("vehicles/city_bus");
+  loadScene("Gameplay");
+  Node* bus = platform::SceneManager::findNode("/Vehicles/Bus");
   ASSERT_NE(bus, nullptr);
-  bus->setPosition({0, 1.75f, 0});
+  bus->setActive(true);
+  bus->setPosition({0, 301.75f, 0});  // high above the city, on a floor of its own
   bus->getComponent<platform::Rigidbody>()->isKinematic = true;
   Node* mount = bus->find("Cameras/Follow");
   const glm::vec3 home = mount->localPosition();
   mount->setActive(true);
   Node* wall = Node::create("Wall");
-  wall->setPosition({0, 5, -12});
+  wall->setPosition({0, 305, -12});
   wall->addComponent<platform::BoxCollider>()->size = {30, 10, 1};
   engine->step();
   EXPECT_GT(mount->position().z, -11.5f) << "in front of the wall's face at z = -11.5";
