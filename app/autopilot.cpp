@@ -40,6 +40,7 @@ constexpr float kDestinationKmh = 20;  // into a destination volume
 constexpr float kDecel = 1.6f;
 constexpr float kStopKmh = 8;         // into a bus stop, which holds the bus a second
 constexpr double kBayPatience = 6.0;   // three checks a second apart, and some margin
+constexpr float kBayStop = 0.35f;      // m short of the bay's centre where the brakes go on
 constexpr double kStuckAfter = 2.0;
 constexpr double kReverseFor = 2.0;
 
@@ -368,8 +369,9 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
       break;
   }
 
-  // Standing in the bay: brake and hold.
-  if (stopsThere && (remaining < 0.8f || (inside(*goal, pose.position, -0.5f) && remaining < 2.5f))) {
+  // At the bay's centre: brake and hold. The bay parks only a vehicle wholly inside it, and a
+  // car has little room to spare in its bay, so the stop aims at the centre itself.
+  if (stopsThere && remaining < kBayStop) {
     phase_ = Phase::Dwell;
     phaseSince_ = t;
     setControls(0, speed > 1.0f ? -1.0f : 0.0f, true);
@@ -388,7 +390,7 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
   if (goalMark_ == Mark::Destination) endKmh = kDestinationKmh;
   if (goalMark_ == Mark::Stop) endKmh = kStopKmh;
   float wanted = std::min(kCruiseKmh, drive::approachKmh(remaining - (stopsThere ? 0.5f : 0.0f), endKmh, kDecel));
-  if (stopsThere) wanted = std::max(wanted, remaining > 0.8f ? 4.0f : 0.0f);  // creep the last metres
+  if (stopsThere) wanted = std::max(wanted, remaining > kBayStop ? 3.0f : 0.0f);  // creep the last metres
   wanted = std::min(wanted, std::max(9.0f, kCruiseKmh - std::abs(steer) * 34.0f));  // slow in the turn
   const float throttle = drive::pedal(speed, wanted);
   lastSteer_ = steer;

@@ -1,5 +1,6 @@
 #include "game/register_types.h"
 
+#include "game/cameras/camera_mount.h"
 #include "game/cameras/follow_cameras.h"
 #include "game/cameras/look_camera.h"
 #include "game/cameras/vehicle_camera.h"
@@ -52,6 +53,7 @@ void registerCameras() {
   registerType<smoothFollowPosition>();
   registerType<CameraScript>();
   registerType<wallDetcZ>();
+  registerType<CameraMount>();
   registerType<InputControl>();
   registerType<SmoothMouseLook>().method("SetCameraFirstLook", &SmoothMouseLook::SetCameraFirstLook);
 }

@@ -1,5 +1,7 @@
 #include "game/cameras/vehicle_camera.h"
 
+#include <algorithm>
+
 #include "game/cameras/camera_math.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -46,9 +48,15 @@ void VehicleCameraBase::updateRotationSmooth() {
   rotationSmooth = (Switch == 2 && vehicleNumber() == 0) ? 3.0f : 1.4f;
 }
 
+int32_t VehicleCameraBase::nextView() const {
+  const auto views = static_cast<int32_t>(cameraSwitchView.size());
+  for (int32_t k = std::max(Switch, 0) + 1; k <= views; ++k)
+    if (cameraSwitchView[static_cast<size_t>(k - 1)]) return k;
+  return 0;
+}
+
 void VehicleCameraBase::CameraSwitch() {
-  ++Switch;
-  if (Switch > static_cast<int32_t>(cameraSwitchView.size())) Switch = 0;
+  Switch = nextView();
   updateRotationSmooth();
 }
 
@@ -74,15 +82,12 @@ void VehicleCameraBase::lateUpdate() {
     if (auto* scene = platform::SceneManager::activeScene()) platform::SceneManager::loadScene(scene->name());
   }
   const auto views = static_cast<int32_t>(cameraSwitchView.size());
-  if (platform::Input::getKeyDown("c")) {
-    ++Switch;
-    if (Switch > views) Switch = 0;
-  }
-  if (Switch < 0 || Switch > views) Switch = 0;
+  if (platform::Input::getKeyDown("c")) Switch = nextView();
+  // A view outside the list, or one whose mount the vehicle lacks, is the follow view.
+  if (Switch < 0 || Switch > views || (Switch != 0 && !cameraSwitchView[static_cast<size_t>(Switch - 1)])) Switch = 0;
   const auto dt = static_cast<float>(platform::Time::deltaTime());
   if (Switch != 0) {
-    const platform::Node* view = cameraSwitchView[Switch - 1].get();
-    if (!view) return;
+    const platform::Node* view = cameraSwitchView[static_cast<size_t>(Switch - 1)].get();
     camera->setPosition(camera_math::moveTowards(camera->position(), view->position(), dt * kGlideSpeed));
     camera->setRotation(camera_math::blendRotation(camera->rotation(), view->rotation(), dt * rotationSmooth));
     return;

@@ -5,12 +5,12 @@
 //   `Switch` is the view: 0 follows the vehicle, k >= 1 glides to fixed viewpoint k, the entry
 //   k - 1 of `cameraSwitchView`. On start the viewpoints are taken from the vehicle: entry i is
 //   child i of the vehicle's second child (null where the vehicle has no such child); the array's
-//   length is the editor's. Key C steps to the next view (back to 0 after the last) without
-//   touching `rotationSmooth`; the UI operations CameraSwitch() and CameraSwitch(view) also set
-//   `rotationSmooth` (3.0 for view 2 of vehicle 0, else 1.4). CameraSwitch(view) takes the number
-//   as given; a view outside 0..N reaching the frame step is read as the follow view and
-//   `Switch` goes back to 0, so the next C starts again at 1. A viewpoint that is gone leaves
-//   the camera where it is.
+//   length is the editor's. Key C steps to the next view whose mount exists (back to 0 after the
+//   last) without touching `rotationSmooth`; the UI operations CameraSwitch() (the same step)
+//   and CameraSwitch(view) also set `rotationSmooth` (3.0 for view 2 of vehicle 0, else 1.4).
+//   CameraSwitch(view) takes the number as given; a view outside 0..N, or one whose mount is
+//   missing or gone, reaching the frame step is read as the follow view and `Switch` goes back
+//   to 0, so the camera never stands frozen at a view that is not there.
 //   Fixed viewpoint: the camera moves towards it at 5.2 units per second and blends its
 //   rotation towards the viewpoint's at `rotationSmooth` per second.
 //   Key R reloads the current scene, from any view.
@@ -72,6 +72,7 @@ class VehicleCameraBase : public platform::Behaviour {
 
  private:
   void updateRotationSmooth();
+  int32_t nextView() const;  // the next view after `Switch` whose mount exists, else 0
   void handedOver(SwitchState::Handover what, platform::Node* vehicle);
   platform::Connection handover_;
 };

@@ -55,3 +55,12 @@ void PassengerHandler::hideSeat(int32_t i) {
   if (i < 0 || static_cast<size_t>(i) >= passengersArray.size()) return;
   if (auto* seat = passengersArray[static_cast<size_t>(i)].get()) seat->setActive(false);
 }
+
+void PassengerHandler::seatAs(const PassengerHandler& other) {
+  const platform::Node* group = other.passengers.get();
+  if (auto* seated = passengers.get()) seated->setActive(group && group->activeSelf());
+  for (size_t i = 0; i < passengersArray.size(); ++i) {
+    const platform::Node* theirs = i < other.passengersArray.size() ? other.passengersArray[i].get() : nullptr;
+    if (auto* seat = passengersArray[i].get()) seat->setActive(theirs && theirs->activeSelf());
+  }
+}

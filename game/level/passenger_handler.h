@@ -8,6 +8,8 @@
 //   SetPassengers1(p_no)   the bus stop: nothing unless the level has waiting passengers; then
 //                          the group is seated with passenger p_no alone.
 //   RemovePassengers(a, b) hides every seated passenger 0 to 3 except a and b.
+//   seatAs(other)          seats the same passengers as `other` shows (group and each seat):
+//                          they move with the player to the level's next vehicle.
 //
 // `instance` is a Ref to the last handler that started (the bus stop reaches the passengers
 // through it), null once that vehicle is gone. Bad data is logged once on start, naming the
@@ -33,6 +35,7 @@ class PassengerHandler final : public platform::Behaviour {
   void SetPassengers();
   void SetPassengers1(int32_t p_no);
   void RemovePassengers(int32_t p1_no, int32_t p2_no);
+  void seatAs(const PassengerHandler& other);
 
   void fields(platform::FieldVisitor& v) override {
     v("passengers", passengers);

@@ -4,17 +4,32 @@
 //   "Destination"      raises onCarReached at once.
 //   "PlayerPoint"      the player gets out: switchboard enable(character), then disable(car).
 //   "PassengersPoint"  the bus stop: the vehicle's Rigidbody is held kinematic for one second
-//                      of scaled time, then PassengerHandler::instance seats the passenger
-//                      of the level (passengerForLevel) and the body is let go (also when the
+//                      of scaled time, then the vehicle's own PassengerHandler (else
+//                      PassengerHandler::instance) seats the passenger of the level
+//                      (passengerForLevel), the group waiting at this stop (the volume's child
+//                      "Waiting", when it has one) goes, and the body is let go (also when the
 //                      vehicle is put away during the second, so it never comes back stuck).
-//   "Parking"          the bay's SpriteRenderer turns green and a parking attempt starts: three
-//                      checks one second apart (scaled time, so a pause freezes the attempt);
-//                      when the vehicle was inside at all three the bay node is deactivated
-//                      and onCarReached is raised. Leaving the bay turns it white and makes the
-//                      remaining checks of the attempt fail. Attempts that overlap (out and in
-//                      again within three seconds) share parkingTimeCounter and parkingFlag,
-//                      and each new attempt sets the counter back to 0.
-//   "ChangeCar"        the level flow changes to the next vehicle (gameManager.changeCar).
+//                      A level whose `_passengers` is another group (one waiting by the bus for
+//                      the player to board on foot) thus still empties the stop it serves.
+//   "Parking"          while the vehicle touches a bay it is parked (`parkingFlag`) when its
+//                      whole footprint (the solid BoxColliders on its node, seen from above)
+//                      lies inside the bay's box and it moves slower than 1.5 km/h; checked on
+//                      entry and every fixed step. Becoming parked turns the bay's
+//                      SpriteRenderer green and starts a parking attempt: three checks one
+//                      second apart (scaled time, so a pause freezes the attempt); when the
+//                      vehicle was parked at all three the bay node is deactivated and
+//                      onCarReached is raised. No longer parked (a wheel over the line, rolling
+//                      on, out of the bay) turns it white and makes the remaining checks of the
+//                      attempt fail. Attempts that overlap (out and in again within three
+//                      seconds) share parkingTimeCounter and parkingFlag, and each new attempt
+//                      sets the counter back to 0. A nose just over the line never parks.
+//   "ChangeCar"        the passengers seated here are seated the same way in the level's next
+//                      vehicle (PassengerHandler::seatAs), then the level flow changes to it
+//                      (gameManager.changeCar).
+//
+// Seated characters: on start, the handler of the level's first vehicle shows the first
+// `_seatedAtStart` of `sittingCharactersInBuggy` (VELevelParameters) and hides the others, so
+// a pick-up level's bus starts empty; other vehicles keep theirs as the scene has them.
 //
 // Tests run in that order on one collider, each that matches runs; other tags cause nothing.
 // A missing switchboard, bay sprite, body, passenger handler or guide arrow (an `arrow` without
@@ -29,6 +44,8 @@
 
 #include "platform/core/event.h"
 #include "platform/core/node.h"
+
+class VELevelParameters;
 
 class VECarTriggerHandler final : public platform::Behaviour {
   BD_TYPE(VECarTriggerHandler)
@@ -50,7 +67,9 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void fields(platform::FieldVisitor& v) override;
   void inspect(platform::FieldVisitor& v) override;
 
-  platform::Routine WaitForIt();
+  static constexpr const char* kStopWaiting = "Waiting";  // a stop's own waiting group
+
+  platform::Routine WaitForIt(platform::Ref<platform::Node> stop);
   platform::Routine WaitForParking(platform::Ref<platform::Node> bay);
 
  protected:
@@ -58,12 +77,18 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void start() override;
   void onTriggerEnter(platform::Collider& other) override;
   void onTriggerExit(platform::Collider& other) override;
+  void fixedUpdate() override;
   void onDisable() override;
 
  private:
+  bool parksIn(const platform::Node& bay) const;
+  void updateParking();  // parked or not in the bay touched, the tint and attempts following
+  void seatStartingPassengers(VELevelParameters& lvl);
+  void handPassengersOn();
   void tintBay(platform::Node& bay, const platform::Color& color);
   void setKinematic(bool kinematic);
   int32_t attempts_ = 0;  // parking attempts started, for the dump
   bool holding_ = false;  // a bus stop holds the body kinematic
+  platform::Ref<platform::Node> bay_;            // the bay the vehicle touches
   platform::Ref<platform::Node> spritelessBay_;  // the bay last reported without a sprite (once)
 };

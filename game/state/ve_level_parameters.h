@@ -51,6 +51,9 @@ class VELevelParameters final : public platform::Behaviour {
   platform::Ref<platform::Node> _vehicleFootPrints;     // may be empty
   platform::Ref<platform::Node> _passengers;            // may be empty
   int32_t _activeVehicleIndex = 0;
+  // How many of the first vehicle's seated characters (VECarTriggerHandler's
+  // sittingCharactersInBuggy) ride from the start: the passengers a drop-off level begins with.
+  int32_t _seatedAtStart = 0;
 
   // Record i of `_vehicles`, or null when the level has no such record.
   VehicalInfo* vehicleRecord(int32_t i) {
@@ -78,6 +81,7 @@ class VELevelParameters final : public platform::Behaviour {
     v("_vehicleFootPrints", _vehicleFootPrints);
     v("_passengers", _passengers);
     v("_activeVehicleIndex", _activeVehicleIndex);
+    v("_seatedAtStart", _seatedAtStart);
   }
 
  protected:

@@ -81,6 +81,9 @@ void cnController::start() {
 void cnController::fixedUpdate() {
   auto* c = cc.get();
   if (!c) return;
-  c->inputRotate = platform::Input::getAxis("Horizontal");
-  c->inputMove = platform::Input::getAxis("Vertical");
+  // While a cut-scene plays the player watches: the character takes no input.
+  const auto* sw = SwitchState::instance.get();
+  const bool watching = sw && sw->cutScenePlaying();
+  c->inputRotate = watching ? 0.0f : platform::Input::getAxis("Horizontal");
+  c->inputMove = watching ? 0.0f : platform::Input::getAxis("Vertical");
 }

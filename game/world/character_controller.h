@@ -17,7 +17,8 @@
 //   the simple move adds a fiftieth of that; the driver prefab's smoothMove 150 walks at about
 //   1.5 m/s with one axis at full deflection, about 3 m/s with both.
 // cnController, each physics step: inputRotate = axis "Horizontal", inputMove = axis "Vertical"
-//   on its node's Character_Controller (found on start); one step of delay at most.
+//   on its node's Character_Controller (found on start); one step of delay at most. While a
+//   cut-scene plays (SwitchState::cutScenePlaying) both are 0: the character stands.
 //
 // A missing CharacterController leaves the character standing (logged once, on create). Main
 // thread only; nothing is allocated per step.

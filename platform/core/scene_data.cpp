@@ -25,6 +25,15 @@ std::string prefabPathIn(const std::filesystem::path& assetsDir, std::string_vie
   return (assetsDir / "prefabs" / (std::string(prefabName) + ".prefab.json")).string();
 }
 
+// A name two of `nodes` share, or null. Paths name nodes by their names, so a reference (or a
+// level's lookup of its parts) under two siblings of one name would find whichever comes first.
+const std::string* sharedName(const std::vector<NodeDef>& nodes) {
+  std::set<std::string_view> seen;
+  for (const auto& n : nodes)
+    if (!seen.insert(n.name).second) return &n.name;
+  return nullptr;
+}
+
 // Reads files and expands prefabs into `defs`, counting each file read in `reads`. On the main
 // thread those are the engine's; a worker passes its own copies.
 struct Parser {
@@ -196,6 +205,8 @@ struct Parser {
         out.children.emplace_back();
         if (!readNode(child, parentPath + "/" + out.name, out.children.back())) return false;
       }
+      if (const std::string* twice = sharedName(out.children))
+        return fail(where, "two children are named \"" + *twice + "\"; siblings need names of their own");
     }
     return true;
   }
@@ -505,6 +516,8 @@ std::shared_ptr<ParsedNodes> parseText(Parser& p, std::string_view text) {
     out->roots.emplace_back();
     if (!p.readNode(entry, "", out->roots.back())) return fail(p.error);
   }
+  if (const std::string* twice = sharedName(out->roots))
+    return fail(fileName + ": two top-level nodes are named \"" + *twice + "\"; siblings need names of their own");
   return out;
 }
 

@@ -9,7 +9,9 @@ steers straight at whatever the guide arrow points at:
 - a level's end volume is off every earlier leg, so nothing arrives before the route is done,
   and so are its bus stops and the point where the driver gets out, until their turn;
 - walks (to the bus, to a door) run into no building or parked car;
-- every trigger the levels name exists, is a trigger collider and carries its tag."""
+- every trigger the levels name exists, is a trigger collider and carries its tag;
+- no two siblings share a name (a level finds its parts by name: the second would never be
+  found)."""
 
 import math
 
@@ -116,4 +118,16 @@ def check_triggers(top_nodes, plans):
                 errors.append("%s: tagged %s, not %s" % (path, n.get("tag"), tag))
             if has_script and not any(c["type"] == "CheckPointsScript" for c in comps):
                 errors.append("%s: no CheckPointsScript" % path)
+    return errors
+
+
+def check_names(top_nodes, path=""):
+    """Siblings of one name anywhere below the generated top-level nodes."""
+    errors = []
+    seen = set()
+    for n in top_nodes:
+        if n["name"] in seen:
+            errors.append("%s: two children are named %s" % (path or "/", n["name"]))
+        seen.add(n["name"])
+        errors += check_names(n.get("children", []), path + "/" + n["name"])
     return errors

@@ -16,6 +16,7 @@ from .scene import node, offset, trigger, visual, look_rotation
 
 CHARACTER = "/Characters/Driver"
 
+# `aboard`: how many seated passengers ride from the start (a drop-off level's).
 # Route steps: (kind, (x, z)) with kind "cp" (a corner or gate), "stop" (passengers board),
 # "change" (the next vehicle, waiting at `changes_to`), "exit" (the driver gets out), "plane"
 # (a checkpoint that starts the airplane).
@@ -30,14 +31,14 @@ LEVELS = {
     2: dict(start="wheel", vehicle=V.BUS, pose=((-200, 200), 90),
             route=[("stop", L.STOPS["boarding"][0]), ("cp", (150, 200)), ("cp", (150, 0)), ("cp", (205, 0))],
             end=("bay", "D")),
-    3: dict(start="wheel", vehicle=V.BUS, pose=((100, 0), 270),
+    3: dict(aboard=3, start="wheel", vehicle=V.BUS, pose=((100, 0), 270),
             route=[("cp", (20, 0)), ("cp", (20, -140))],
             end=("destination", (L.HOUSES["H1"][0], L.HOUSES["H1"][1])), cut=("house", "H1")),
     4: dict(start="wheel", vehicle=V.BUS, pose=((45, 200), 270),
             route=[("stop", L.STOPS["boarding"][0]), ("cp", (-120, 200)), ("cp", (-120, 290)), ("cp", (150, 290)),
                    ("cp", (150, 200)), ("cp", (85, 200))],
             end=("bay", "A2")),
-    5: dict(start="wheel", vehicle=V.BUS, pose=((150, 60), 180),
+    5: dict(aboard=1, start="wheel", vehicle=V.BUS, pose=((150, 60), 180),
             route=[("cp", (150, -140))],
             end=("destination", (L.HOUSES["H2"][0], L.HOUSES["H2"][1])), cut=("house", "H2")),
     6: dict(start="wheel", vehicle=V.BUS, pose=((-250, 100), 0),
@@ -61,7 +62,7 @@ LEVELS = {
              intermediate=(-97, 207.5),
              route=[("stop", L.STOPS["boarding"][0]), ("cp", (150, 200)), ("cp", (150, 0)), ("cp", (205, 0))],
              end=("bay", "D")),
-    12: dict(start="foot", vehicle=V.BUS, pose=((20, -60), 180), player=((12.5, -35), 180), board=(12.5, -63),
+    12: dict(aboard=3, start="foot", vehicle=V.BUS, pose=((20, -60), 180), player=((12.5, -35), 180), board=(12.5, -63),
              route=[("cp", (20, -140)), ("cp", (-120, -140)), ("cp", (-120, -240))],
              end=("destination", (L.HOUSES["H5"][0], L.HOUSES["H5"][1])), cut=("house", "H5")),
     13: dict(start="foot", vehicle=V.BUS2, pose=((225, 60), 180), player=((221.5, 95), 180), board=(221.5, 57),
@@ -69,7 +70,7 @@ LEVELS = {
              route=[("cp", (225, 0)), ("cp", (260, 0)), ("cp", (260, -140)), ("stop", (L.HOUSES["H6"][0], -140)),
                     ("cp", (150, -140)), ("cp", (150, 0)), ("cp", (205, 0))],
              end=("destination", (205, 40))),
-    14: dict(start="wheel", vehicle=V.BUS, pose=((100, 0), 90),
+    14: dict(aboard=1, start="wheel", vehicle=V.BUS, pose=((100, 0), 90),
              route=[("cp", (150, 0)), ("cp", (150, -140)), ("exit", (L.HOUSES["H6"][0] + 6, -140))],
              end=("door", "H6")),
 }
@@ -88,16 +89,17 @@ def _is_junction(p):
     return any(abs(p[0] - x) < 1e-6 for x in L.XS) and any(abs(p[1] - z) < 1e-6 for z in L.ZS + [L.APRON_Z])
 
 
-def _passengers_group(name, at, yaw_deg, count, active=True):
+def _passengers_group(name, at, yaw_deg, count, active=True, y=1.05):
     kids = [visual("W%d" % i, "capsule", mat(["person_a", "person_b", "person_c", "person_d"][i % 4]),
-                   offset([at[0], 1.05, at[1]], yaw_deg, [i * 1.2 - (count - 1) * 0.6, 0, 0]), [0.5, 0.9, 0.5])
+                   offset([at[0], y, at[1]], yaw_deg, [i * 1.2 - (count - 1) * 0.6, 0, 0]), [0.5, 0.9, 0.5])
             for i in range(count)]
     return node(name, active=active, children=kids)
 
 
-def _stop_kerb(p, travel_yaw):
-    """The sidewalk spot beside a road point, on the vehicle's right (its doors)."""
-    return offset([p[0], 0, p[1]], travel_yaw, [L.HALF + L.SIDEWALK_W / 2, 0, 0])
+# A stop's waiting group stands below its volume (which stands 2 m up, turned along the road),
+# on the sidewalk on the vehicle's right (its doors); the stop hides it when it is served.
+STOP_WAITING = "Waiting"
+_KERB_LOCAL = (L.HALF + L.SIDEWALK_W / 2, 0)
 
 
 def _footprints(name, points, every, size, material, active):
@@ -221,13 +223,13 @@ def build_level(index, design, city):
             plan.legs.append((mode, at, p))
         at = p
         if kind == "stop":
-            kids.append(trigger("Stop%d" % (i + 1), "PassengersPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6],
-                                rot=[0, travel, 0]))
-            plan.triggers.append((root + "/Stop%d" % (i + 1), "PassengersPoint", False))
-            plan.side_volumes.append(("Stop%d" % (i + 1), _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
-            kerb = _stop_kerb(p, travel)
-            params["_passengers"] = "Waiting"
-            kids.append(_passengers_group("Waiting", (kerb[0], kerb[2]), travel, 3))
+            stop = "Stop%d" % (i + 1)
+            kids.append(trigger(stop, "PassengersPoint", [p[0], 2, p[1]], [12, ROAD_VOLUME_H, 6],
+                                rot=[0, travel, 0], children=[_passengers_group(STOP_WAITING, _KERB_LOCAL, 0, 3,
+                                                                                y=1.05 - 2)]))
+            plan.triggers.append((root + "/" + stop, "PassengersPoint", False))
+            plan.side_volumes.append((stop, _volume_rect(p, (12, 6), travel), len(plan.legs) - 1))
+            params["_passengers"] = stop + "/" + STOP_WAITING
         if kind == "change":
             car, ((cx, cz), cyaw) = design["changes_to"]
             car_y = L.CAR_Y if car == V.CAR else L.BUS_Y
@@ -302,8 +304,9 @@ def build_level(index, design, city):
         kids.append(_footprints("PlayerSteps", [(px, pz), goal], 2.5, [0.35, 0.02, 0.6], "footprint", True))
         params["_playerFootPrints"] = "PlayerSteps"
         if design.get("waiting_by_bus"):
-            kids.append(_passengers_group("Waiting", (goal[0] - 1.5, goal[1] - 6), syaw, 3))
-            params["_passengers"] = "Waiting"
+            # Boarding on foot seats these; a stop later on hides its own group.
+            kids.append(_passengers_group("WaitingByBus", (goal[0] - 1.5, goal[1] - 6), syaw, 3))
+            params["_passengers"] = "WaitingByBus"
     if design["end"][0] == "door":
         params["_character"] = CHARACTER
 
@@ -319,11 +322,12 @@ def build_level(index, design, city):
     params["_carPos"] = "StartPose"
     params["_vehicles"] = records
     params["_activeVehicleIndex"] = 0
+    params["_seatedAtStart"] = design.get("aboard", 0)  # passengers riding from the start
     order = ["type", "_startFromVehical", "_haveCutScene", "_havePassengers", "cutSceneTime",
              "_intermediateCutSceneTime", "_changeCarCutSceneTime", "_cutScene", "_intermediateCutScene",
              "_cutSceneChangeCar", "_playerPos", "_carPos", "_changeCarPos", "_carPoint", "_character",
              "_vehicles", "_destination", "_playerFootPrints", "_vehicleFootPrints", "_passengers",
-             "_activeVehicleIndex"]
+             "_activeVehicleIndex", "_seatedAtStart"]
     params = {k: params[k] for k in order if k in params}
     return node("Level%d" % (index + 1), active=False, components=[params], children=kids), plan
 

@@ -109,7 +109,7 @@ def count_nodes(n):
 def main(argv):
     check_only = "--check" in argv
     files, city, plans, tops = generate()
-    errors = check.check_plans(city, plans) + check.check_triggers(tops, plans)
+    errors = check.check_plans(city, plans) + check.check_triggers(tops, plans) + check.check_names(tops)
     if check_only:
         for path, text in sorted(files.items()):
             full = os.path.join(ROOT, path)

@@ -95,6 +95,18 @@ class RouteChecks(unittest.TestCase):
                                   "/Levels/Level1/Solid: not a trigger volume",
                                   "/Levels/Level1/Gone: no such node"])
 
+    def test_siblings_need_names_of_their_own(self):
+        level = {"name": "Level14", "children": [{"name": "Waiting"}, {"name": "CP1"}, {"name": "Waiting"}]}
+        cases = [("two groups under one level", [{"name": "Levels", "children": [level]}],
+                  ["/Levels/Level14: two children are named Waiting"]),
+                 ("the same name in two levels", [{"name": "Levels", "children": [
+                     {"name": "Level1", "children": [{"name": "Waiting"}]},
+                     {"name": "Level2", "children": [{"name": "Waiting"}]}]}], []),
+                 ("two top-level nodes", [{"name": "World"}, {"name": "World"}], ["/: two children are named World"])]
+        for name, top, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(check.check_names(top), expected)
+
 
 if __name__ == "__main__":
     unittest.main()

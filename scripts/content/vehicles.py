@@ -23,23 +23,27 @@ def _person(name, x, y, z, material, active=None, seated=True, h=None):
     return visual(name, "capsule", mat(material), [x, y, z], [0.5, h / 2, 0.5], active=active)
 
 
-def _arrow(height):
+def _arrow(height, back=0.0, size=1.0):
     # Tipped nose-up: the chase camera sits only a few metres above the arrow, and a flat arrow
-    # seen from there is a thin edge; tipped, it shows its face and still points the way.
-    return node("Arrow", pos=[0, height, 0], active=False, components=[{"type": "ArrowPointing"}], children=[
-        node("Tilt", rot=[-30, 0, 0], children=[
+    # seen from there is a thin edge; tipped, it shows its face and still points the way. It
+    # stays below the chase camera's line to the road 30 m ahead, which passes over the roof.
+    return node("Arrow", pos=[0, height, -back], active=False, components=[{"type": "ArrowPointing"}], children=[
+        node("Tilt", rot=[-20, 0, 0], scale=[size, size, size], children=[
             visual("Shaft", "box", mat("arrow"), [0, 0, -0.2], [0.7, 0.3, 2.6]),
             visual("Head", "box", mat("arrow"), [0, 0, 1.45], [1.5, 0.3, 1.5], rot=[0, 45, 0])])])
 
 
-def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6):
+def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1.0, seat_floor=0.6, arrow_h=2.5,
+            arrow_back=0.0, arrow_size=1.0):
     """Children every driveable vehicle has: arrow, markers, driver, seats and passengers."""
     sy = -half_h + seat_floor + seated_h / 2  # seated figures stay below the roof
-    seats = [_person("S%d" % i, x, sy, z, "person_c", h=seated_h) for i, (x, z) in enumerate(seat_rows[:3])]
+    # Hidden until a level starts with them aboard (its _seatedAtStart).
+    seats = [_person("S%d" % i, x, sy, z, "person_c", active=False, h=seated_h)
+             for i, (x, z) in enumerate(seat_rows[:3])]
     passengers = [_person("P%d" % i, x, sy, z, m, h=seated_h) for i, ((x, z), m) in
                   enumerate(zip(seat_rows[3:7], ["person_a", "person_b", "person_c", "person_d"]))]
     return [
-        _arrow(half_h + 2.5),
+        _arrow(half_h + arrow_h, arrow_back, arrow_size),
         node("BoardingMarker", pos=[half_w + 1.2, -half_h + 0.05, front_z], children=[
             visual("Ring", "cylinder", mat("checkpoint"), [0, 0, 0], [1.6, 0.04, 1.6])]),
         _person("Driver", driver_pos[0], sy, driver_pos[1], "person_driver", active=False, h=seated_h),
@@ -47,6 +51,11 @@ def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1
         node("Passengers", active=False, children=passengers),
         node("ExitPoint", pos=exit_pos),
     ]
+
+
+def _chase_mount(pivot):
+    """The game's part of the prefab's chase camera: kept out of walls, looking over the roof."""
+    return node("Cameras", children=[node("Follow", components=[{"type": "CameraMount", "pivot": pivot}])])
 
 
 def _handler(with_livery):
@@ -67,7 +76,8 @@ def _bus(name, pos, livery):
     rows = [(-0.7, 2.0), (0.7, 0.0), (-0.7, -2.0), (0.7, 2.0), (-0.7, 0.5), (0.7, -1.0), (-0.7, -3.5)]
     # The prefab draws the bus model and its wheels; the second bus only repaints the body.
     kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
-    kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0])
+    kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0], arrow_h=0.85, arrow_back=1.5)
+    kids.append(_chase_mount([0, 3.0, 0]))
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
                 components=_handler(livery), children=kids)
 
@@ -75,7 +85,9 @@ def _bus(name, pos, livery):
 def _car(name, pos):
     rows = [(-0.4, -0.6), (0.4, -0.6), (0, -1.2), (0.4, 0.3), (-0.4, -0.6), (0.4, -0.6), (0, -1.2)]
     kids = []  # the prefab draws the car model and its wheels
-    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.8, seat_floor=0.2)
+    kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.8, seat_floor=0.2,
+                    arrow_h=0.55, arrow_size=0.7)
+    kids.append(_chase_mount([0, 1.2, 0]))
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
                 components=_handler(False), children=kids)

@@ -6,6 +6,11 @@ the origin, front towards +z. Its white parts take the livery from the renderer'
 colour; the sides carry a small texture of windows and a door. The wheel is 1 m across and
 0.35 m wide, its axle along x, for the prefab's wheel nodes.
 
+The cabin camera sits at the driver's seat inside the body, where every face of the body
+box faces away and is culled: the windscreen is one quad facing out (dark glass from outside,
+clear from the seat), and the dashboard, the steering wheel's rim and the windscreen's frame
+are boxes inside, facing the driver.
+
     python3 scripts/models/make_bus.py
 """
 import os
@@ -45,7 +50,8 @@ def bus():
     dark.box((0, -0.95, 5.9), (2.5, 0.5, 0.2))    # bumpers
     dark.box((0, -0.95, -5.9), (2.5, 0.5, 0.2))
     screen = Mesh(glass)
-    screen.box((0, 0.45, 5.81), (2.3, 1.5, 0.04))   # windscreen
+    # The windscreen, facing out only.
+    screen.quad((-1.15, -0.3, 5.81), (1.15, -0.3, 5.81), (1.15, 1.2, 5.81), (-1.15, 1.2, 5.81), (0, 0, 1))
     screen.box((0, 0.65, -5.81), (2.0, 0.9, 0.04))  # rear window
     lamps = Mesh(light)
     lamps.box((-0.95, -0.5, 5.82), (0.35, 0.18, 0.04))
@@ -53,6 +59,12 @@ def bus():
     tail = Mesh(rear)
     tail.box((-1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
     tail.box((1.0, -0.45, -5.82), (0.3, 0.35, 0.04))
+    cab = dark                                        # what the driver sees of the bus, in trim
+    cab.box((0, -0.15, 5.5), (2.4, 0.3, 0.56))        # dashboard, in front of the windscreen foot
+    cab.box((-1.18, 0.45, 5.74), (0.1, 1.5, 0.1))     # left pillar of the windscreen
+    cab.box((1.18, 0.45, 5.74), (0.1, 1.5, 0.1))      # right pillar
+    cab.box((0, 1.2, 5.7), (2.4, 0.14, 0.2))          # header above it
+    cab.box((-0.7, 0.08, 5.3), (0.45, 0.05, 0.06))    # the steering wheel's rim, across the driver's view
     mesh = w.mesh("Bus", [body, roof, dark, screen, lamps, tail])
     w.node("Bus", mesh=mesh)
     w.write(os.path.join(out, "bus.glb"))

@@ -75,6 +75,10 @@ def car():
     tail = Mesh(rear)
     tail.box((-0.7, -0.1, -2.11), (0.3, 0.16, 0.04))
     tail.box((0.7, -0.1, -2.11), (0.3, 0.16, 0.04))
+    # What the driver sees of the car from the seat (the glass faces out only, so it is clear
+    # from inside): the dashboard at the windscreen's foot and the roof's lining.
+    dark.box((0, 0.1, 0.78), (1.6, 0.1, 0.34))
+    _face(dark, (-0.71, 0.54, 0.25), (-0.71, 0.54, -1.4), (0.71, 0.54, -1.4), (0.71, 0.54, 0.25))
     w.node("Car", mesh=w.mesh("Car", [body, roof, win, dark, lamps, tail]))
     w.write(os.path.join(out, "car.glb"))
 

@@ -79,6 +79,33 @@ TEST_F(CameraTest, KeyCCyclesTheViewsAndBackToFollow) {
   EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 0, 1}));
 }
 
+// The scene's camera has three slots and a vehicle only two mounts (or one lost in between):
+// the cycle visits the mounts there are, and a view set to a missing one follows the vehicle.
+TEST_F(CameraTest, TheCycleNeverSelectsAMissingMount) {
+  auto* camera = build(2, 3);
+  engine->step();
+  std::vector<int> seen;
+  for (int press = 0; press < 4; ++press) {
+    tapKey(*engine, "c");
+    seen.push_back(camera->Switch);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 0, 1}));
+  camera->cameraSwitchView[0].reset();  // a gap before the last mount
+  camera->Switch = 0;
+  camera->CameraSwitch();
+  EXPECT_EQ(camera->Switch, 2);
+  camera->CameraSwitch();
+  EXPECT_EQ(camera->Switch, 0);
+
+  camera->CameraSwitch(3);  // no mount: the camera follows instead of standing still
+  engine->step();
+  EXPECT_EQ(camera->Switch, 0);
+  const glm::vec3 before = camera->node()->position();
+  bus->setPosition(bus->position() + glm::vec3(0, 0, 20));
+  engine->step();
+  EXPECT_NEAR(camera->node()->position().z - before.z, 20.0f, 1e-3f);
+}
+
 TEST_F(CameraTest, SwitchOperationsSetTheBlendRateForViewTwoOfVehicleZero) {
   struct Case {
     int view;

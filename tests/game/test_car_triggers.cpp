@@ -117,6 +117,46 @@ TEST_F(CarTriggerTest, ParkingArrivesAfterThreeChecksInsideTheBay) {
   }
 }
 
+// Parked means the whole footprint (the 2 x 4 m box) inside the 4 x 6 m bay and nearly stopped:
+// the bus is held at a pose and speed for 5 s; only a parked one turns the bay green and arrives.
+TEST_F(CarTriggerTest, OnlyABusWhollyInsideTheBayAndNearlyStillParks) {
+  struct Case {
+    const char* name;
+    glm::vec3 position;
+    float yaw;        // degrees
+    float speedKmh;   // along its heading
+    bool parks;
+  } cases[] = {
+      {"wholly inside, still", kInBay, 0, 0, true},
+      {"wholly inside, creeping at 1 km/h", kInBay, 0, 1.0f, true},
+      {"nose 7 cm over the line", kInBay + glm::vec3(0, 0, -4.93f), 0, 0, false},
+      {"tail 10 cm out at the far end", kInBay + glm::vec3(0, 0, 1.1f), 0, 0, false},
+      {"wholly inside, rolling at 4.6 km/h", kInBay, 0, 4.6f, false},
+      {"turned 45 degrees: corners over the side lines", kInBay, 45, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Counter arrivals(VECarTriggerHandler::onCarReached);
+    auto* bus = node("/Bus");
+    auto* body = bus->getComponent<platform::Rigidbody>();
+    body->isKinematic = false;  // driven
+    const glm::quat heading = platform::eulerToQuat({0, c.yaw, 0});
+    const glm::vec3 velocity = heading * glm::vec3(0, 0, c.speedKmh / 3.6f);
+    bool everGreen = false;
+    for (int frame = 0; frame < 5 * 60; ++frame) {
+      bus->setPosition(c.position);  // held there, moving as a driven bus would
+      bus->setRotation(heading);
+      body->setVelocity(velocity);
+      engine->step();
+      everGreen = everGreen || green(bayColour());
+    }
+    EXPECT_EQ(arrivals.count, c.parks ? 1 : 0);
+    EXPECT_EQ(everGreen, c.parks) << "the bay turns green only for a parked bus";
+    EXPECT_EQ(activeAt("/Bay"), !c.parks);
+  }
+}
+
 TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassengerOfTheLevel) {
   struct Case {
     int level;

@@ -81,8 +81,9 @@ class TriggersFlowTest : public GameplayTest {
 TEST_F(TriggersFlowTest, DrivingIntoTheDestinationOrParkingInTheBayWinsTheLevel) {
   struct Case {
     int32_t level;       // 8: a destination volume; 1: a parking bay
-    double secondsToWin; // after the bus enters: the flow's second, after the bay's three
-  } cases[] = {{8, 1.0}, {1, 4.0}};
+    double secondsToWin; // after the bus enters (a bay: after it stands wholly inside, 0.5 s
+                         // later): the flow's second, after the bay's three checks
+  } cases[] = {{8, 1.0}, {1, 4.5}};
   for (const auto& c : cases) {
     SCOPED_TRACE("level index " + std::to_string(c.level));
     startEngine();
@@ -113,7 +114,7 @@ TEST_F(TriggersFlowTest, LeavingTheBayBeforeTheThirdCheckWinsNothingUntilParkedA
   buildLevel(1);
   startPlay();
   driveFor(2.9);
-  engine->stepSeconds(1.0);  // 1.5 s after the entry
+  engine->stepSeconds(1.0);  // a second after it stopped in the bay
   driveFor(1.0, 15);         // out through the far side
   engine->stepSeconds(4);
   EXPECT_FALSE(activeAt("/Canvas/Panel"));
@@ -123,7 +124,7 @@ TEST_F(TriggersFlowTest, LeavingTheBayBeforeTheThirdCheckWinsNothingUntilParkedA
   body->node()->setPosition({0, 1.01f, -30});  // the player comes round for another go
   engine->step();
   driveFor(2.9);
-  engine->stepSeconds(3.7);
+  engine->stepSeconds(4.2);  // three checks from the stop, then the flow's second
   ASSERT_TRUE(activeAt("/Canvas/Panel"));
   EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE");
   EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);

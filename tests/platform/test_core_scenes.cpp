@@ -125,6 +125,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"MissingClip", R"({"nodes": [{"name": "A", "components": [{"type": "AudioSource", "clip": "nope"}]}]})",
                  "AudioSource.clip: audio clip \"nope\" not found"},
         BadScene{"MissingPrefab", R"({"nodes": [{"name": "A", "prefab": "ui/none"}]})", "prefab \"ui/none\" not found"},
+        // A path to either sibling would find the first: a level's parts must be one each.
+        BadScene{"TwoSiblingsOfOneName",
+                 R"({"nodes": [{"name": "Levels", "children": [{"name": "L", "children": [{"name": "Waiting"}, {"name": "Stop"}, {"name": "Waiting"}]}]}]})",
+                 "node \"/Levels/L\": two children are named \"Waiting\""},
+        BadScene{"TwoRootsOfOneName", R"({"nodes": [{"name": "A"}, {"name": "B"}, {"name": "A"}]})",
+                 "two top-level nodes are named \"A\""},
         BadScene{"UnboundButtonMethod",
                  R"({"nodes": [{"name": "A", "components": [{"type": "ClickCounter"}, {"type": "Button", "onClick": [{"target": ".", "component": "ClickCounter", "method": "Explode"}]}]}]})",
                  "Button.onClick: onClick names \"Explode\""},
