@@ -1,6 +1,5 @@
 #include "game/level/gt_game_play_manager.h"
 
-#include <algorithm>
 #include <string>
 
 #include "game/hud/gt_game_play_ui_manager.h"
@@ -348,20 +347,11 @@ void GTGamePlayManager::ShowLevelComplete() {
   flow_.enter(LevelPhase::Won);  // the HUD shows the level-complete panel (and rate-us when offered)
 }
 
-int32_t GTGamePlayManager::starsFor(int32_t secondsLeft, int32_t timeLimit) {
-  if (timeLimit <= 0) return 1;
-  const int64_t left3 = static_cast<int64_t>(std::max(secondsLeft, 0)) * 3;
-  return left3 >= 2LL * timeLimit ? 3 : left3 >= timeLimit ? 2 : 1;
-}
-
 void GTGamePlayManager::commitWin() {
   const int32_t index = GTSessionManager::_selectedLvl;
   cash::Change win;
   const int32_t unlocked = win.getInt(GTConstants::kKEYMaxUnlockedLvl, 1);
   if (unlocked == index + 1) win.setInt(GTConstants::kKEYMaxUnlockedLvl, unlocked + 1);
-  const std::string starKey = std::to_string(index) + "_Star_";
-  const int32_t stars = starsFor(_timerCurrentValue, GTGameEconomy::levelTime(index));
-  if (stars > win.getInt(starKey, 0)) win.setInt(starKey, stars);  // a replay keeps the best
   win.credit(kWinCash);
   win.commit();
 }

@@ -7,10 +7,8 @@
 // the new vehicle's arrow to the successor of that volume's CheckPointsScript. The arrival events
 // of the trigger handlers end the level. The win is committed the moment the player arrives, in
 // one prefs transaction (cash::Change): the next level unlocked when this was the latest, the
-// reward of 300 paid, and the level's stars "<index>_Star_" (3 with two thirds or more of the
-// time limit left, 2 with a third or more, else 1; a replay keeps the best). Nothing earned is
-// lost when the end cut-scene (or the one second before the panel) is paused and the player goes
-// HOME, or when the game dies there. After the cut-scene the panel shows, the session's level
+// reward of 300 paid. Nothing earned is lost when the end cut-scene (or the one second before
+// the panel) is paused and the player goes HOME, or when the game dies there. After the cut-scene the panel shows, the session's level
 // index advances and `winCash` is 300. The countdown reaching 0 fails the level and writes
 // nothing to the prefs store.
 //
@@ -91,8 +89,6 @@ class GTGamePlayManager final : public platform::Behaviour {
   platform::Routine changeCarWait(platform::Ref<platform::Node> changeCarVolume, float wTime);
 
   bool timerRunning() const { return isRoutineRunning(timerRoutine_); }
-  // Stars for a win with `secondsLeft` of `timeLimit`: 3, 2 or 1 (see above).
-  static int32_t starsFor(int32_t secondsLeft, int32_t timeLimit);
 
  protected:
   void onEnable() override;
@@ -110,7 +106,7 @@ class GTGamePlayManager final : public platform::Behaviour {
   // the level is won.
   void arrive(bool onFoot);
   void startTimer();
-  // The unlock, the reward and the stars of the level just won, in one commit.
+  // The unlock and the reward of the level just won, in one commit.
   void commitWin();
   // The checkpoint after a "ChangeCar" volume; empty, with one error naming the level, when the
   // volume carries no CheckPointsScript or it names no successor.
