@@ -15,7 +15,17 @@ void FpsScript::format(float average, std::string& out) {
 }
 
 void FpsScript::update() {
-  deltaTime += (static_cast<float>(platform::Time::unscaledDeltaTime()) - deltaTime) * 0.1f;
+  double sample = platform::Time::unscaledDeltaTime();
+  // A window runs one or more fixed steps for each frame it draws: the rate a player sees is
+  // the drawn frames' wall-clock interval, sampled once per drawn frame. Headless, every step
+  // is a drawn frame of its fixed length, so the overlay stays deterministic there.
+  if (const platform::Engine* engine = platform::Engine::current(); engine && !engine->headless()) {
+    if (engine->framesDrawn() == lastDrawn_) return;
+    lastDrawn_ = engine->framesDrawn();
+    sample = engine->frameTiming().last().interval;
+    if (sample <= 0) return;
+  }
+  deltaTime += (static_cast<float>(sample) - deltaTime) * 0.1f;
 }
 
 void FpsScript::onGUI() {

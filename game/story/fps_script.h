@@ -1,5 +1,6 @@
-// FpsScript: the frame-rate overlay. Each frame it folds the real (unscaled) frame time into
-// `deltaTime` (an exponential average, a tenth of the gap per frame: pauses and slow motion
+// FpsScript: the frame-rate overlay. Each drawn frame it folds the real (unscaled) frame time
+// into `deltaTime` (in a window: the wall time between drawn frames, however many fixed steps
+// each one ran; an exponential average, a tenth of the gap per frame: pauses and slow motion
 // don't show, a new frame rate settles in about ten frames). On the GUI pass it lays out one
 // label in the top-left corner: "16.7 ms (60 fps)" in dark blue (0, 0, 0.5, 1), font size 2 %
 // of the screen height rounded down, in the rectangle (0, 0, screen width, font size). Before
@@ -36,4 +37,7 @@ class FpsScript final : public platform::Behaviour {
  protected:
   void update() override;
   void onGUI() override;
+
+ private:
+  uint64_t lastDrawn_ = 0;  // Engine::framesDrawn() when the last window sample was taken
 };

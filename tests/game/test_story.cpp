@@ -2,6 +2,9 @@
 // the Gameplay scene's story screen and diagnostics node.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "game/story/dialouges_script.h"
 #include "game/story/fps_script.h"
 #include "platform/audio/audio.h"
@@ -257,6 +260,22 @@ TEST_F(FpsOverlayTest, TheGameplaySceneDrawsTheOverlay) {
   EXPECT_EQ(labels[0].fontSize, 21);
   EXPECT_EQ(labels[0].color, FpsScript::kColor);
   EXPECT_EQ(labels[0].rect, (platform::Rect{{0, 1059}, {1920, 1080}}));
+}
+
+// In a window several fixed steps run for each drawn frame; the overlay shows the rate of the
+// frames the player sees (here 20 a second), not the steps' fixed 60.
+TEST(FpsOverlayWindow, ShowsTheDrawnFramesRateNotTheStepRate) {
+  bdtest::TempDir dataDir("busduty-fps-window");
+  auto engine = platform::makeEngine({.dataDir = dataDir.path(), .headless = false});
+  game::registerTypes();
+  auto* fps = Node::create("Diagnostics")->addComponent<FpsScript>();
+  for (int frame = 0; frame < 40; ++frame) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    engine->step(1.0 / 60, {.draw = false});
+    engine->step(1.0 / 60, {.draw = false});
+    engine->step(1.0 / 60, {.draw = true});
+  }
+  EXPECT_GT(fps->deltaTime, 0.04f) << fps->label;
 }
 
 }  // namespace
