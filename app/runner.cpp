@@ -163,6 +163,7 @@ int run(const Options& o) {
       break;
     }
   }
+  if (render && render->displayLost()) exitCode = kExitDisplayLost;
   // In this order: the game's quit hooks (they may still save), then what the prefs store kept
   // while another process held it, then the dump, which shows the saved state.
   engine.applicationQuit();

@@ -80,10 +80,15 @@ void RenderModule::render(double) {
     }
     return;
   }
+  if (window_->displayLost()) return;  // told once, below; nothing more reaches the display
   if (inspector_ && input_ && input_->keyDown("f1")) inspector_->toggle();
   draw();
   window_->swap();
   window_->poll(*this);
+  if (window_->displayLost()) {
+    log::error("render: the connection to the display was lost; ending the run");
+    Application::quit();
+  }
 }
 
 void RenderModule::detach(Engine&) {
