@@ -40,7 +40,6 @@ size_t countValues(const json& root) {
   return n;
 }
 
-
 // ---- parsing ------------------------------------------------------------------------------
 
 std::string prefabPathIn(const std::filesystem::path& assetsDir, std::string_view prefabName) {

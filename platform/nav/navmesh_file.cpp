@@ -17,7 +17,7 @@ namespace {
 constexpr char kMagic[8] = {'B', 'D', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8 + 8;
 constexpr uint32_t kMaxTileBytes = 64u << 20;  // no real tile comes near this
-constexpr uint64_t kMaxFileBytes = 512ull << 20;
+constexpr uint64_t kMaxFileBytes = 256ull << 20;  // the game's city is about 2 MB
 
 uint64_t checksum(const unsigned char* p, size_t n) {
   uint64_t h = 14695981039346656037ull;

@@ -2,14 +2,13 @@
 
 #include <tiny_gltf.h>
 
-#include <cstdint>
-#include <optional>
-#include <span>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <optional>
+#include <span>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -27,7 +26,7 @@ namespace fs = std::filesystem;
 // ---- file access: nothing outside the model's folder, nothing past the caps ---------------
 
 // What one model may take: the files it reads (the model and the buffers and pictures beside
-// it), the JSON it parses, the pixels it decodes and the vertices and indices it keeps. A real
+// it), the JSON it parses, the pixels it decodes and the numbers and vertices it keeps. A real
 // model is a few tens of KB; these hold a hostile one well under 200 MB.
 constexpr uint64_t kMaxModelBytes = 32ull << 20;
 constexpr uint64_t kMaxJsonBytes = 4ull << 20;
