@@ -66,6 +66,7 @@ std::string usage() {
       "  3    bad scene data\n"
       "  4    bad input script\n"
       "  5    an output file (--dump, --log-file, --screenshot) can't be written\n"
+      "  6    the window's display went away (after the quit hooks and saving progress)\n"
       "  130  ended by SIGINT, 143 by SIGTERM (after the quit hooks, saving progress and the dump)\n";
   return text;
 }

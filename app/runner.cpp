@@ -214,6 +214,7 @@ int run(const Options& o) {
         running = runStep({.draw = i + 1 == due, .lead = realTime.lead()});
     }
   }
+  if (render && render->displayLost()) exitCode = kExitDisplayLost;
   // In this order: the game's quit hooks (they may still save), then what the prefs store kept
   // while another process held it, then the dump, which shows the saved state.
   engine.applicationQuit();

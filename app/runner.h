@@ -14,7 +14,10 @@
 
 namespace app {
 
-enum ExitCode : int { kExitOk = 0, kExitBadArguments = 2, kExitBadSceneData = 3, kExitBadInput = 4, kExitIoError = 5 };
+enum ExitCode : int {
+  kExitOk = 0, kExitBadArguments = 2, kExitBadSceneData = 3, kExitBadInput = 4, kExitIoError = 5,
+  kExitDisplayLost = 6,  // the window's display went away; the run still ended in order
+};
 
 int run(const Options& options);
 

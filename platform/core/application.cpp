@@ -23,6 +23,12 @@ std::filesystem::path defaultDataDir() {
   return std::filesystem::current_path() / "busduty-data";
 }
 
+std::filesystem::path defaultCacheDir() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "busduty";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".cache" / "busduty";
+  return std::filesystem::current_path() / "busduty-cache";
+}
+
 bool allowedScheme(std::string_view url) {
   for (std::string_view scheme : {"http://", "https://", "market://"})
     if (url.substr(0, scheme.size()) == scheme && url.size() > scheme.size()) return true;
@@ -61,6 +67,13 @@ const std::filesystem::path& dataDir() {
     app.dataDirMade = true;
   }
   return app.dataDir;
+}
+
+std::filesystem::path cacheDir() {
+  if (!hasState()) return {};
+  const AppState& app = state().app;
+  // A run given its own data folder keeps everything of its own there (tests, portable runs).
+  return app.dataDirGiven ? app.dataDir / "cache" : defaultCacheDir();
 }
 
 const std::filesystem::path& assetsDir() {

@@ -26,6 +26,10 @@ bool isHeadless();
 
 // Per-user data folder (prefs store, analytics event log). Created on first use.
 const std::filesystem::path& dataDir();
+// Per-user cache of derived data (a rebuilt navigation mesh): <dataDir>/cache when the run was
+// given a data folder (--data-dir), else $XDG_CACHE_HOME/busduty (default ~/.cache/busduty).
+// Not created here: a writer makes the folders it needs. Empty without an engine.
+std::filesystem::path cacheDir();
 // Folder of scenes, prefabs, resources, audio and art: $BUSDUTY_ASSETS_DIR when set, else the
 // source tree's assets/.
 const std::filesystem::path& assetsDir();

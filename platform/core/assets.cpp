@@ -74,7 +74,40 @@ AudioClip decodeClip(std::string name, const std::string& data, std::string* err
   return fail("no data chunk");
 }
 
+std::filesystem::path resolveInside(const std::filesystem::path& folder, const std::filesystem::path& relative) {
+  std::error_code ec;
+  const auto root = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return {};
+  const auto path = std::filesystem::weakly_canonical(folder / relative, ec);
+  if (ec) return {};
+  const auto [end, _] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  if (end != root.end() || path == root) return {};
+  return path;
+}
+
+size_t jsonDepth(std::string_view text) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 std::optional<std::string> readFile(const std::string& path) {
+  // A folder opens as a stream and then reads as nothing, or throws.
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
   std::ostringstream out;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,7 +56,18 @@ std::optional<std::string> textResource(std::string_view name);
 // at most ("ui/button_next", "vehicles/bus_body").
 bool isAssetName(std::string_view name);
 
-// Reads a whole file; empty optional when it can't be read. Not counted, not cached: for files
+// `relative` (a checked asset name with its extension) below `folder`, every symbolic link of
+// both resolved; empty when the resolved path is not inside the resolved folder (a link in the
+// models folder to /etc/passwd) or can't be resolved. Check the name with isAssetName first:
+// this is the second half of the one rule, for what a name's text can't show.
+std::filesystem::path resolveInside(const std::filesystem::path& folder, const std::filesystem::path& relative);
+
+// The deepest nesting of arrays and objects in JSON text (0 for a bare value), found without
+// recursion or allocation, so a reader can refuse a hostile file before a recursive parser,
+// copy or walk sees it. Brackets inside strings don't count.
+size_t jsonDepth(std::string_view text);
+
+// Reads a whole regular file; empty optional when it can't be read (a folder can't). Not counted, not cached: for files
 // that are not assets (scripts, logs).
 std::optional<std::string> readFile(const std::string& path);
 

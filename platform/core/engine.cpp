@@ -31,6 +31,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), state_(std::ma
   g_state = state_.get();
   state_->persistent = std::make_unique<Scene>("DontDestroyOnLoad");
   state_->app.dataDir = config_.dataDir;
+  state_->app.dataDirGiven = !config_.dataDir.empty();
   state_->app.assetsDir = config_.assetsDir;
   state_->triggerReports.reserve(64);
 }

@@ -37,6 +37,7 @@ struct Clock {
 struct AppState {
   std::filesystem::path dataDir;
   bool dataDirMade = false;  // dataDir resolved and the folder created
+  bool dataDirGiven = false;  // named by the run (EngineConfig::dataDir), not the XDG default
   std::filesystem::path assetsDir;
   bool quit = false;
   std::vector<std::string> openedURLs;

@@ -18,6 +18,27 @@ using json = nlohmann::json;
 namespace {
 
 constexpr int kMaxPrefabDepth = 16;
+// Bounds on one file and one load, far above any real scene (the game's deepest node is 6 levels
+// down, its deepest JSON 15, and its Gameplay load copies about 5,000 JSON values out of
+// prefabs): recursive parsing, copying and merging stay shallow, and prefabs that use each
+// other many times fail before they take the memory.
+constexpr size_t kMaxJsonDepth = 128;
+constexpr int kMaxNodeDepth = 48;
+constexpr size_t kMaxExpandedValues = 500'000;
+
+// JSON values in a tree, counted without recursion.
+size_t countValues(const json& root) {
+  size_t n = 0;
+  std::vector<const json*> stack{&root};
+  while (!stack.empty()) {
+    const json* v = stack.back();
+    stack.pop_back();
+    ++n;
+    if (v->is_structured())
+      for (const auto& child : *v) stack.push_back(&child);
+  }
+  return n;
+}
 
 // ---- parsing ------------------------------------------------------------------------------
 
@@ -42,6 +63,7 @@ struct Parser {
   const std::filesystem::path& assetsDir;
   long& reads;
   std::string error;
+  size_t expanded = 0;               // JSON values this load copied out of prefabs so far
   int deepest = 0;                   // deepest prefab level reached in the prefab being expanded
   std::vector<std::string> loading;  // prefab files being expanded, outermost first
 
@@ -67,8 +89,17 @@ struct Parser {
 
   // The expanded prefab, read and expanded on its first use in the run.
   const PrefabDef* prefab(const std::string& name, const std::string& where) {
+    if (!assets::isAssetName(name)) {
+      fail(where, "prefab name \"" + name + "\" must be a relative name below assets/prefabs");
+      return nullptr;
+    }
     const std::string path = prefabPathIn(assetsDir, name);
     if (auto it = defs.prefabs.find(path); it != defs.prefabs.end()) return it->second.get();
+    // Links resolved: a prefab file that is a link out of the folder is refused too.
+    if (assets::resolveInside(assetsDir / "prefabs", name + ".prefab.json").empty()) {
+      fail(where, "prefab \"" + name + "\" leads outside assets/prefabs");
+      return nullptr;
+    }
     if (std::find(loading.begin(), loading.end(), path) != loading.end()) {
       fail(where, "prefabs nest more than 16 deep (a prefab that uses itself?)");
       return nullptr;
@@ -79,6 +110,10 @@ struct Parser {
       return nullptr;
     }
     auto def = std::make_shared<PrefabDef>();
+    if (assets::jsonDepth(*text) > kMaxJsonDepth) {
+      fail(where, "prefab " + path + " nests more than " + std::to_string(kMaxJsonDepth) + " deep");
+      return nullptr;
+    }
     def->node = json::parse(*text, nullptr, false);
     if (def->node.is_discarded()) {
       fail(where, "prefab " + path + " is not valid JSON");
@@ -90,6 +125,7 @@ struct Parser {
     def->height = std::exchange(deepest, outer);
     loading.pop_back();
     if (!ok) return nullptr;
+    def->values = countValues(def->node);
     return defs.prefabs.emplace(path, std::move(def)).first->second.get();
   }
 
@@ -127,9 +163,11 @@ struct Parser {
     }
   }
 
-  // Replaces a "prefab" entry by the merged result, recursively.
-  bool expand(json& entry, const std::string& where, int depth) {
+  // Replaces a "prefab" entry by the merged result, recursively. `depth` counts prefab levels,
+  // `nodeDepth` the node levels of the tree being built (readNode walks the same tree after).
+  bool expand(json& entry, const std::string& where, int depth, int nodeDepth = 0) {
     if (!entry.is_object()) return fail(where, "a node entry must be a JSON object");
+    if (nodeDepth >= kMaxNodeDepth) return fail(where, "nodes nest more than " + std::to_string(kMaxNodeDepth) + " deep");
     auto prefab = entry.find("prefab");
     if (prefab != entry.end()) {
       if (!prefab->is_string()) return fail(where, "\"prefab\" must be a prefab name");
@@ -140,6 +178,10 @@ struct Parser {
       // The limit counts levels from the scene down, as if the prefab were expanded here.
       if (depth + def->height > kMaxPrefabDepth) return fail(where, tooDeep);
       deepest = std::max(deepest, depth + def->height);
+      if (def->values > kMaxExpandedValues - expanded)
+        return fail(where, "prefab \"" + prefab->get<std::string>() + "\" makes this load larger than " +
+                               std::to_string(kMaxExpandedValues) + " JSON values (prefabs that use each other many times?)");
+      expanded += def->values;
       json base = def->node;  // the cached definition stays as it is
       merge(base, entry);
       entry = std::move(base);
@@ -150,7 +192,7 @@ struct Parser {
         const std::string childName = child.is_object() && child.contains("name") && child["name"].is_string()
                                           ? child["name"].get<std::string>()
                                           : "?";
-        if (!expand(child, where + "/" + childName, depth)) return false;
+        if (!expand(child, where + "/" + childName, depth, nodeDepth + 1)) return false;
       }
     }
     return true;
@@ -497,6 +539,8 @@ std::shared_ptr<ParsedNodes> parseText(Parser& p, std::string_view text) {
     p.error = what;
     return nullptr;
   };
+  if (assets::jsonDepth(text) > kMaxJsonDepth)
+    return fail(fileName + ": nests more than " + std::to_string(kMaxJsonDepth) + " deep");
   json doc = json::parse(text, nullptr, false);
   if (doc.is_discarded()) return fail(fileName + ": not valid JSON; check it with a JSON linter");
   json nodes;

@@ -47,6 +47,7 @@ struct ParsedNodes {
 struct PrefabDef {
   nlohmann::json node;
   int height = 1;  // prefab levels from this one down to its deepest nested use
+  size_t values = 0;  // JSON values in `node`: what each use copies
 };
 
 // Where a component type keeps its clips, as JSON steps from the component entry ("[]": each

@@ -102,6 +102,11 @@ std::filesystem::path NavModule::navMeshPath(std::string_view sceneName) {
   return Application::assetsDir() / "scenes" / (std::string(sceneName) + ".navmesh");
 }
 
+std::filesystem::path NavModule::cachedNavMeshPath(std::string_view sceneName) {
+  if (navMeshPath(sceneName).empty() || Application::cacheDir().empty()) return {};
+  return Application::cacheDir() / "navmesh" / (std::string(sceneName) + ".navmesh");
+}
+
 void NavModule::collectInput(const Scene& scene, NavInput& input, NavBakeSettings& settings) {
   const NavMeshBakeSettings* found = nullptr;
   for (const auto& root : scene.roots()) collectNode(*root, input, found);
@@ -209,26 +214,27 @@ void NavModule::prepare(NavWorld& w) {
   }
   w.hash = contentHash(input, settings);
   const auto file = navMeshPath(w.sceneName);
-  const std::filesystem::path sceneFile = file.empty() ? std::filesystem::path() : std::filesystem::path(scene_data::scenePath(w.sceneName));
-  std::string why;
-  if (!file.empty() && std::filesystem::exists(sceneFile)) {
-    NavMeshData data;
-    std::string detail;
-    const NavFileStatus status = readNavMeshFile(file, sceneFile, w.hash, &data, &detail);
-    if (status == NavFileStatus::Fresh) {
-      if (loadDetour(data, w, &detail)) {
-        w.source = "file";
-        becomeReady(w);
-        return;
+  std::string why = "the scene has no file to bake beside";
+  if (!file.empty() && std::filesystem::exists(scene_data::scenePath(w.sceneName))) {
+    // The committed file first, then the one a rebuild left in the cache.
+    for (const auto& candidate : {file, cachedNavMeshPath(w.sceneName)}) {
+      NavMeshData data;
+      std::string detail;
+      const NavFileStatus status = readNavMeshFile(candidate, w.hash, &data, &detail);
+      if (status == NavFileStatus::Fresh) {
+        if (loadDetour(data, w, &detail)) {
+          w.source = "file";
+          becomeReady(w);
+          return;
+        }
+        detail = "was refused (" + detail + ")";
+      } else if (status == NavFileStatus::Unreadable) {
+        detail = "is unreadable (" + detail + ")";
+      } else {
+        detail = std::string("is ") + navFileStatusName(status);
       }
-      why = file.filename().string() + " was refused (" + detail + ")";
-    } else if (status == NavFileStatus::Unreadable) {
-      why = file.filename().string() + " is unreadable (" + detail + ")";
-    } else {
-      why = file.filename().string() + " is " + navFileStatusName(status);
+      if (candidate == file) why = file.filename().string() + " " + detail;  // the cache's own state is no news
     }
-  } else {
-    why = "the scene has no file to bake beside";
   }
   log::info("navigation: rebuilding the mesh of scene \"" + w.sceneName + "\": " + why);
   w.job = std::make_shared<BakeJob>();
@@ -255,10 +261,11 @@ void NavModule::finishBake(NavWorld& w) {
   std::string error = job->error;
   if (job->ok && loadDetour(job->result, w, &error)) {
     w.source = "memory";
-    const auto file = navMeshPath(w.sceneName);
+    // Never into assets/, which may be read-only and is the source tree in a checkout.
+    const auto file = cachedNavMeshPath(w.sceneName);
     if (!file.empty() && std::filesystem::exists(scene_data::scenePath(w.sceneName))) {
       std::string writeError;
-      if (writeNavMeshFile(file, scene_data::scenePath(w.sceneName), job->result, &writeError))
+      if (writeNavMeshFile(file, job->result, &writeError))
         w.source = "baked";
       else
         log::error("navigation: scene \"" + w.sceneName + "\": the rebuilt mesh is used but not kept: " + writeError);
@@ -295,7 +302,7 @@ NavModule::BakeReport NavModule::bakeScene(Scene& scene) {
   }
   report.polygons = data.polygonCount;
   report.tiles = static_cast<int>(data.tiles.size());
-  if (report.file.empty() || !writeNavMeshFile(report.file, scene_data::scenePath(scene.name()), data, &report.error)) {
+  if (report.file.empty() || !writeNavMeshFile(report.file, data, &report.error)) {
     if (report.file.empty()) report.error = "scene \"" + scene.name() + "\" has no plain name to name a file by";
     return report;
   }

@@ -4,10 +4,13 @@
 // WHEN A MESH IS READY
 //   A scene's surfaces and agents register as they are enabled while it loads. At the next
 //   frame's module.frame() the module gathers the scene's marked geometry, hashes it with the
-//   bake settings, and reads assets/scenes/<Name>.navmesh (navmesh_file.h). The file is used
-//   when it is whole, newer than the scene file and of the same hash; otherwise the mesh is
-//   rebuilt (one log line saying why) and the file rewritten (a failed write is logged; the
-//   mesh is used from memory). Reading a baked file is fast enough to do there (bench_nav);
+//   bake settings, and reads assets/scenes/<Name>.navmesh (navmesh_file.h), then the cached
+//   <cacheDir>/navmesh/<Name>.navmesh (application.h). A file is used when it is whole, passes
+//   the tile checks and holds the same hash; file times play no part (a checkout stamps files
+//   in any order). Otherwise the mesh is rebuilt (one log line saying why the assets file was
+//   not used) and written to the cache, never into assets/, which may be read-only (a failed
+//   write is logged; the mesh is used from memory). `bakeScene` (--bake-navmesh) is the one
+//   writer of the assets file. Reading a baked file is fast enough to do there (bench_nav);
 //   a rebuild of a large scene is not, so a windowed run bakes on a worker thread and places
 //   the agents when it is done; a headless run bakes on the main thread so that scripted runs
 //   are the same every time (setBackgroundBake overrides either). Agents enabled before the
@@ -82,7 +85,8 @@ class NavModule final : public Module {
 
   // Gathers the walkable input and settings of a scene (main thread).
   static void collectInput(const Scene& scene, NavInput& input, NavBakeSettings& settings);
-  static std::filesystem::path navMeshPath(std::string_view sceneName);
+  static std::filesystem::path navMeshPath(std::string_view sceneName);        // in assets/scenes
+  static std::filesystem::path cachedNavMeshPath(std::string_view sceneName);  // in the cache
 
  private:
   friend class NavMeshAgent;

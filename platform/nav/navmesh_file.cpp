@@ -1,10 +1,14 @@
 #include "platform/nav/navmesh_file.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <memory>
 #include <system_error>
 #include <vector>
+
+#include "platform/nav/tile_check.h"
 
 namespace platform::nav {
 
@@ -13,6 +17,7 @@ namespace {
 constexpr char kMagic[8] = {'B', 'D', 'N', 'A', 'V', 'M', 'S', 'H'};
 constexpr size_t kHeaderSize = 8 + 4 + 4 + 8 + 8 + 8;
 constexpr uint32_t kMaxTileBytes = 64u << 20;  // no real tile comes near this
+constexpr uint64_t kMaxFileBytes = 256ull << 20;  // the game's city is about 2 MB
 
 uint64_t checksum(const unsigned char* p, size_t n) {
   uint64_t h = 14695981039346656037ull;
@@ -49,29 +54,31 @@ const char* navFileStatusName(NavFileStatus status) {
   switch (status) {
     case NavFileStatus::Fresh: return "fresh";
     case NavFileStatus::Missing: return "missing";
-    case NavFileStatus::OlderThanScene: return "older than the scene";
     case NavFileStatus::HashDiffers: return "built from other geometry or settings";
     case NavFileStatus::Unreadable: return "unreadable";
   }
   return "?";
 }
 
-NavFileStatus readNavMeshFile(const std::filesystem::path& file, const std::filesystem::path& scene,
-                              uint64_t expectedHash, NavMeshData* out, std::string* detail) {
-  std::error_code ec;
-  const auto fileTime = std::filesystem::last_write_time(file, ec);
-  if (ec) return NavFileStatus::Missing;
-  if (!scene.empty()) {
-    const auto sceneTime = std::filesystem::last_write_time(scene, ec);
-    if (!ec && fileTime < sceneTime) return NavFileStatus::OlderThanScene;
-  }
-  std::ifstream in(file, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  auto bad = [&](const char* why) {
+NavFileStatus readNavMeshFile(const std::filesystem::path& file, uint64_t expectedHash, NavMeshData* out,
+                              std::string* detail) {
+  auto bad = [&](const std::string& why) {
     *detail = why;
     return NavFileStatus::Unreadable;
   };
-  if (!in.good() && !in.eof()) return bad("read failed");
+  std::error_code ec;
+  const auto type = std::filesystem::status(file, ec).type();
+  if (type == std::filesystem::file_type::not_found) return NavFileStatus::Missing;
+  if (type != std::filesystem::file_type::regular) return bad("not a regular file");
+  const uint64_t length = std::filesystem::file_size(file, ec);
+  if (ec) return bad("read failed");
+  if (length > kMaxFileBytes) return bad("larger than " + std::to_string(kMaxFileBytes >> 20) + " MB");
+  // Plain reads: a stream would throw on a file that turns out unreadable.
+  std::unique_ptr<FILE, int (*)(FILE*)> in(std::fopen(file.c_str(), "rb"), std::fclose);
+  if (!in) return bad("read failed");
+  std::vector<unsigned char> bytes(length);
+  if (std::fread(bytes.data(), 1, bytes.size(), in.get()) != bytes.size() || std::fgetc(in.get()) != EOF)
+    return bad("read failed");
   Reader r{bytes.data(), bytes.size()};
   char magic[8];
   uint32_t version = 0, reserved = 0;
@@ -95,13 +102,16 @@ NavFileStatus readNavMeshFile(const std::filesystem::path& file, const std::file
   if (!r.get(data.origin) || !r.get(data.tileWidth) || !r.get(data.maxTiles) || !r.get(data.maxPolys) ||
       !r.get(data.polygonCount) || !r.get(tileCount))
     return bad("truncated");
-  if (!(data.tileWidth > 0) || data.maxTiles <= 0 || data.maxPolys <= 0 || tileCount > static_cast<uint32_t>(data.maxTiles))
+  if (!(data.tileWidth > 0) || tileCount > static_cast<uint32_t>(std::max(data.maxTiles, 0)))
     return bad("bad mesh parameters");
+  if (std::string why = checkMeshParams(data.maxTiles, data.maxPolys); !why.empty()) return bad(why);
   data.tiles.reserve(tileCount);
   for (uint32_t i = 0; i < tileCount; ++i) {
     NavTileData tile;
     uint32_t size = 0;
     if (!r.get(tile.x) || !r.get(tile.y) || !r.get(size) || size > kMaxTileBytes || size > r.left) return bad("truncated");
+    if (std::string why = checkTile({r.p, size}, data.maxPolys); !why.empty())
+      return bad("tile " + std::to_string(i) + ": " + why);
     tile.bytes.assign(r.p, r.p + size);
     r.p += size;
     r.left -= size;
@@ -112,8 +122,7 @@ NavFileStatus readNavMeshFile(const std::filesystem::path& file, const std::file
   return NavFileStatus::Fresh;
 }
 
-bool writeNavMeshFile(const std::filesystem::path& file, const std::filesystem::path& scene, const NavMeshData& data,
-                      std::string* error) {
+bool writeNavMeshFile(const std::filesystem::path& file, const NavMeshData& data, std::string* error) {
   std::vector<unsigned char> payload;
   put(payload, data.origin);
   put(payload, data.tileWidth);
@@ -136,6 +145,8 @@ bool writeNavMeshFile(const std::filesystem::path& file, const std::filesystem::
   bytes.insert(bytes.end(), payload.begin(), payload.end());
 
   const std::filesystem::path temp = file.string() + ".tmp";
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -147,16 +158,11 @@ bool writeNavMeshFile(const std::filesystem::path& file, const std::filesystem::
       return false;
     }
   }
-  std::error_code ec;
   std::filesystem::rename(temp, file, ec);
   if (ec) {
     *error = "can't replace " + file.string() + ": " + ec.message();
     std::filesystem::remove(temp, ec);
     return false;
-  }
-  if (!scene.empty()) {
-    const auto sceneTime = std::filesystem::last_write_time(scene, ec);
-    if (!ec && std::filesystem::last_write_time(file, ec) < sceneTime) std::filesystem::last_write_time(file, sceneTime, ec);
   }
   return true;
 }

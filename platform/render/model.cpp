@@ -4,13 +4,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
-#include <iterator>
+#include <optional>
+#include <span>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+
+#include "platform/core/assets.h"
+#include "platform/net/image.h"
 
 namespace platform::render {
 
@@ -18,39 +23,98 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// ---- file access: nothing outside the model's folder -------------------------------------
+// ---- file access: nothing outside the model's folder, nothing past the caps ---------------
 
-// The folder the model may read from; tinygltf's callbacks get it as their user data.
-struct Folder {
-  fs::path root;
+// What one model may take: the files it reads (the model and the buffers and pictures beside
+// it), the JSON it parses, the pixels it decodes and the numbers and vertices it keeps. A real
+// model is a few tens of KB; these hold a hostile one well under 200 MB.
+constexpr uint64_t kMaxModelBytes = 32ull << 20;
+constexpr uint64_t kMaxJsonBytes = 4ull << 20;
+constexpr size_t kMaxJsonDepth = 64;
+constexpr uint64_t kMaxModelPixels = 4096ull * 4096ull;  // in all its pictures, as one UI picture
+constexpr size_t kMaxNumbers = 1u << 23;  // read out of accessors, by all parts, skins and keys
+constexpr size_t kMaxVertices = 1u << 19;
+constexpr size_t kMaxNodes = 1u << 18, kMaxChannels = 1u << 16;
+
+// The folder the model may read from and what is left of its caps; tinygltf's callbacks get it
+// as their user data.
+struct ModelFiles {
+  fs::path root;  // the model's folder, links resolved
+  uint64_t bytesLeft = kMaxModelBytes;
+  uint64_t pixelsLeft = kMaxModelPixels;
   bool inside(const std::string& path) const {
-    const fs::path p = fs::path(path).lexically_normal();
-    const auto [end, _] = std::mismatch(root.begin(), root.end(), p.begin(), p.end());
-    return end == root.end();
+    return !assets::resolveInside(root, fs::path(path).lexically_normal().lexically_relative(root)).empty();
+  }
+  // The whole regular file at `path`, within what is left of the byte cap.
+  bool read(const std::string& path, std::vector<unsigned char>& out, std::string& why) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return why = "cannot read " + path, false;
+    const uint64_t size = fs::file_size(path, ec);
+    if (ec) return why = "cannot read " + path, false;
+    if (size == 0) return why = fs::path(path).filename().string() + " is empty", false;
+    if (size > bytesLeft)
+      return why = fs::path(path).filename().string() + " takes the model past " + std::to_string(kMaxModelBytes >> 20) +
+                   " MB of files",
+             false;
+    std::ifstream in(path, std::ios::binary);
+    out.resize(static_cast<size_t>(size));
+    if (!in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size)))
+      return why = "cannot read " + path, false;
+    bytesLeft -= size;
+    return true;
   }
 };
 
 // A path outside the folder "exists", so that the read refuses it with a message saying why.
-bool fileExists(const std::string& path, void* folder) {
-  return !static_cast<Folder*>(folder)->inside(path) || fs::is_regular_file(path);
+bool fileExists(const std::string& path, void* files) {
+  return !static_cast<ModelFiles*>(files)->inside(path) || fs::is_regular_file(path);
 }
 std::string expandPath(const std::string& path, void*) { return path; }
-bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* folder) {
-  if (!static_cast<Folder*>(folder)->inside(path)) {
-    if (err) *err += "the file " + path + " is outside the model's folder";
-    return false;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (err) *err += "cannot read " + path;
-    return false;
-  }
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
+bool readWholeFile(std::vector<unsigned char>* out, std::string* err, const std::string& path, void* user) {
+  auto* files = static_cast<ModelFiles*>(user);
+  std::string why;
+  if (!files->inside(path)) why = "the file " + path + " is outside the model's folder";
+  else if (files->read(path, *out, why)) return true;
+  if (err) *err += why;
+  return false;
 }
 bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigned char>&, void*) {
   if (err) *err += "models are read only";
   return false;
+}
+
+// Pictures decode as the UI art does (net/image.h's limits), within the model's pixel cap.
+bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
+               const unsigned char* bytes, int size, void* user) {
+  auto* files = static_cast<ModelFiles*>(user);
+  std::string why;
+  const std::span<const uint8_t> data(bytes, size > 0 ? static_cast<size_t>(size) : 0);
+  const auto header = readImageSize(data, &why);
+  if (header && uint64_t(header->width) * uint64_t(header->height) > files->pixelsLeft)
+    why = "its pictures hold more than " + std::to_string(kMaxModelPixels) + " pixels";
+  auto decoded = header && why.empty() ? decodeImage(data, &why) : std::nullopt;
+  if (!decoded) {
+    if (err) *err += "image " + std::to_string(index) + ": " + why;
+    return false;
+  }
+  files->pixelsLeft -= uint64_t(decoded->width) * uint64_t(decoded->height);
+  image->width = decoded->width;
+  image->height = decoded->height;
+  image->component = 4;
+  image->bits = 8;
+  image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+  image->image = std::move(decoded->rgba);
+  return true;
+}
+
+// The JSON part of a .glb (its first chunk), or the whole of a .gltf.
+std::string_view jsonPart(const std::vector<unsigned char>& bytes, bool binary) {
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!binary) return all;
+  uint32_t length = 0;
+  if (bytes.size() < 20 || all.substr(0, 4) != "glTF") return {};
+  std::memcpy(&length, bytes.data() + 12, 4);
+  return all.substr(20, length);
 }
 
 // ---- accessors, bounds-checked -----------------------------------------------------------
@@ -59,6 +123,7 @@ class Reader {
  public:
   explicit Reader(const tinygltf::Model& m) : m_(m) {}
   std::string error;
+  size_t verticesLeft = kMaxVertices;
 
   // The accessor's elements as floats (normalised integers scaled to 0..1), `width` per
   // element; false (with error) when it is malformed or of another shape.
@@ -149,6 +214,10 @@ class Reader {
         (count > 0 && (start > viewEnd || (count - 1) > (viewEnd - start) / stride ||
                        start + (count - 1) * stride + element > viewEnd)))
       return fail("accessor " + std::to_string(index) + " runs past its buffer");
+    // Many parts may read one accessor: what all reads make together is capped.
+    if (count * static_cast<size_t>(components) > numbersLeft_)
+      return fail("accessor " + std::to_string(index) + " takes the model past " + std::to_string(kMaxNumbers) + " numbers");
+    numbersLeft_ -= count * static_cast<size_t>(components);
     base = data.data() + start;
     return &a;
   }
@@ -157,6 +226,7 @@ class Reader {
     return nullptr;
   }
   const tinygltf::Model& m_;
+  size_t numbersLeft_ = kMaxNumbers;
 };
 
 int attribute(const tinygltf::Primitive& p, const char* name) {
@@ -169,6 +239,11 @@ bool readPart(Reader& r, const tinygltf::Model& m, const tinygltf::Primitive& p,
   std::vector<uint32_t> joints;
   if (!r.floats(attribute(p, "POSITION"), 3, positions)) return false;
   const size_t n = positions.size() / 3;
+  if (n > r.verticesLeft) {
+    r.error = "the model has more than " + std::to_string(kMaxVertices) + " vertices";
+    return false;
+  }
+  r.verticesLeft -= n;
   const auto sameCount = [&](const std::vector<float>& v, size_t width, const char* what) {
     if (v.size() == n * width) return true;
     r.error = std::string(what) + " has a different count from the positions";
@@ -235,7 +310,8 @@ glm::mat4 localMatrix(const T& n) {
   return glm::translate(glm::mat4(1.0f), n.translation) * glm::mat4_cast(n.rotation) * glm::scale(glm::mat4(1.0f), n.scale);
 }
 
-std::string convert(const tinygltf::Model& m, ModelData& out) {
+std::string convert(tinygltf::Model& m, ModelData& out) {
+  if (m.nodes.size() > kMaxNodes) return std::to_string(m.nodes.size()) + " nodes; at most " + std::to_string(kMaxNodes);
   Reader r(m);
   out.nodes.resize(m.nodes.size());
   for (size_t i = 0; i < m.nodes.size(); ++i) {
@@ -263,17 +339,12 @@ std::string convert(const tinygltf::Model& m, ModelData& out) {
       out.nodes[static_cast<size_t>(c)].parent = static_cast<int>(i);
     }
   }
-  // Parents first: roots, then each round the children of what is placed. A cycle is never
-  // placed and is an error.
-  std::vector<bool> placed(out.nodes.size(), false);
-  for (size_t round = 0; out.order.size() < out.nodes.size() && round <= out.nodes.size(); ++round)
-    for (size_t i = 0; i < out.nodes.size(); ++i) {
-      const int parent = out.nodes[i].parent;
-      if (!placed[i] && (parent < 0 || placed[static_cast<size_t>(parent)])) {
-        placed[i] = true;
-        out.order.push_back(static_cast<int>(i));
-      }
-    }
+  // Parents first: each root, then breadth first below it. A node in a cycle is never reached
+  // from a root, which is an error.
+  for (size_t i = 0; i < out.nodes.size(); ++i)
+    if (out.nodes[i].parent < 0) out.order.push_back(static_cast<int>(i));
+  for (size_t next = 0; next < out.order.size(); ++next)
+    for (int c : m.nodes[static_cast<size_t>(out.order[next])].children) out.order.push_back(c);
   if (out.order.size() != out.nodes.size()) return "the node tree has a cycle";
 
   for (const tinygltf::Skin& s : m.skins) {
@@ -316,15 +387,14 @@ std::string convert(const tinygltf::Model& m, ModelData& out) {
   }
   if (out.parts.empty()) return "it has no triangles to draw";
 
-  for (const tinygltf::Image& img : m.images) {
+  for (tinygltf::Image& img : m.images) {
     ModelImage image;
-    if (img.width > 0 && img.height > 0 && (img.component == 3 || img.component == 4) && img.bits == 8 &&
-        img.image.size() == static_cast<size_t>(img.width) * img.height * img.component) {
+    // loadImage decoded every picture to RGBA.
+    if (img.width > 0 && img.height > 0 && img.component == 4 && img.bits == 8 &&
+        img.image.size() == static_cast<size_t>(img.width) * img.height * 4) {
       image.width = img.width;
       image.height = img.height;
-      image.rgba.resize(static_cast<size_t>(img.width) * img.height * 4, 255);
-      for (size_t p = 0; p < static_cast<size_t>(img.width) * img.height; ++p)
-        std::memcpy(&image.rgba[p * 4], &img.image[p * img.component], static_cast<size_t>(img.component));
+      image.rgba = std::move(img.image);
     }
     out.images.push_back(std::move(image));  // an image it could not decode draws untextured
   }
@@ -332,6 +402,7 @@ std::string convert(const tinygltf::Model& m, ModelData& out) {
     if (part.image >= static_cast<int>(out.images.size()) || (part.image >= 0 && out.images[part.image].rgba.empty()))
       part.image = -1;
 
+  size_t channels = 0;
   for (const tinygltf::Animation& a : m.animations) {
     ModelAnimation anim;
     anim.name = a.name;
@@ -361,9 +432,17 @@ std::string convert(const tinygltf::Model& m, ModelData& out) {
         if (k > 0 && ch.times[k] < ch.times[k - 1]) return "animation \"" + a.name + "\" has keys out of order";
       }
       anim.length = std::max(anim.length, ch.times.back());
+      if (++channels > kMaxChannels) return "more than " + std::to_string(kMaxChannels) + " animation channels";
       anim.channels.push_back(std::move(ch));
     }
-    if (!anim.channels.empty()) out.animations.push_back(std::move(anim));
+    if (anim.channels.empty()) continue;
+    // Each node's channels side by side, so posing a node looks at its own only.
+    std::stable_sort(anim.channels.begin(), anim.channels.end(),
+                     [](const ModelChannel& a, const ModelChannel& b) { return a.node < b.node; });
+    anim.firstChannel.assign(out.nodes.size() + 1, 0);
+    for (const ModelChannel& c : anim.channels) ++anim.firstChannel[static_cast<size_t>(c.node) + 1];
+    for (size_t i = 1; i < anim.firstChannel.size(); ++i) anim.firstChannel[i] += anim.firstChannel[i - 1];
+    out.animations.push_back(std::move(anim));
   }
 
   std::vector<glm::mat4> globals(out.nodes.size());
@@ -387,20 +466,40 @@ std::shared_ptr<const ModelData> loadModel(const fs::path& file, std::string* er
   };
   std::error_code ec;
   if (!fs::is_regular_file(file, ec)) return fail("not found");
-  Folder folder{fs::absolute(file, ec).parent_path().lexically_normal()};
+  const fs::path path = fs::absolute(file, ec).lexically_normal();
+  ModelFiles files{fs::weakly_canonical(path.parent_path(), ec)};
+  std::vector<unsigned char> bytes;
+  std::string why;
+  if (!files.inside(path.string())) return fail("it leads outside its folder");
+  if (!files.read(path.string(), bytes, why)) return fail(why);
+  // The JSON is checked before tinygltf's recursive parser sees it.
+  const bool binary = file.extension() == ".glb";
+  const std::string_view json = jsonPart(bytes, binary);
+  if (json.size() > kMaxJsonBytes) return fail("its JSON is larger than " + std::to_string(kMaxJsonBytes >> 20) + " MB");
+  if (assets::jsonDepth(json) > kMaxJsonDepth) return fail("its JSON nests more than " + std::to_string(kMaxJsonDepth) + " deep");
+
   tinygltf::TinyGLTF loader;
-  loader.SetFsCallbacks({fileExists, expandPath, readWholeFile, refuseWrite, &folder});
+  loader.SetFsCallbacks({fileExists, expandPath, readWholeFile, refuseWrite, &files});
+  loader.SetImageLoader(loadImage, &files);
   tinygltf::Model model;
   std::string err, warn;
-  const std::string path = fs::absolute(file, ec).lexically_normal().string();
-  const bool ok = file.extension() == ".glb" ? loader.LoadBinaryFromFile(&model, &err, &warn, path)
-                                             : loader.LoadASCIIFromFile(&model, &err, &warn, path);
+  bool ok = false;
+  try {
+    const std::string base = path.parent_path().string();
+    ok = binary ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()), base)
+                : loader.LoadASCIIFromString(&model, &err, &warn, reinterpret_cast<const char*>(bytes.data()),
+                                             static_cast<unsigned>(bytes.size()), base);
+  } catch (const std::exception& e) {  // tinygltf indexes with at() in places
+    ok = false;
+    err = e.what();
+  }
+  std::vector<unsigned char>().swap(bytes);
   if (!ok) {
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     return fail("not a glTF 2.0 model (" + (err.empty() ? std::string("unreadable") : err) + ")");
   }
   auto data = std::make_shared<ModelData>();
-  if (std::string why = convert(model, *data); !why.empty()) return fail(why);
+  if (std::string problem = convert(model, *data); !problem.empty()) return fail(problem);
   return data;
 }
 
@@ -413,8 +512,9 @@ void poseModel(const ModelData& model, double time, std::span<glm::mat4> globals
     const ModelNode& rest = model.nodes[static_cast<size_t>(index)];
     Pose n{rest.translation, rest.rotation, rest.scale, rest.parent};
     if (anim)
-      for (const ModelChannel& c : anim->channels) {
-        if (c.node != index) continue;
+      for (uint32_t ci = anim->firstChannel[static_cast<size_t>(index)]; ci < anim->firstChannel[static_cast<size_t>(index) + 1];
+           ++ci) {
+        const ModelChannel& c = anim->channels[ci];
         // The key at or before t, and how far t is towards the next one.
         const auto next = std::upper_bound(c.times.begin(), c.times.end(), t);
         const size_t b = next == c.times.end() ? c.times.size() - 1 : static_cast<size_t>(next - c.times.begin());

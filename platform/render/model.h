@@ -6,9 +6,18 @@
 // material's base colour factor and base colour texture (decoded to RGBA); the node tree; the
 // skins (at most kMaxJoints joints each) and the animations' translation, rotation and scale
 // channels (linear or step). Buffers and images must be embedded or plain file names beside the
-// model: a URI that leaves the model's folder is refused. Bad input (not glTF, an accessor that
-// runs past its buffer, an index past the vertices, too many joints) gives null with one line
-// in *error, never a crash. Units are the file's (metres), +y up; glTF's +z forward matches the
+// model: a URI that leaves the model's folder is refused, links resolved (a buffer that links
+// to /etc/passwd too). Bad input (not glTF, an accessor that runs past its buffer, an index
+// past the vertices, too many joints) gives null with one line in *error naming the file,
+// never a crash.
+//
+// LIMITS  A hostile file is refused before it costs much (model.cpp holds the figures): an
+// empty file; files (model, buffers, pictures) past 32 MB together; JSON past 4 MB or nested
+// more than 64 deep, checked before tinygltf's recursive parser sees it; pictures decoded as
+// the UI art is (net/image.h: 4096 x 4096 at most, the size read from the header before any
+// decoding) and 4096 x 4096 pixels in all; accessor reads past 8M numbers together (parts that
+// share one accessor count each time), 512K vertices, 256K nodes, 64K animation channels. The
+// node tree is ordered in linear time. Units are the file's (metres), +y up; glTF's +z forward matches the
 // engine's.
 //
 // POSE  `poseModel(model, time, globals)` writes each node's model-space matrix at `time`
@@ -80,7 +89,8 @@ struct ModelChannel {
 struct ModelAnimation {
   std::string name;
   float length = 0;
-  std::vector<ModelChannel> channels;
+  std::vector<ModelChannel> channels;   // in node order
+  std::vector<uint32_t> firstChannel;   // per node, and one past the last: node i's channels
 };
 
 struct ModelData {

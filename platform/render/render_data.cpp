@@ -114,8 +114,7 @@ std::shared_ptr<const render::ModelData> MaterialsModule::model(std::string_view
     if (!meshName.starts_with(kPrefix)) {
       loaded.error = "\"" + std::string(meshName) +
                      "\" is neither a primitive (box, plane, cylinder, sphere, capsule) nor a model \"models/<name>\"";
-    } else if (name.empty() || name.front() == '/' || name.find("..") != std::string_view::npos ||
-               name.find('\\') != std::string_view::npos) {
+    } else if (!assets::isAssetName(name)) {
       loaded.error = "model name \"" + std::string(name) + "\" must be a relative name below assets/models";
     } else {
       const auto dir = Application::assetsDir() / "models";
@@ -123,6 +122,8 @@ std::shared_ptr<const render::ModelData> MaterialsModule::model(std::string_view
       if (!std::filesystem::exists(file)) file = dir / (std::string(name) + ".gltf");
       if (!std::filesystem::exists(file))
         loaded.error = "models/" + std::string(name) + ".glb (or .gltf): not found in the assets folder";
+      else if (assets::resolveInside(dir, std::string(name) + file.extension().string()).empty())  // links resolved
+        loaded.error = "models/" + file.filename().string() + ": leads outside assets/models";
       else if (!(loaded.model = render::loadModel(file, &loaded.error)))
         loaded.error = "models/" + loaded.error;
     }

@@ -80,12 +80,17 @@ void RenderModule::render(double) {
     }
     return;
   }
+  if (window_->displayLost()) return;  // told once, below; nothing more reaches the display
   // Several steps may have run since the last draw: F1 pressed in any of them counts.
   if (inspector_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
   drawnAtFrame_ = Time::frameCount();
   draw();
   window_->swap();
   window_->poll(*this);
+  if (window_->displayLost()) {
+    log::error("render: the connection to the display was lost; ending the run");
+    Application::quit();
+  }
 }
 
 void RenderModule::detach(Engine&) {

@@ -17,6 +17,9 @@
 // input module under input.h's names, mouse presses go to
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
 // The UI module's screen follows the framebuffer's size (set when it opens and changes).
+// A lost display (window.h) is one error line and Application::quit: the run ends in order
+// (quit hooks, prefs saved, the window's size kept) and `displayLost()` says why, for the exit
+// status. Nothing is drawn after it.
 // An offscreen module draws only when asked for a screenshot. A window also has the developer
 // inspector (devtools_gui.h), opened and closed with F1 and drawn over everything.
 //
@@ -83,6 +86,7 @@ class RenderModule final : public Module, private WindowEvents {
   long framesDrawn() const { return framesDrawn_; }
   int meshesDrawn() const { return meshesDrawn_; }
   int drawCalls() const;
+  bool displayLost() const { return window_->displayLost(); }
   const WorldList& world() const { return world_; }
 
   // internal: cameras and mesh renderers report themselves as they are made.

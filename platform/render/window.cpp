@@ -1,10 +1,13 @@
 #include "platform/render/window.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <epoxy/gl.h>
 #include <link.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +35,22 @@ void keepGlDriverLoaded() {
       },
       nullptr);
 }
+// Xlib's default on a lost connection prints a line and ends the process with status 1, before
+// the game can save. Instead the loss is noted on the window and the frame loop ends the run in
+// order; Xlib itself skips every later request on that display. (The I/O error handler is
+// process-wide in Xlib; the exit handler belongs to the connection.)
+int quietIOError(Display*) { return 0; }
+void noteDisplayLost(Display*, void* window) { static_cast<Window*>(window)->markDisplayLost(); }
+
+// The largest size that fits the display's usable area (the screen less panels and docks).
+glm::ivec2 fitToDisplay(glm::ivec2 size) {
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return size;
+  return {std::min(size.x, usable.w), std::min(size.y, usable.h)};
+}
 }  // namespace
+
+void Window::markDisplayLost() { displayLost_ = true; }
 
 std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* error) {
   auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
@@ -66,9 +84,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (config.offscreen) flags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, config.size.x,
-                                config.size.y, flags);
+  const glm::ivec2 size = config.offscreen ? config.size : fitToDisplay(config.size);
+  w->window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, flags);
   if (!w->window_) return fail(std::string("cannot create the window: ") + SDL_GetError());
+  SDL_SysWMinfo wm;
+  SDL_VERSION(&wm.version);
+  if (!config.offscreen && SDL_GetWindowWMInfo(w->window_, &wm) && wm.subsystem == SDL_SYSWM_X11) {
+    XSetIOErrorHandler(quietIOError);
+    XSetIOErrorExitHandler(wm.info.x11.display, noteDisplayLost, w.get());
+  }
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
   if (epoxy_gl_version() < 33) return fail("the OpenGL driver is older than 3.3");
@@ -83,6 +107,10 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
 }
 
 Window::~Window() {
+  // SDL keeps a second X connection of its own, which it closes on shutdown; with the server gone
+  // that close would end the process through Xlib's default exit. The process is ending anyway:
+  // SDL's video is left as it is.
+  if (displayLost_) return;
   if (context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
   if (window_) SDL_DestroyWindow(window_);
   // Video only: the audio device may still be open. Once nothing of SDL is left, SDL_Quit also
@@ -109,6 +137,7 @@ void Window::setFullscreen(bool on) {
 }
 
 void Window::poll(WindowEvents& handler) {
+  if (displayLost_) return;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     if (handler.event(e)) continue;
@@ -149,6 +178,8 @@ void Window::poll(WindowEvents& handler) {
   }
 }
 
-void Window::swap() { SDL_GL_SwapWindow(window_); }
+void Window::swap() {
+  if (!displayLost_) SDL_GL_SwapWindow(window_);
+}
 
 }  // namespace platform::render

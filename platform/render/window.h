@@ -10,6 +10,13 @@
 // top-left, as SDL gives them), size changes, focus loss and the close request. F11 and Alt+Enter toggle
 // fullscreen here and are not reported as keys. Every event is first offered whole to
 // `event(e)` (input devices, the inspector's GUI); an event it takes (returns true) goes no further.
+//
+// Size: a window opens at most as large as the display's usable area, whatever size was asked
+// for (a kept 8000 x 8000 opens at the screen's size).
+//
+// Losing the display (the X server ends or the connection breaks) does not end the process, as
+// Xlib's default handler would: `displayLost()` turns true, `poll` and `swap` do nothing from then
+// on, and the render module asks the run to quit in order (render_module.h).
 #pragma once
 
 #include <memory>
@@ -61,6 +68,8 @@ class Window {
 
   void poll(WindowEvents& handler);
   void swap();
+  bool displayLost() const { return displayLost_; }
+  void markDisplayLost();  // from Xlib's I/O error exit handler, on the main thread
 
  private:
   Window() = default;
@@ -68,6 +77,7 @@ class Window {
   void* context_ = nullptr;  // SDL_GLContext
   bool fullscreen_ = false;
   bool offscreen_ = false;
+  bool displayLost_ = false;
 };
 
 // "Left Shift" -> "left shift": SDL's key name in the lower case input.h uses.

@@ -203,6 +203,7 @@ platform::Routine CrossPromotionServerController::GetJSON() {
   // The identifiers go into request paths and store links: only the package-name form passes.
   const std::string ownIdentifier = platform::Application::identifier();
   std::vector<std::string> packages;
+  size_t dropped = 0;  // valid entries past maxPromotedGames: each would cost three downloads
   for (size_t i = 0; i < entries.count(); ++i) {
     const platform::JsonNode entry = entries[i];
     if (!entry.isString()) {
@@ -217,8 +218,16 @@ platform::Routine CrossPromotionServerController::GetJSON() {
                                            "\" of group \"" + orin_log::quoteForLog(group) + "\": not a package identifier");
       continue;
     }
+    if (packages.size() >= static_cast<size_t>(std::max(maxPromotedGames, 0))) {
+      ++dropped;
+      continue;
+    }
     packages.push_back(std::move(package));
   }
+  if (dropped > 0)
+    cross_promo::debugLogError(this, "Catalogue " + packagesURL + ": left out " + std::to_string(dropped) +
+                                         " entries of group \"" + orin_log::quoteForLog(group) + "\" past the first " +
+                                         std::to_string(packages.size()) + " (maxPromotedGames)");
 
   loadersRunning_ = 3;
   startRoutine(LoadPictures(PictureKind::Icon, packages));
@@ -339,6 +348,7 @@ void CrossPromotionServerController::fields(platform::FieldVisitor& v) {
   v("interstitialMaxSize", interstitialMaxSize);
   v("bannerMaxSize", bannerMaxSize);
   v("maxDecodedBytes", maxDecodedBytes);
+  v("maxPromotedGames", maxPromotedGames);
 }
 
 void CrossPromotionServerController::inspect(platform::FieldVisitor& v) {

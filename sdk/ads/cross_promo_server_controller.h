@@ -17,7 +17,9 @@
 // Everything from the server is outside input: the group and switch answers are compared, never
 // trimmed or interpreted further; a package identifier must have the Android package-name form
 // (dot-joined segments of [A-Za-z][A-Za-z0-9_]*, at least two) before it reaches a request path
-// or a store link, and an entry that fails is left out with an error naming it.
+// or a store link, and an entry that fails is left out with an error naming it. At most
+// `maxPromotedGames` valid entries are kept (three picture downloads each); the rest are left out
+// with one error saying how many.
 //
 // Pictures: each kind has the largest size its widget can show (`iconMaxSize`,
 // `interstitialMaxSize`, `bannerMaxSize`); a picture whose header claims more is refused with a
@@ -88,6 +90,8 @@ class CrossPromotionServerController final : public platform::Behaviour {
   glm::vec2 bannerMaxSize{1280.0f, 256.0f};
   // Decoded bytes (4 per pixel) all pictures of one pass may take together.
   double maxDecodedBytes = 48.0 * 1024.0 * 1024.0;
+  // Promoted games one pass downloads pictures for, in catalogue order.
+  int32_t maxPromotedGames = 10;
 
   bool passRunning() const { return passRunning_; }
 

@@ -77,7 +77,7 @@ class VirtualDisplay {
   const std::string& display() const { return display_; }
   const std::string& why() const { return why_; }
 
- private:
+  // Ends the server, as a crashed or closed X session would.
   void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
@@ -85,6 +85,8 @@ class VirtualDisplay {
     }
     pid_ = -1;
   }
+
+ private:
   pid_t pid_ = -1;
   std::string display_;
   std::string why_;
@@ -138,6 +140,52 @@ TEST_F(WindowRun, OpensAtTheSplashAndWritesTheLastFrame) {
   auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
   EXPECT_EQ(prefs->getInt("window.width"), 1280);
   EXPECT_EQ(prefs->getInt("window.height"), 720);
+}
+
+// A kept size larger than the screen (2048 x 1200 here) opens within the screen, and that is
+// what is kept next.
+TEST_F(WindowRun, AKeptSizeLargerThanTheScreenOpensWithinIt) {
+  {
+    auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+    prefs->setInt("window.width", 8000);
+    prefs->setInt("window.height", 8000);
+  }
+  const fs::path shot = dir_ / "fitted.png";
+  auto run = bdtest::runBusduty({"--frames", "10", "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string()});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  auto image = readPng(shot);
+  ASSERT_TRUE(image);
+  EXPECT_LE(image->width, 2048);
+  EXPECT_LE(image->height, 1200);
+  auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+  EXPECT_LE(prefs->getInt("window.width"), 2048);
+  EXPECT_LE(prefs->getInt("window.height"), 1200);
+}
+
+// The X server going away mid-run ends the game in order, with its own exit status: the quit
+// hooks run (the analytics quit event), progress and the window's size are saved.
+TEST_F(WindowRun, LosingTheDisplayEndsTheRunInOrder) {
+  {
+    auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+    prefs->setInt("window.width", 1000);
+    prefs->setInt("window.height", 700);
+  }
+  const fs::path events = dir_ / "data" / "analytics-events.jsonl";
+  auto run = bdtest::runBusduty({"--seconds", "60", "--data-dir", (dir_ / "data").string()}, 120, [&](pid_t) {
+    // Once the game runs (its analytics session has written), the server goes.
+    for (int i = 0; i < 600 && !fs::exists(events); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    display_.stop();
+  });
+  EXPECT_EQ(run.exitCode, 6) << run.output;
+  EXPECT_NE(run.output.find("the connection to the display was lost"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("XIO"), std::string::npos) << "Xlib's own handler ran: " << run.output;
+  const auto log = platform::assets::readFile(events.string());
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("\"OnApplicationQuit\""), std::string::npos) << *log;
+  auto prefs = platform::Prefs::open(dir_ / "data" / "prefs.db");
+  EXPECT_EQ(prefs->getInt("window.width"), 1000);
+  EXPECT_EQ(prefs->getInt("window.height"), 700);
 }
 
 TEST_F(WindowRun, OpensAtTheSizeKeptInThePrefsStore) {

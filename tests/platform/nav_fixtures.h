@@ -20,9 +20,11 @@ inline std::filesystem::path fixtureScenes() {
   return std::filesystem::path(BUSDUTY_TEST_FIXTURES) / "platform" / "fixtures" / "nav";
 }
 
-// The assets folder outlives single engines, so a test can bake with one and load with the next.
+// The assets and data folders outlive single engines, so a test can bake with one and load with
+// the next (a rebuilt mesh is kept in the data folder's cache).
 struct NavAssets {
   bdtest::TempDir dir{"busduty-nav"};
+  bdtest::TempDir data{"busduty-nav-data"};
   NavAssets() {
     std::filesystem::create_directories(dir.path() / "scenes");
     for (const auto& entry : std::filesystem::directory_iterator(fixtureScenes()))
@@ -30,14 +32,16 @@ struct NavAssets {
   }
   std::filesystem::path scene(const std::string& name) const { return dir.path() / "scenes" / (name + ".scene.json"); }
   std::filesystem::path navmesh(const std::string& name) const { return dir.path() / "scenes" / (name + ".navmesh"); }
+  std::filesystem::path cached(const std::string& name) const {
+    return data.path() / "cache" / "navmesh" / (name + ".navmesh");
+  }
 };
 
 struct NavEngine {
-  bdtest::TempDir data;
   platform::Engine engine;
   platform::nav::NavModule& nav;
   explicit NavEngine(const NavAssets& assets)
-      : engine({.dataDir = data.path(), .assetsDir = assets.dir.path(), .headless = true}),
+      : engine({.dataDir = assets.data.path(), .assetsDir = assets.dir.path(), .headless = true}),
         nav((platform::addStandardModules(engine, {.persistentPrefs = false}),
              *engine.module<platform::nav::NavModule>())) {}
 

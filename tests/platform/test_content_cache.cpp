@@ -9,6 +9,7 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "tests/platform/core_fixtures.h"
+#include "tests/support/temp_dir.h"
 
 using namespace platform;
 using coretest::ClickCounter;
@@ -161,6 +162,73 @@ TEST(ContentCache, ThePrefabNestingLimitHoldsThroughTheCache) {
     if (!c.loads) {
       EXPECT_NE(error.find("prefabs nest more than 16 deep"), std::string::npos) << error;
     }
+  }
+}
+
+// Hostile scene files: each load fails with one error naming the scene and, where one is to
+// blame, the prefab, before it costs much memory or stack. The files are generated here.
+TEST(ContentCache, HostileScenesAndPrefabsAreOneErrorEach) {
+  ContentEngine e;
+  // Children nested 16,000 deep in one file.
+  std::string deepChildren;
+  for (int i = 0; i < 16000; ++i) deepChildren += R"({"name": "N", "children": [)";
+  for (int i = 0; i < 16000; ++i) deepChildren += "]}";
+  deepChildren = R"({"nodes": [)" + deepChildren + "]}";
+  // A field value nested 100,000 deep.
+  const std::string deepField = R"({"nodes": [{"name": "A", "components": [{"type": "Text", "text": )" +
+                                std::string(100000, '[') + std::string(100000, ']') + "}]}]}";
+  // Five prefabs of ten nested levels, each using the next at its bottom: 50 levels in all.
+  for (int k = 0; k < 5; ++k) {
+    std::string open, close;
+    for (int level = 0; level < 10; ++level) {
+      open += R"({"name": "L)" + std::to_string(level) + "\"" + (level < 9 ? R"(, "children": [)" : "");
+      close = (level < 9 ? "]}" : "") + close;
+    }
+    const std::string next = k < 4 ? R"(, "children": [{"name": "Next", "prefab": "tall/p)" + std::to_string(k + 1) + "\"}]" : "";
+    e.write("prefabs/tall/p" + std::to_string(k) + ".prefab.json", open + next + "}" + close);
+  }
+  // Nine small prefabs, each using the next eight times: 8^8 copies of the last.
+  for (int k = 0; k < 9; ++k) {
+    std::string children;
+    for (int i = 0; k < 8 && i < 8; ++i)
+      children += std::string(i ? ", " : "") + R"({"name": "C)" + std::to_string(i) + R"(", "prefab": "bomb/p)" +
+                  std::to_string(k + 1) + R"(", "components": [{"type": "Text", "text": "a label with some text in it"}]})";
+    e.write("prefabs/bomb/p" + std::to_string(k) + ".prefab.json",
+            R"({"name": "P", "components": [{"type": "Text", "text": "some text"}], "children": [)" + children + "]}");
+  }
+  e.write("evil.prefab.json", R"({"name": "Evil"})");  // in assets/, outside assets/prefabs
+  e.write("prefabs/ok.prefab.json", R"({"name": "Ok"})");
+  bdtest::writeFile(e.data / "outside.prefab.json", R"({"name": "Outside"})");
+  std::filesystem::create_symlink(e.data / "outside.prefab.json", e.assets / "prefabs" / "linked.prefab.json");
+  const auto usePrefab = [](const std::string& name) {
+    return R"({"nodes": [{"name": "Top", "children": [{"name": "Use", "prefab": ")" + name + "\"}]}]}";
+  };
+  const struct {
+    const char* scene;
+    std::string text;
+    const char* error;  // found in the message; empty: loads
+  } cases[] = {
+      {"Fine", usePrefab("ok"), ""},
+      {"DeepChildren", deepChildren, "DeepChildren.scene.json: nests more than 128 deep"},
+      {"DeepField", deepField, "DeepField.scene.json: nests more than 128 deep"},
+      {"TallPrefabs", usePrefab("tall/p0"), "nodes nest more than 48 deep"},
+      {"Bomb", usePrefab("bomb/p0"), "makes this load larger than 500000 JSON values"},
+      {"Escape", usePrefab("../evil"), "prefab name \"../evil\" must be a relative name below assets/prefabs"},
+      {"Absolute", usePrefab((e.data / "outside").string()), "must be a relative name below assets/prefabs"},
+      {"Linked", usePrefab("linked"), "/Use: prefab \"linked\" leads outside assets/prefabs"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scene);
+    e.write(std::string("scenes/") + c.scene + ".scene.json", c.text);
+    std::string error;
+    const bool loaded = SceneManager::loadSceneNow(c.scene, &error);
+    if (!*c.error) {
+      EXPECT_TRUE(loaded) << error;
+      continue;
+    }
+    EXPECT_FALSE(loaded);
+    EXPECT_NE(error.find(std::string(c.scene) + ".scene.json: "), std::string::npos) << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << error;
   }
 }
 

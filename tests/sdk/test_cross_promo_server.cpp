@@ -130,6 +130,17 @@ const ServerCase kCases[] = {
      {"MoreApps.json"},
      DomainName::TALVERA_DOT_COM,
      {"GET /CrossPromotion/EnableController.php?unique_identifier=com.orin.busduty"}},
+    {"LongCatalogueIsCappedAndSaysSo",
+     [](const fs::path& cp) {
+       std::string list = R"("com.orin.harbourcrane", "com.orin.skylinetaxi", "com.orin.farmtractor")";
+       for (int i = 0; i < 19997; ++i) list += R"(, "com.orin.game)" + std::to_string(i) + "\"";
+       bdtest::writeFile(cp / "MoreApps.json", R"({"Group1": [)" + list + "]}");
+     },
+     kAllThree, kAllThree, kAllThree,
+     {"left out 19990 entries of group \"Group1\" past the first 10 (maxPromotedGames)"},
+     {"com.orin.game7.", "com.orin.game19996."},
+     DomainName::TALVERA_DOT_COM,
+     {"/Banner/com.orin.game6.jpg"}},
     {"NoDomainChosenRequestsNothing", [](const fs::path&) {}, {}, {}, {},
      {"Dear Developer Select Domain Name For Cross Promotion"},
      {"GroupsController.php"},
