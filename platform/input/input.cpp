@@ -19,7 +19,12 @@ bool InputModule::key(std::string_view name) const {
 }
 bool InputModule::keyDown(std::string_view name) const {
   auto it = keys_.find(name);
-  return it != keys_.end() && it->second.pressedFrame == Time::frameCount();
+  return it != keys_.end() && it->second.pressedFrame == Time::frameCount() &&
+         it->second.consumedFrame != Time::frameCount();
+}
+
+void InputModule::consumeKeyDown(std::string_view name) {
+  if (auto it = keys_.find(name); it != keys_.end()) it->second.consumedFrame = Time::frameCount();
 }
 bool InputModule::keyUp(std::string_view name) const {
   auto it = keys_.find(name);
@@ -58,11 +63,14 @@ float InputModule::deviceAxis(Source source, std::string_view name) const {
   return it == axes.end() ? 0.0f : it->second;
 }
 
-void InputModule::setKey(std::string_view name, bool down) {
+void InputModule::setKey(std::string_view name, bool down, Device from) {
   auto it = keys_.find(name);
   if (it == keys_.end()) it = keys_.emplace(std::string(name), KeyState{}).first;
   KeyState& k = it->second;
-  if (down && !k.down) k.pressedFrame = edgeFrame();
+  if (down && !k.down) {
+    k.pressedFrame = edgeFrame();
+    lastDevice_ = from;
+  }
   if (!down && k.down) k.releasedFrame = edgeFrame();
   k.down = down;
 }
@@ -107,6 +115,8 @@ void setCursorVisible(bool visible) {
   if (input()) input()->cursorVisible = visible;
 }
 bool cursorVisible() { return !input() || input()->cursorVisible; }
+
+InputModule::Device lastDevice() { return input() ? input()->lastDevice() : InputModule::Device::None; }
 
 namespace internal {
 void setKey(std::string_view name, bool down) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -77,6 +78,9 @@ void InputDevicesModule::frame(double) {
 
 bool InputDevicesModule::handle(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_FINGERDOWN:
+      if (input_) input_->noteDevice(InputModule::Device::Touch);
+      return false;  // SDL's mouse events for the same touch reach the canvas
     case SDL_MOUSEMOTION:
       mouseMotion_ += glm::vec2(static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel));
       return false;
@@ -153,11 +157,20 @@ void InputDevicesModule::publishPads() {
   input_->setDeviceAxis(S::Gamepad, "Vertical", a.vertical);
   input_->setDeviceAxis(S::Gamepad, "Joystick Look X", a.lookX);
   input_->setDeviceAxis(S::Gamepad, "Joystick Look Y", a.lookY);
+  // A key is held while any button pressing it is (B and start both press Esc).
   for (size_t i = 0; i < held.size(); ++i) {
-    if (held[i] == keysHeld_[i]) continue;
+    const char* key = Input::padButtonKey(static_cast<PadButton>(i));
+    if (!key || held[i] == keysHeld_[i]) continue;
     keysHeld_[i] = held[i];
-    if (const char* key = Input::padButtonKey(static_cast<PadButton>(i))) input_->setKey(key, held[i]);
+    bool any = false;
+    for (size_t j = 0; j < held.size(); ++j) {
+      const char* other = Input::padButtonKey(static_cast<PadButton>(j));
+      any = any || (held[j] && other && std::strcmp(other, key) == 0);
+    }
+    input_->setKey(key, any, InputModule::Device::Gamepad);
   }
+  if (std::max({std::abs(a.horizontal), std::abs(a.vertical), std::abs(a.lookX), std::abs(a.lookY)}) > 0.5f)
+    input_->noteDevice(InputModule::Device::Gamepad);
 }
 
 }  // namespace platform

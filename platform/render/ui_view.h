@@ -5,7 +5,9 @@
 // sprite; a Text draws its string at fontSize * scale pixels with a soft drop shadow. The
 // button an item belongs to (on its node, or its parent's for a label) changes its look: held
 // (pressed and the pointer still over the item) darkens the Image, not interactable greys the
-// Image and fades the label.
+// Image and fades the label. The focused button (platform/ui/focus.h) gets a bright outline
+// around its rectangle, drawn right after its first item, so what is drawn above it still
+// covers it.
 #pragma once
 
 #include <functional>
@@ -29,6 +31,7 @@ namespace platform::render {
 struct UiFrame {
   float scale = 1;                 // screen pixels per reference pixel (UiModule::scale)
   const Button* held = nullptr;    // the button the pointer went down on, if still down
+  const Button* focused = nullptr; // the button keyboard and gamepad would press
   glm::vec2 pointer{-1, -1};       // screen pixels, y up
 };
 

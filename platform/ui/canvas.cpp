@@ -1,7 +1,5 @@
 #include "platform/ui/canvas.h"
 
-#include "platform/ui/on_screen_controls.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "platform/ui/on_screen_controls.h"
 
 namespace platform {
@@ -76,6 +75,14 @@ void UiModule::attach(Engine& engine) {
   registerType<Canvas>();
   registerType<OnScreenStick>();
   registerType<OnScreenPedal>();
+  input_ = engine.module<InputModule>();
+  engine.addDumpSection("focus", [this] {
+    nlohmann::ordered_json out;
+    out["engaged"] = focus_.engaged();
+    const Button* b = focus_.focused();
+    out["focused"] = b ? nlohmann::ordered_json(b->node()->path()) : nlohmann::ordered_json(nullptr);
+    return out;
+  });
   engine.addLoadCheck([](const Component& c) {
     const auto* button = dynamic_cast<const Button*>(&c);
     if (!button) return std::string();
@@ -90,6 +97,7 @@ void UiModule::attach(Engine& engine) {
 }
 
 void UiModule::detach(Engine&) {
+  input_ = nullptr;
   tracked_.clear();
   canvases_.clear();
   draw_.clear();
@@ -103,9 +111,10 @@ void UiModule::setScreen(glm::vec2 pixels, float match) {
   scale_ = std::pow(screen_.x / 1920.0f, 1.0f - match) * std::pow(screen_.y / 1080.0f, match);
 }
 
-void UiModule::frame(double) {
+void UiModule::frame(double unscaledDelta) {
   layout();
   runPointerPhase();
+  focus_.frame(*this, input_, unscaledDelta);
 }
 
 void UiModule::layout() {
@@ -224,6 +233,7 @@ bool UiModule::release(glm::vec2 point) {
   Button* pressed = pressed_.get();
   pressed_.reset();
   if (!pressed || buttonAt(point, nullptr) != pressed) return false;
+  focus_.clicked(pressed);
   return pressed->click();
 }
 
