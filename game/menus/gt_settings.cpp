@@ -1,5 +1,6 @@
 #include "game/menus/gt_settings.h"
 
+#include "game/hud/gt_touch_controls.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/gt_constants.h"
 #include "platform/core/log.h"
@@ -20,6 +21,16 @@ void showPicture(platform::Image* image, const std::vector<platform::Sprite>& pi
 void GTSettings::UI_Update() {
   showPicture(soundImg.get(), btnImgList, GTConstants::IsSoundOn() ? 0 : 1);
   showPicture(musicImg.get(), btnImgList, GTConstants::IsMusicOn() ? 2 : 3);
+  if (auto* t = onScreenControlsText.get())
+    t->text = std::string("ON-SCREEN CONTROLS: ") + GTTouchControls::modeName(GTTouchControls::mode());
+}
+
+void GTSettings::OnScreenControlsBtnClick() {
+  using Mode = GTTouchControls::Mode;
+  const Mode now = GTTouchControls::mode();
+  GTTouchControls::setMode(now == Mode::Auto ? Mode::On : now == Mode::On ? Mode::Off : Mode::Auto);
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
 }
 
 void GTSettings::SoundBtnClick() {

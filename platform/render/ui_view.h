@@ -31,8 +31,8 @@ namespace platform::render {
 struct UiFrame {
   float scale = 1;                 // screen pixels per reference pixel (UiModule::scale)
   const Button* held = nullptr;    // the button the pointer went down on, if still down
-  const Button* focused = nullptr; // the button keyboard and gamepad would press
   glm::vec2 pointer{-1, -1};       // screen pixels, y up
+  const Button* focused = nullptr; // the button keyboard and gamepad would press
 };
 
 using SpriteLookup = std::function<const SpriteTexture&(std::string_view name)>;

@@ -76,13 +76,6 @@ void UiModule::attach(Engine& engine) {
   registerType<OnScreenStick>();
   registerType<OnScreenPedal>();
   input_ = engine.module<InputModule>();
-  engine.addDumpSection("focus", [this] {
-    nlohmann::ordered_json out;
-    out["engaged"] = focus_.engaged();
-    const Button* b = focus_.focused();
-    out["focused"] = b ? nlohmann::ordered_json(b->node()->path()) : nlohmann::ordered_json(nullptr);
-    return out;
-  });
   engine.addLoadCheck([](const Component& c) {
     const auto* button = dynamic_cast<const Button*>(&c);
     if (!button) return std::string();

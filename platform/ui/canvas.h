@@ -63,8 +63,8 @@
 //
 // FOCUS (after the pointer phase)
 //   Keyboard and gamepad reach the buttons through `focus()`, the FocusNavigator of focus.h:
-//   the focused button, spatial moves, press and back. The dump's "focus" section says whether
-//   it is engaged and which button has it.
+//   the focused button, spatial moves, press and back. In the dump the focused button's Button
+//   says "focused": true.
 #pragma once
 
 #include <cstdint>

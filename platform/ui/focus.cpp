@@ -29,6 +29,14 @@ Button* buttonOf(Node* node) {
 // The gap between two spans [a0, a1] and [b0, b1]; 0 when they overlap.
 float gap(float a0, float a1, float b0, float b1) { return std::max({0.0f, b0 - a1, a0 - b1}); }
 
+glm::ivec2 keyDirection(std::string_view key) {
+  if (key == "up") return {0, 1};
+  if (key == "down") return {0, -1};
+  if (key == "left") return {-1, 0};
+  if (key == "right") return {1, 0};
+  return {0, 0};
+}
+
 // The pressed key of `action`, if any this frame.
 const char* pressedKey(const InputModule& input, Input::Action action) {
   for (const char* k : Input::binding(action).keys)
@@ -169,12 +177,17 @@ void FocusNavigator::readKeys(InputModule& input, double dt) {
     if (std::abs(x) >= std::abs(y)) dir.x = x > 0 ? 1 : -1;
     else dir.y = y > 0 ? 1 : -1;
   }
+  // A tap shorter than a frame never shows on the axis: the arrow keys' presses count too.
+  glm::ivec2 tapped{0, 0};
+  for (const char* k : Input::binding(Input::Action::MoveFocus).keys)
+    if (k && input.keyDown(k)) tapped = keyDirection(k);
   bool step = false;
-  if (dir != heldDirection_) {
+  if (tapped != glm::ivec2(0, 0) || dir != heldDirection_) {
+    step = tapped != glm::ivec2(0, 0) || dir != glm::ivec2(0, 0);
+    if (tapped != glm::ivec2(0, 0)) dir = tapped;
     heldDirection_ = dir;
     heldFor_ = 0;
     nextRepeat_ = kRepeatDelay;
-    step = dir != glm::ivec2(0, 0);
   } else if (dir != glm::ivec2(0, 0)) {
     heldFor_ += dt;
     if (heldFor_ >= nextRepeat_) {

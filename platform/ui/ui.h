@@ -146,6 +146,8 @@ class Button final : public Behaviour {
     v("focusFirst", focusFirst);
     v("back", back);
   }
+  // The dump and the inspector also say whether it has the keyboard and gamepad focus.
+  void inspect(FieldVisitor& v) override;
 
  private:
   std::vector<std::function<void()>> listeners_;
