@@ -497,7 +497,7 @@ TEST_F(DrivingUiTest, APressedPedalDrivesUntilTheControlsTutorialHidesIt) {
   startPlay();
   // The pedals show to a player who touched the screen (gt_touch_controls.h).
   engine->module<platform::InputModule>()->noteDevice(platform::InputModule::Device::Touch);
-  engine->step();
+  engine->stepFrames(2);  // shown in one frame, laid out in the next
   auto& ui = *engine->module<platform::UiModule>();
   platform::Rect gas;
   ASSERT_TRUE(ui.rectOf(*gametest::node("/Canvas/DrivingUI/Controls/Accelerator"), gas));
