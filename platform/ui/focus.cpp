@@ -26,6 +26,12 @@ Button* buttonOf(Node* node) {
   return nullptr;
 }
 
+// A rectangle's extent along the unit direction `d` (one of the four): {near edge, far edge}.
+glm::vec2 span(const Rect& r, glm::vec2 d) {
+  const float p = glm::dot(r.min, d), q = glm::dot(r.max, d);
+  return {std::min(p, q), std::max(p, q)};
+}
+
 // The gap between two spans [a0, a1] and [b0, b1]; 0 when they overlap.
 float gap(float a0, float a1, float b0, float b1) { return std::max({0.0f, b0 - a1, a0 - b1}); }
 
@@ -129,8 +135,11 @@ bool FocusNavigator::move(glm::vec2 d) {
   float bestScore = 0;
   for (const Candidate& c : found_) {
     if (c.button.get() == focused_.get()) continue;
+    // Ahead: both its edges lie further along the direction than the focused button's, so a
+    // wide button below-left of a small one is not to its right.
+    const glm::vec2 a = span(from, d), b = span(c.rect, d);
+    if (!(b.x > a.x && b.y > a.y)) continue;
     const float ahead = glm::dot(c.rect.center() - from.center(), d);
-    if (ahead <= 0.5f) continue;
     // Sideways gap between the spans across the direction of the move.
     const bool horizontal = std::abs(d.x) > std::abs(d.y);
     const float across = horizontal ? gap(from.min.y, from.max.y, c.rect.min.y, c.rect.max.y)

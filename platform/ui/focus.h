@@ -25,9 +25,10 @@
 //
 // KEYS (bindings.h's rows, read through the input module)
 //   - Move: the "Horizontal" / "Vertical" axes past half-way (arrows, WASD, the d-pad, the left
-//     stick) move to the nearest candidate in that direction: its centre must lie ahead, and
-//     the score is the distance ahead plus twice the sideways gap between the two rectangles'
-//     spans (0 when they overlap), so a move stays in its row or column. Nothing ahead: it
+//     stick) move to the nearest candidate in that direction: both its edges must lie further
+//     that way than the focused button's (as Android's focus finder asks), and the score is the
+//     distance between centres along the move plus twice the sideways gap between the two
+//     rectangles' spans (0 when they overlap), so a move stays in its row or column. Nothing ahead: it
 //     stays. Holding repeats after 0.4 s, every 0.15 s (unscaled time).
 //   - Tab (Shift+Tab): the next (previous) candidate in draw order, wrapping.
 //   - Press (Return, Space, the pad's A): clicks the focused button.
