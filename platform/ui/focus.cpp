@@ -16,6 +16,10 @@ constexpr float kAxisThreshold = 0.5f;
 constexpr double kRepeatDelay = 0.4, kRepeatInterval = 0.15;
 constexpr size_t kRemembered = 8;
 
+bool contains(const std::vector<FocusNavigator::Candidate>& list, const Button* b) {
+  return std::any_of(list.begin(), list.end(), [b](const FocusNavigator::Candidate& c) { return c.button.get() == b; });
+}
+
 bool contains(const std::vector<Ref<Button>>& list, const Button* b) {
   return std::any_of(list.begin(), list.end(), [b](const Ref<Button>& r) { return r.get() == b; });
 }
@@ -52,7 +56,6 @@ const char* pressedKey(const InputModule& input, Input::Action action) {
 }  // namespace
 
 FocusNavigator::FocusNavigator() {
-  found_.reserve(64);
   candidates_.reserve(64);
   previous_.reserve(64);
   remembered_.reserve(kRemembered + 1);
@@ -63,7 +66,7 @@ Button* FocusNavigator::focused() const { return engaged() ? focused_.get() : nu
 bool FocusNavigator::isCandidate(const Button* b) const { return b && contains(candidates_, b); }
 
 bool FocusNavigator::rectOf(const Button* b, Rect& out) const {
-  for (const Candidate& c : found_)
+  for (const Candidate& c : candidates_)
     if (c.button.get() == b) {
       out = c.rect;
       return true;
@@ -80,14 +83,12 @@ void FocusNavigator::frame(UiModule& ui, InputModule* input, double unscaledDelt
 void FocusNavigator::gather(const UiModule& ui) {
   previous_.swap(candidates_);
   candidates_.clear();
-  found_.clear();
   for (const DrawItem& item : ui.drawList()) {
     Button* b = buttonOf(item.node.get());
     if (!b || !b->focusable || !b->interactable || !b->isActiveAndEnabled() || contains(candidates_, b)) continue;
     Rect r;
     if (!ui.rectOf(*b->node(), r) || ui.buttonAt(r.center()) != b) continue;
-    candidates_.emplace_back(b);
-    found_.push_back({Ref<Button>(b), r});
+    candidates_.push_back({Ref<Button>(b), r});
   }
 }
 
@@ -111,14 +112,15 @@ void FocusNavigator::refocus() {
       return;
     }
   auto pick = [&](bool onlyNew, bool onlyFirst) -> Button* {
-    for (const Ref<Button>& c : candidates_)
-      if ((!onlyNew || !contains(previous_, c.get())) && (!onlyFirst || c->focusFirst)) return c.get();
+    for (const Candidate& c : candidates_)
+      if ((!onlyNew || !contains(previous_, c.button.get())) && (!onlyFirst || c.button->focusFirst))
+        return c.button.get();
     return nullptr;
   };
   Button* chosen = pick(true, true);
   if (!chosen) chosen = pick(true, false);
   if (!chosen) chosen = pick(false, true);
-  if (!chosen) chosen = candidates_.front().get();
+  if (!chosen) chosen = candidates_.front().button.get();
   focused_ = chosen;
 }
 
@@ -133,7 +135,7 @@ bool FocusNavigator::move(glm::vec2 d) {
   if (!rectOf(focused(), from)) return false;
   Button* best = nullptr;
   float bestScore = 0;
-  for (const Candidate& c : found_) {
+  for (const Candidate& c : candidates_) {
     if (c.button.get() == focused_.get()) continue;
     // Ahead: both its edges lie further along the direction than the focused button's, so a
     // wide button below-left of a small one is not to its right.
@@ -160,8 +162,8 @@ bool FocusNavigator::next(int step) {
   const auto n = static_cast<int>(candidates_.size());
   int at = 0;
   for (int i = 0; i < n; ++i)
-    if (candidates_[static_cast<size_t>(i)].get() == focused_.get()) at = i;
-  focused_ = candidates_[static_cast<size_t>(((at + step) % n + n) % n)];
+    if (candidates_[static_cast<size_t>(i)].button.get() == focused_.get()) at = i;
+  focused_ = candidates_[static_cast<size_t>(((at + step) % n + n) % n)].button;
   return true;
 }
 
@@ -173,7 +175,7 @@ bool FocusNavigator::press() {
 bool FocusNavigator::back() {
   // The topmost: the last drawn.
   for (auto it = candidates_.rbegin(); it != candidates_.rend(); ++it)
-    if (Button* b = it->get(); b && b->back) return b->click();
+    if (Button* b = it->button.get(); b && b->back) return b->click();
   return false;
 }
 

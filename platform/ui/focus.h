@@ -61,10 +61,15 @@ class FocusNavigator {
   // One frame: the candidates from the UI's draw list, then the keys.
   void frame(UiModule& ui, InputModule* input, double unscaledDelta);
 
+  struct Candidate {
+    Ref<Button> button;
+    Rect rect;  // from this frame's layout
+  };
   bool engaged() const { return !candidates_.empty(); }
   // The focused button; null while not engaged.
   Button* focused() const;
-  const std::vector<Ref<Button>>& candidates() const { return candidates_; }
+  // This frame's candidates, in draw order.
+  const std::vector<Candidate>& candidates() const { return candidates_; }
 
   // What the keys do, for code and tests (each returns whether something happened).
   bool focus(Button* button);             // false when it is not a candidate
@@ -82,12 +87,7 @@ class FocusNavigator {
   bool rectOf(const Button* b, Rect& out) const;
   void readKeys(InputModule& input, double unscaledDelta);
 
-  struct Candidate {
-    Ref<Button> button;
-    Rect rect;
-  };
-  std::vector<Candidate> found_;        // this frame's, with rectangles
-  std::vector<Ref<Button>> candidates_, previous_;
+  std::vector<Candidate> candidates_, previous_;
   std::vector<Ref<Button>> remembered_;  // covered focus, most recent last
   Ref<Button> focused_, clicked_;
   glm::ivec2 heldDirection_{0, 0};
