@@ -8,9 +8,10 @@
 // controls while they show, and leaves them as they are.
 //
 // The behaviour sits on a node that stays active with the HUD (the Canvas) and sets each node of
-// `controls` active or not as it is enabled and every frame, in unscaled time, so a paused level follows too. Only it
-// switches those nodes; their parents (the HUD's walking kit, the driving UI) are switched by
-// the HUD and the switchboard as before. Main thread only.
+// `controls` active or not as it is enabled and every frame (update runs at time scale 0 too,
+// so a paused level follows). Only it switches those nodes; their parents (the HUD's walking
+// kit, the driving UI) are switched by the HUD and the switchboard as before. A control shown
+// in a frame is laid out, and can be pressed, from the next. Main thread only.
 #pragma once
 
 #include <cstdint>
