@@ -118,6 +118,14 @@ TEST_F(KeysTest, EscPausesReturnPressesTheFocusedButtonAndWhileDrivingNothingIsF
   tap("escape");
   EXPECT_FALSE(activeAt("/Canvas/Panel")) << "on the pause panel Esc is CONTINUE";
   EXPECT_EQ(platform::Time::timeScale(), 1.0);
+
+  click("OBJECTIVE");
+  engine->step();
+  ASSERT_TRUE(activeAt("/Canvas/ObjectiveReview"));
+  tap("escape");
+  EXPECT_FALSE(activeAt("/Canvas/ObjectiveReview")) << "Esc closes the objective";
+  EXPECT_FALSE(activeAt("/Canvas/Panel")) << "the same Esc must not then press PAUSE";
+  EXPECT_EQ(platform::Time::timeScale(), 1.0);
 }
 
 TEST_F(KeysTest, TouchControlsStayHiddenUntilATouchAndAKeyHidesThemAgain) {
