@@ -7,6 +7,7 @@
 #include "game/hud/gt_dialogs.h"
 #include "game/hud/gt_driving_readout.h"
 #include "game/hud/gt_game_play_ui_manager.h"
+#include "game/hud/gt_touch_controls.h"
 #include "game/level/arrow_pointing.h"
 #include "game/level/check_points_script.h"
 #include "game/level/gt_game_play_manager.h"
@@ -15,6 +16,7 @@
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/cash_bundles_manager.h"
 #include "game/menus/cross_promo_icon_screen.h"
+#include "game/menus/gt_controls_page.h"
 #include "game/menus/gt_level_selection.h"
 #include "game/menus/gt_menus_manager.h"
 #include "game/menus/gt_settings.h"
@@ -109,6 +111,7 @@ void registerTypes() {
   registerType<AccidentScript>();
   registerType<ChangeBusMaterial>();
   registerType<GTSessionState>();
+  registerType<GTTouchControls>();
   registerType<GTGamePlayUIManager>()
       .method("PlayerControlsTutorialEnable", &GTGamePlayUIManager::PlayerControlsTutorialEnable)
       .method("PlayerControlsTutorialDisable", &GTGamePlayUIManager::PlayerControlsTutorialDisable)
@@ -138,7 +141,9 @@ void registerTypes() {
   registerType<GTSettings>()
       .method("UI_Update", &GTSettings::UI_Update)
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
-      .method("MusicBtnClick", &GTSettings::MusicBtnClick);
+      .method("MusicBtnClick", &GTSettings::MusicBtnClick)
+      .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick);
+  registerType<GTControlsPage>();
   registerType<GTMenusManager>()
       .method("menusButtonClick", &GTMenusManager::menusButtonClick)
       .method("backToMainMenuFrom", &GTMenusManager::backToMainMenuFrom)

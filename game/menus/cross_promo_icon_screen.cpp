@@ -1,6 +1,9 @@
 #include "game/menus/cross_promo_icon_screen.h"
 
+#include <vector>
+
 #include "platform/core/log.h"
+#include "platform/ui/ui.h"
 #include "sdk/ads/cross_promo_client_controller.h"
 
 void CrossPromoIconScreen::onEnable() { placing_ = startRoutine(placeNextFrame()); }
@@ -18,6 +21,11 @@ platform::Routine CrossPromoIconScreen::placeNextFrame() {
     co_return;
   }
   icon->ShowIcons(screen);
+  // On the gameplay screen the icon sits on the HUD while the player drives: like PAUSE it is
+  // left to the pointer, so the arrows and Space keep driving (platform/ui/focus.h).
+  std::vector<platform::Button*> buttons;
+  icon->node()->getComponentsInChildren(buttons, true);
+  for (auto* b : buttons) b->focusable = screen != 2;
   if (icon->HideFlag && hiddenIntervalSeconds > 0.0f) {
     showAgain_ = invoke([] {
       if (auto* live = CrossPromoClientController::Instance(); live && live->HideFlag) live->ShowIconsAfterHiddenInterval();

@@ -5,7 +5,8 @@
 // An icon the player hid with its hide button comes back `hiddenIntervalSeconds` (scaled) after
 // a screen showing it opens; a value of 0 or below keeps it hidden. Without a live widget
 // nothing happens. The placing waits one frame after the screen opens (the widget hides itself
-// when it starts). Main thread only.
+// when it starts). On the gameplay screen the icon's buttons are left to the pointer (not
+// focusable), as the HUD's are; elsewhere the keyboard and pad reach them. Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "game/menus/gt_settings.h"
 
+#include "game/hud/gt_touch_controls.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
 #include "game/state/gt_constants.h"
@@ -24,6 +25,16 @@ void GTSettings::UI_Update() {
   showPicture(musicImg.get(), btnImgList, music ? 2 : 3);
   menu_ui::setText(soundLabel, sound ? "SOUND: ON" : "SOUND: OFF");
   menu_ui::setText(musicLabel, music ? "MUSIC: ON" : "MUSIC: OFF");
+  if (auto* t = onScreenControlsText.get())
+    t->text = std::string("ON-SCREEN CONTROLS: ") + GTTouchControls::modeName(GTTouchControls::mode());
+}
+
+void GTSettings::OnScreenControlsBtnClick() {
+  using Mode = GTTouchControls::Mode;
+  const Mode now = GTTouchControls::mode();
+  GTTouchControls::setMode(now == Mode::Auto ? Mode::On : now == Mode::On ? Mode::Off : Mode::Auto);
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
 }
 
 void GTSettings::SoundBtnClick() {

@@ -1,4 +1,6 @@
-// GTSettings: the settings panel's two toggles, sound effects and music. Each flips its
+// GTSettings: the settings panel's toggles, sound effects and music, and the on-screen
+// controls setting (Auto, On, Off: game/hud/gt_touch_controls.h), which its button steps
+// through and `onScreenControlsText` shows ("ON-SCREEN CONTROLS: AUTO"). Each flips its
 // persisted mute flag and shows the state with a picture from `btnImgList` (0 sound on, 1 sound
 // off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`, and in words
 // on the optional `soundLabel` / `musicLabel` ("SOUND: ON", "MUSIC: OFF"). Switching
@@ -19,6 +21,7 @@ class GTSettings final : public platform::Behaviour {
   platform::Ref<platform::Image> musicImg;
   platform::Ref<platform::Text> soundLabel;
   platform::Ref<platform::Text> musicLabel;
+  platform::Ref<platform::Text> onScreenControlsText;
 
   void fields(platform::FieldVisitor& v) override {
     v("btnImgList", btnImgList);
@@ -26,11 +29,13 @@ class GTSettings final : public platform::Behaviour {
     v("musicImg", musicImg);
     v("soundLabel", soundLabel);
     v("musicLabel", musicLabel);
+    v("onScreenControlsText", onScreenControlsText);
   }
 
   void UI_Update();
   void SoundBtnClick();
   void MusicBtnClick();
+  void OnScreenControlsBtnClick();
 
  protected:
   void awake() override { UI_Update(); }

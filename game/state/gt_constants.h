@@ -26,6 +26,8 @@ inline constexpr const char* kKEYUNLOCKONELEVEL = "kKEYUNLOCKONELEVEL";
 inline constexpr const char* kKEYUNLOCKEDVEHICAL = "kKEYUNLOCKEDVEHICAL";
 inline constexpr const char* kKEYSELECTEDVEHICAL = "kKEYSELECTEDVEHICAL";
 inline constexpr const char* kKEYTOTALCASH = "kKEYTOTALCASH";
+// The on-screen controls setting: 0 auto (after a touch), 1 on, 2 off (game/hud/gt_touch_controls.h).
+inline constexpr const char* kKEYONSCREENCONTROLS = "kKEYONSCREENCONTROLS";
 
 // Tags of trigger volumes, compared with the other collider's tag.
 inline constexpr const char* kTagDestination = "Destination";

@@ -216,7 +216,10 @@ Ref<Node> makeAdNode(const ShownAd& shown, uint64_t token, Ref<Text>* countdownT
   Node* close = Node::create("Close", ad);
   addRectTransform(close, {1, 1}, {1, 1}, {-40, -40}, {96, 96}, {1, 1});
   close->addComponent<Image>()->color = {0.2f, 0.2f, 0.2f, 1};
-  close->addComponent<Button>()->addListener([token] {
+  // The only button a keyboard or pad can reach while the ad shows; Esc and B close it too.
+  Button* closeButton = close->addComponent<Button>();
+  closeButton->back = true;
+  closeButton->addListener([token] {
     if (st().onScreen && st().onScreen->token == token) closeShownAd();
   });
   Node* label = Node::create("Label", close);

@@ -30,14 +30,4 @@ PadAxes mapPadAxes(const PadState& pad) {
   return out;
 }
 
-const char* padButtonKey(PadButton button) {
-  switch (button) {
-    case PadButton::A: return "space";
-    case PadButton::X: return "r";
-    case PadButton::Y: return "c";
-    case PadButton::Start: return "escape";
-    default: return nullptr;
-  }
-}
-
 }  // namespace platform::Input

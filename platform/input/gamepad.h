@@ -4,8 +4,8 @@
 //   left stick, d-pad           -> "Horizontal" (right +), "Vertical" (up +)
 //   right trigger, left trigger -> "Vertical" as throttle (+) and brake (-)
 //   right stick                 -> "Joystick Look X" (right +), "Joystick Look Y" (up +)
-//   A -> space (handbrake), X -> r (reset the camera), Y -> c (next camera view),
-//   start -> escape (the HUD's pause button)
+//   buttons -> the keys of the controls table (bindings.h): A space, B and start escape,
+//   X r, Y c, back backspace
 //
 // Sticks arrive as SDL gives them, -1..1 with y down; triggers 0..1. The movement stick gets a
 // small radial dead zone (kMoveDeadZone, rescaled so just past it is just above 0), because
@@ -38,7 +38,8 @@ inline constexpr float kMoveDeadZone = 0.15f;
 
 PadAxes mapPadAxes(const PadState& pad);
 
-// The key a button presses (input.h's names), or null for a button the game does not use.
+// The key a button presses (input.h's names; the first key of its row in bindings.h), or null
+// for a button the game does not use. Defined in bindings.cpp.
 const char* padButtonKey(PadButton button);
 
 }  // namespace platform::Input

@@ -1,6 +1,7 @@
 #include "platform/input/input.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "platform/core/time.h"
@@ -20,7 +21,12 @@ bool InputModule::key(std::string_view name) const {
 }
 bool InputModule::keyDown(std::string_view name) const {
   auto it = keys_.find(name);
-  return it != keys_.end() && it->second.pressedFrame == Time::frameCount();
+  return it != keys_.end() && it->second.pressedFrame == Time::frameCount() &&
+         it->second.consumedFrame != Time::frameCount();
+}
+
+void InputModule::consumeKeyDown(std::string_view name) {
+  if (auto it = keys_.find(name); it != keys_.end()) it->second.consumedFrame = Time::frameCount();
 }
 bool InputModule::keyUp(std::string_view name) const {
   auto it = keys_.find(name);
@@ -64,11 +70,14 @@ float InputModule::deviceAxis(Source source, std::string_view name) const {
   return it == axes.end() ? 0.0f : it->second;
 }
 
-void InputModule::setKey(std::string_view name, bool down) {
+void InputModule::setKey(std::string_view name, bool down, Device from) {
   auto it = keys_.find(name);
   if (it == keys_.end()) it = keys_.emplace(std::string(name), KeyState{}).first;
   KeyState& k = it->second;
-  if (down && !k.down) k.pressedFrame = edgeFrame();
+  if (down && !k.down) {
+    k.pressedFrame = edgeFrame();
+    lastDevice_ = from;
+  }
   if (!down && k.down) k.releasedFrame = edgeFrame();
   k.down = down;
 }
@@ -152,11 +161,20 @@ void InputModule::publishPads() {
   setDeviceAxis(Source::Gamepad, "Vertical", a.vertical);
   setDeviceAxis(Source::Gamepad, "Joystick Look X", a.lookX);
   setDeviceAxis(Source::Gamepad, "Joystick Look Y", a.lookY);
+  // A key is held while any button pressing it is (B and Start both press Esc).
   for (size_t i = 0; i < held.size(); ++i) {
-    if (held[i] == padKeysHeld_[i]) continue;
+    const char* key = Input::padButtonKey(static_cast<PadButton>(i));
+    if (!key || held[i] == padKeysHeld_[i]) continue;
     padKeysHeld_[i] = held[i];
-    if (const char* key = Input::padButtonKey(static_cast<PadButton>(i))) setKey(key, held[i]);
+    bool any = false;
+    for (size_t j = 0; j < held.size(); ++j) {
+      const char* other = Input::padButtonKey(static_cast<PadButton>(j));
+      any = any || (held[j] && other && std::strcmp(other, key) == 0);
+    }
+    setKey(key, any, Device::Gamepad);
   }
+  if (std::max({std::abs(a.horizontal), std::abs(a.vertical), std::abs(a.lookX), std::abs(a.lookY)}) > 0.5f)
+    noteDevice(Device::Gamepad);
 }
 
 namespace Input {
@@ -189,6 +207,8 @@ void setCursorVisible(bool visible) {
   if (input()) input()->cursorVisible = visible;
 }
 bool cursorVisible() { return !input() || input()->cursorVisible; }
+
+InputModule::Device lastDevice() { return input() ? input()->lastDevice() : InputModule::Device::None; }
 
 namespace internal {
 void setKey(std::string_view name, bool down) {

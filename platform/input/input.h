@@ -30,6 +30,15 @@
 // focus loss, and pointer presses, moves while held and releases (the canvas reports those,
 // canvas.h, in reference-canvas coordinates).
 //
+// Devices. The module remembers which kind of device the player used last (`lastDevice`): a
+// key press (the window, an input script), a pad button or a stick pushed past half-way, a
+// touch on the screen (SDL's finger events; the mouse is not a touch). The HUD shows its
+// touch controls by it (game/hud/gt_touch_controls.h).
+//
+// Consuming. `consumeKeyDown(name)` makes `keyDown(name)` false for the rest of the frame: the
+// focus navigation (platform/ui/focus.h) takes a press of Return or Esc before the behaviours'
+// update, and a behaviour reading the same key must not act on it a second time.
+//
 // The state belongs to the engine's InputModule; without one (an engine that did not add it, or
 // no engine) every key is up and every axis 0.
 #pragma once
@@ -87,7 +96,11 @@ class InputModule final : public Module {
   // a drawn frame uses, since a window may run several steps between its draws.
   bool pressedSince(std::string_view name, uint64_t frame) const;
   float axis(std::string_view name) const;
-  void setKey(std::string_view name, bool down);
+  enum class Device : uint8_t { None, Keyboard, Gamepad, Touch };
+  void setKey(std::string_view name, bool down, Device from = Device::Keyboard);
+  void consumeKeyDown(std::string_view name);
+  void noteDevice(Device device) { lastDevice_ = device; }
+  Device lastDevice() const { return lastDevice_; }
   void setAxis(std::string_view name, float value);
   void clearAxis(std::string_view name);
   // A device's contribution to an axis; 0 is "at rest". Storage is made once per name, so a
@@ -103,7 +116,9 @@ class InputModule final : public Module {
   struct KeyState {
     bool down = false;
     uint64_t pressedFrame = 0, releasedFrame = 0;  // the frame that sees the edge
+    uint64_t consumedFrame = 0;                     // the frame whose press was taken
   };
+  Device lastDevice_ = Device::None;
   std::map<std::string, KeyState, std::less<>> keys_;
   std::map<std::string, float, std::less<>> axes_;
   std::array<std::map<std::string, float, std::less<>>, 3> deviceAxes_;
@@ -131,6 +146,9 @@ void setCursorVisible(bool visible);
 bool cursorVisible();
 
 // Feeding input (the window backend, the scripted-input runner, tests).
+// The kind of device used last (InputModule::lastDevice); None without an input module.
+InputModule::Device lastDevice();
+
 namespace internal {
 void setKey(std::string_view name, bool down);
 void setAxis(std::string_view name, float value);

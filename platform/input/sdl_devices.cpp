@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/core/log.h"
 #include "platform/input/input.h"
@@ -77,6 +78,9 @@ void InputDevicesModule::frame(double) {
 
 bool InputDevicesModule::handle(const SDL_Event& e) {
   switch (e.type) {
+    case SDL_FINGERDOWN:
+      if (input_) input_->noteDevice(InputModule::Device::Touch);
+      return false;  // SDL's mouse events for the same touch reach the canvas
     case SDL_MOUSEMOTION:
       if (input_) input_->addMouseMotion({static_cast<float>(e.motion.xrel), static_cast<float>(e.motion.yrel)});
       return false;

@@ -9,6 +9,8 @@
 //   - each game controller (opened when it is plugged in, closed when pulled out, its axes back
 //     at rest) -> its whole state to InputModule::setPad, which maps it (gamepad.h) and
 //     publishes the axes and keys; with several pads the strongest value wins;
+//   - a finger on the screen (SDL_FINGERDOWN) -> the input module's last device is Touch (the
+//     press itself reaches the canvas as the mouse event SDL makes of it);
 //   - Input::setCursorLocked / setCursorVisible -> SDL's relative mouse mode and cursor, applied
 //     at the start of the frame after the change.
 // Keys and mouse buttons stay with the window (window.h); `handle` takes only device events.
@@ -48,8 +50,8 @@ class InputDevicesModule final : public Module {
   void frame(double unscaledDelta) override;
   void detach(Engine& engine) override;
 
-  // Takes a device event (controller added, removed, axis, button; mouse motion is read and
-  // left for others). Returns whether the event was a controller event.
+  // Takes a device event (controller added, removed, axis, button; mouse motion and touches are
+  // read and left for others). Returns whether the event was a controller event.
   bool handle(const SDL_Event& event);
   size_t padCount() const { return pads_.size(); }
 

@@ -148,7 +148,7 @@ void RenderModule::draw() {
   }
   feedScreenSize();
   if (ui_) {
-    UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_};
+    UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_, ui_->focus().focused()};
     buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
       return renderer_->sprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);

@@ -12,6 +12,18 @@ namespace {
 glm::vec4 rgba(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 Box boxOf(const Rect& r) { return {r.min, r.max}; }
 
+// The focus outline: a warm yellow ring just outside the button, thick enough to read at a
+// glance on the menus' blue, green and grey buttons.
+void outline(UiBatch& out, const Box& b, float scale) {
+  const float w = std::max(2.0f, std::round(6.0f * scale)), gap = std::max(1.0f, std::round(3.0f * scale));
+  const glm::vec4 color{1.0f, 0.84f, 0.2f, 1.0f};
+  const glm::vec2 lo = b.min - glm::vec2(gap + w), hi = b.max + glm::vec2(gap + w);
+  out.rect({lo, {hi.x, lo.y + w}}, color);
+  out.rect({{lo.x, hi.y - w}, hi}, color);
+  out.rect({{lo.x, lo.y + w}, {lo.x + w, hi.y - w}}, color);
+  out.rect({{hi.x - w, lo.y + w}, {hi.x, hi.y - w}}, color);
+}
+
 // The button whose state an item shows: on its node, or the node's parent for a label.
 const Button* lookOf(const Node& node) {
   if (auto* b = node.getComponent<Button>()) return b;
@@ -28,6 +40,7 @@ Button* buttonAbove(Node* node) {
 void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, const SpriteLookup& sprites,
                   const FontAtlas& font, uint32_t fontTexture, UiBatch& out) {
   out.clear();
+  bool outlined = false;
   for (const DrawItem& item : items) {
     const Node* node = item.node.get();
     if (!node) continue;
@@ -35,6 +48,10 @@ void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, cons
     const Button* button = lookOf(*node);
     const bool disabled = button && !button->interactable;
     const bool held = button && !disabled && button == frame.held && box.contains(frame.pointer);
+    if (button && button == frame.focused && !outlined) {
+      outline(out, box, frame.scale);
+      outlined = true;
+    }
     if (const Image* image = item.image.get()) {
       glm::vec4 color = rgba(image->color);
       if (disabled) color = {color.r * 0.5f + 0.25f, color.g * 0.5f + 0.25f, color.b * 0.5f + 0.25f, color.a * 0.7f};

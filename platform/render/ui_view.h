@@ -5,7 +5,9 @@
 // sprite; a Text draws its string at fontSize * scale pixels with a soft drop shadow. The
 // button an item belongs to (on its node, or its parent's for a label) changes its look: held
 // (pressed and the pointer still over the item) darkens the Image, not interactable greys the
-// Image and fades the label.
+// Image and fades the label. The focused button (platform/ui/focus.h) gets a bright outline
+// around its rectangle, drawn right after its first item, so what is drawn above it still
+// covers it.
 //
 // The immediate-mode labels (UiModule::guiLabels) are added after the list, at their own pixel
 // size and colour, on a translucent light backing the size of the text, with no shadow and no
@@ -35,6 +37,7 @@ struct UiFrame {
   float scale = 1;                 // screen pixels per reference pixel (UiModule::scale)
   const Button* held = nullptr;    // the button the pointer went down on, if still down
   glm::vec2 pointer{-1, -1};       // screen pixels, y up
+  const Button* focused = nullptr; // the button keyboard and gamepad would press
 };
 
 using SpriteLookup = std::function<const SpriteTexture&(std::string_view name)>;

@@ -1,7 +1,5 @@
 #include "platform/ui/canvas.h"
 
-#include "platform/ui/on_screen_controls.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -77,6 +75,7 @@ void UiModule::attach(Engine& engine) {
   registerType<Canvas>();
   registerType<OnScreenStick>();
   registerType<OnScreenPedal>();
+  input_ = engine.module<InputModule>();
   engine.addLoadCheck([](const Component& c) {
     const auto* button = dynamic_cast<const Button*>(&c);
     if (!button) return std::string();
@@ -91,6 +90,7 @@ void UiModule::attach(Engine& engine) {
 }
 
 void UiModule::detach(Engine&) {
+  input_ = nullptr;
   tracked_.clear();
   canvases_.clear();
   draw_.clear();
@@ -104,10 +104,11 @@ void UiModule::setScreen(glm::vec2 pixels, float match) {
   scale_ = std::pow(screen_.x / 1920.0f, 1.0f - match) * std::pow(screen_.y / 1080.0f, match);
 }
 
-void UiModule::frame(double) {
+void UiModule::frame(double unscaledDelta) {
   guiUsed_ = 0;
   layout();
   runPointerPhase();
+  focus_.frame(*this, input_, unscaledDelta);
 }
 
 namespace {
@@ -264,6 +265,7 @@ bool UiModule::release(glm::vec2 point) {
   Button* pressed = pressed_.get();
   pressed_.reset();
   if (!pressed || buttonAt(point, nullptr) != pressed) return false;
+  focus_.clicked(pressed);
   return pressed->click();
 }
 

@@ -67,6 +67,11 @@
 //   `tap(node)` queues a press and release at the centre of the node's rectangle as laid out in
 //   the frame the tap lands in (the input script's `click`). Its outcome says whether the
 //   node's button was clicked and, when not, what was on top at that point.
+//
+// FOCUS (after the pointer phase)
+//   Keyboard and gamepad reach the buttons through `focus()`, the FocusNavigator of focus.h:
+//   the focused button, spatial moves, press and back. In the dump the focused button's Button
+//   says "focused": true.
 #pragma once
 
 #include <cstdint>
@@ -78,11 +83,13 @@
 #include <glm/vec2.hpp>
 
 #include "platform/core/engine.h"
+#include "platform/ui/focus.h"
 #include "platform/ui/ui.h"
 
 namespace platform {
 
 class PointerReceiver;
+class InputModule;
 
 // A canvas's place among canvases: higher draws later (on top). Optional, on a root node.
 class Canvas final : public Component {
@@ -135,6 +142,13 @@ class UiModule : public Module {
   bool rectOf(const Node& node, Rect& out) const;
   // The topmost item under `point` that catches the pointer; null when none.
   const DrawItem* hit(glm::vec2 point) const;
+  // The button a press at `point` reaches (active and enabled; maybe not interactable); null
+  // when none. `top`, when given, is the hit item.
+  Button* buttonAt(glm::vec2 point, const DrawItem** top = nullptr) const;
+
+  // Keyboard and gamepad focus (focus.h).
+  FocusNavigator& focus() { return focus_; }
+  const FocusNavigator& focus() const { return focus_; }
 
   // The overlay canvas, made on first use (needs a current engine).
   Node* overlay();
@@ -179,7 +193,6 @@ class UiModule : public Module {
   };
   void layoutNode(Node& node, const Rect& parent, bool canvasRoot);
   void runPointerPhase();
-  Button* buttonAt(glm::vec2 point, const DrawItem** top) const;
   void press(glm::vec2 point);
   bool release(glm::vec2 point);  // true when it clicked
   void runTap(const Event& e);
@@ -205,6 +218,8 @@ class UiModule : public Module {
   Ref<PointerReceiver> grabbed_;  // the control a held pointer drives
   uint64_t nextTap_ = 1;
   std::vector<std::pair<uint64_t, TapOutcome>> outcomes_;
+  FocusNavigator focus_;
+  InputModule* input_ = nullptr;
 };
 
 }  // namespace platform

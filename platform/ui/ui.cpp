@@ -4,6 +4,7 @@
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
+#include "platform/ui/canvas.h"
 
 namespace platform {
 
@@ -56,6 +57,13 @@ bool Button::click() {
     }
   }
   return true;
+}
+
+void Button::inspect(FieldVisitor& v) {
+  fields(v);
+  const auto* ui = Engine::currentModule<UiModule>();
+  bool focused = ui && ui->focus().focused() == this;
+  v("focused", focused);
 }
 
 std::string Button::checkBindings() const {

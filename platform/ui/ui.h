@@ -122,6 +122,12 @@ class Button final : public Behaviour {
  public:
   bool interactable = true;
   std::vector<PersistentCall> onClick;
+  // Keyboard and gamepad focus (focus.h): `focusable` false leaves the button to the pointer
+  // (HUD buttons that show while driving); `focusFirst` takes the focus when its screen shows;
+  // `back` is what Esc and the pad's B press while it can be reached (BACK, CLOSE, an ad's Close).
+  bool focusable = true;
+  bool focusFirst = false;
+  bool back = false;
 
   // Runs the click now, whatever covers the button (tests, code). A person's press and the
   // input script's click come through the pointer phase instead (canvas.h). Returns false
@@ -136,7 +142,12 @@ class Button final : public Behaviour {
   void fields(FieldVisitor& v) override {
     v("interactable", interactable);
     v("onClick", onClick);
+    v("focusable", focusable);
+    v("focusFirst", focusFirst);
+    v("back", back);
   }
+  // The dump and the inspector also say whether it has the keyboard and gamepad focus.
+  void inspect(FieldVisitor& v) override;
 
  private:
   std::vector<std::function<void()>> listeners_;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "game/register_types.h"
+#include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/prefs/prefs.h"
 #include "platform/runtime/runtime.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/on_screen_controls.h"
@@ -27,6 +29,8 @@ TEST(SceneButtons, EveryGameplayScreenLeavesItsButtonsPressable) {
     game::registerTypes();
     sdk::registerTypes();
     GTSessionManager::_selectedLvl = 4;
+    // The touch controls show only by touch or by this setting (game/hud/gt_touch_controls.h).
+    platform::PlayerPrefs::SetInt(GTConstants::kKEYONSCREENCONTROLS, 1);
     ASSERT_TRUE(platform::SceneManager::loadSceneNow("Gameplay"));
     engine.step();
     auto& ui = *engine.module<platform::UiModule>();

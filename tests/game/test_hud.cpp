@@ -495,6 +495,9 @@ TEST_F(DrivingUiTest, ShowsTheHudsCountdownAndCashAndItsCameraButtonActsLikeKeyC
 TEST_F(DrivingUiTest, APressedPedalDrivesUntilTheControlsTutorialHidesIt) {
   openLevel(4);
   startPlay();
+  // The pedals show to a player who touched the screen (gt_touch_controls.h).
+  engine->module<platform::InputModule>()->noteDevice(platform::InputModule::Device::Touch);
+  engine->stepFrames(2);  // shown in one frame, laid out in the next
   auto& ui = *engine->module<platform::UiModule>();
   platform::Rect gas;
   ASSERT_TRUE(ui.rectOf(*gametest::node("/Canvas/DrivingUI/Controls/Accelerator"), gas));

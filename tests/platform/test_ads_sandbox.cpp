@@ -17,6 +17,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
+#include "platform/input/input.h"
 #include "platform/ui/canvas.h"
 
 namespace ads = platform::ads;
@@ -294,6 +295,39 @@ TEST_F(AdsSandboxTest, FullScreenAdsPauseAudioWhileOnScreenOnly) {
 
 // The ad covers the game: a press on a button below does not reach it, and the ad's own Close
 // control, pressed as a person would, closes it.
+// A keyboard or a pad reaches the ad's Close: it takes the focus from the game's buttons below,
+// Esc (the pad's B) closes the ad, and the focus goes back to the game's button.
+TEST_F(AdsSandboxTest, TheAdsCloseButtonTakesTheFocusAndEscClosesIt) {
+  settings("latencySeconds=0");
+  admob::initialize("app");
+  platform::Node* canvas = platform::Node::create("Canvas");
+  platform::addRectTransform(canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  platform::Node* play = platform::Node::create("Play", canvas);
+  platform::addRectTransform(play, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {300, 100});
+  play->addComponent<platform::Image>();
+  auto* playButton = play->addComponent<platform::Button>();
+  step();
+  auto& focus = engine_->module<platform::UiModule>()->focus();
+  ASSERT_EQ(focus.focused(), playButton);
+
+  admob::InterstitialAd ad("inter");
+  ad.load({});
+  pass(0);
+  ad.show();
+  step();
+  const platform::Button* focused = focus.focused();
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->node()->path(), "/Overlay/Ad/Close");
+  ASSERT_EQ(focus.candidates().size(), 1u) << "only the Close button can be reached over the game";
+  auto& input = *engine_->module<platform::InputModule>();
+  input.setKey("escape", true);
+  step(2);
+  input.setKey("escape", false);
+  EXPECT_FALSE(ads::shownAd());
+  step();
+  EXPECT_EQ(focus.focused(), playButton);
+}
+
 TEST_F(AdsSandboxTest, TheAdNodeCoversTheGameAndItsCloseControlClosesIt) {
   settings("latencySeconds=0");
   admob::initialize("app");

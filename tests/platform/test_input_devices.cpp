@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/input/bindings.h"
 #include "platform/input/gamepad.h"
 #include "platform/input/input.h"
 #include "platform/input/sdl_devices.h"
@@ -75,6 +76,27 @@ TEST(PadButtons, PressTheGamesKeys) {
   EXPECT_STREQ(platform::Input::padButtonKey(PadButton::X), "r");
   EXPECT_STREQ(platform::Input::padButtonKey(PadButton::Y), "c");
   EXPECT_EQ(platform::Input::padButtonKey(PadButton::DpadUp), nullptr) << "the d-pad drives, it presses no key";
+}
+
+// The controls table drives the pad: every pad button on a row presses a key of that row (A is
+// the hand brake and presses the focused button, so both rows must hold "space"), and every
+// action the code looks up has its row.
+TEST(ControlsTable, EveryPadButtonPressesAKeyOfEachRowThatListsIt) {
+  using platform::Input::Action;
+  for (const auto& row : platform::Input::bindings())
+    for (PadButton b : row.buttons) {
+      if (b == PadButton::Count) continue;
+      const char* key = platform::Input::padButtonKey(b);
+      ASSERT_NE(key, nullptr) << row.does;
+      EXPECT_TRUE(platform::Input::bindsKey(row, key)) << row.does << ": " << platform::Input::padButtonLabel(b)
+                                                       << " presses " << key;
+    }
+  for (Action a : {Action::Press, Action::Back, Action::NextButton, Action::MoveFocus, Action::ResetVehicle})
+    EXPECT_EQ(platform::Input::binding(a).action, a);
+  EXPECT_STREQ(platform::Input::padButtonKey(PadButton::B), "escape");
+  EXPECT_STREQ(platform::Input::padButtonKey(PadButton::Back), "backspace");
+  EXPECT_EQ(platform::Input::keysText(platform::Input::binding(Action::Press)), "Return Space, mouse click");
+  EXPECT_EQ(platform::Input::padText(platform::Input::binding(Action::Back)), "B");
 }
 
 TEST(AxisSources, TheStrongestDeviceWinsAndAScriptedValueOverridesThemAll) {
@@ -159,6 +181,38 @@ TEST_F(VirtualPad, SticksTriggersAndStartReachTheNamedAxesAndKeys) {
   button(SDL_CONTROLLER_BUTTON_START, false);
   pump();
   EXPECT_TRUE(platform::Input::getKeyUp("escape"));
+}
+
+TEST_F(VirtualPad, BAndStartShareEscAndItIsHeldWhileEitherIs) {
+  button(SDL_CONTROLLER_BUTTON_B, true);
+  pump();
+  EXPECT_TRUE(platform::Input::getKeyDown("escape"));
+  EXPECT_EQ(platform::Input::lastDevice(), InputModule::Device::Gamepad);
+  button(SDL_CONTROLLER_BUTTON_START, true);
+  pump();
+  button(SDL_CONTROLLER_BUTTON_B, false);
+  pump();
+  EXPECT_TRUE(platform::Input::getKey("escape")) << "start still holds it";
+  button(SDL_CONTROLLER_BUTTON_START, false);
+  button(SDL_CONTROLLER_BUTTON_BACK, true);
+  pump();
+  EXPECT_FALSE(platform::Input::getKey("escape"));
+  EXPECT_TRUE(platform::Input::getKeyDown("backspace")) << "the pad's Back resets the vehicle";
+}
+
+// A finger on the screen is a touch; the mouse events SDL makes of it are left to the window.
+TEST(TouchEvents, AFingerDownMakesTouchTheLastDeviceAndAKeyTakesItBack) {
+  platform::StandardEngine engine;
+  auto& devices = engine.addModule<platform::InputDevicesModule>();
+  auto& input = *engine.module<InputModule>();
+  EXPECT_EQ(input.lastDevice(), InputModule::Device::None);
+  SDL_Event e;
+  SDL_zero(e);
+  e.type = SDL_FINGERDOWN;
+  EXPECT_FALSE(devices.handle(e));
+  EXPECT_EQ(input.lastDevice(), InputModule::Device::Touch);
+  input.setKey("w", true);
+  EXPECT_EQ(input.lastDevice(), InputModule::Device::Keyboard);
 }
 
 TEST_F(VirtualPad, PullingThePadOutPutsItsAxesAndKeysAtRest) {

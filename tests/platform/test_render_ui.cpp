@@ -205,6 +205,38 @@ TEST(RenderUi, HeldButtonsDarkenAndDisabledOnesGreyTheirImageAndFadeTheirLabel) 
   }
 }
 
+// The focused button gets a ring just outside its rectangle, drawn before its image; the other
+// button is drawn as before.
+TEST(RenderUi, TheFocusedButtonAloneIsOutlined) {
+  bdtest::TempDir dir;
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
+  auto* canvas = uiNode("Canvas", nullptr, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {1920, 1080});
+  platform::Button* buttons[2];
+  for (int i = 0; i < 2; ++i) {
+    auto* node = uiNode(i == 0 ? "Yes" : "No", canvas, {0.5f, 0.5f}, {0.5f, 0.5f}, {i == 0 ? -300.0f : 300.0f, 0}, {400, 100});
+    node->addComponent<platform::Image>();
+    buttons[i] = node->addComponent<platform::Button>();
+  }
+  auto* ui = engine.module<platform::UiModule>();
+  ui->layout();
+  auto font = uiFont();
+  ASSERT_TRUE(font);
+  const platform::render::SpriteTexture none;
+  auto sprites = [&](std::string_view) -> const platform::render::SpriteTexture& { return none; };
+  platform::render::UiBatch batch;
+  platform::render::buildUiBatch(ui->drawList(), {1.0f, nullptr, {-1, -1}, nullptr}, sprites, *font, kFontTexture, batch);
+  EXPECT_EQ(lookOf(batch, 0).quads, 2u) << "nothing focused: the two images";
+  platform::render::buildUiBatch(ui->drawList(), {1.0f, nullptr, {-1, -1}, buttons[1]}, sprites, *font, kFontTexture, batch);
+  const RunLook ring = lookOf(batch, 0, 1);  // past the first button's image
+  EXPECT_EQ(ring.quads, 5u) << "four sides, then the focused image";
+  // The No button spans x 1060..1460, y 490..590: the ring lies just outside it.
+  EXPECT_LT(ring.minX, 1060.0f);
+  EXPECT_GT(ring.minX, 1040.0f) << "it does not reach towards the other button";
+  EXPECT_GT(ring.maxX, 1460.0f);
+  EXPECT_LT(ring.minY, 490.0f);
+  EXPECT_GT(ring.maxY, 590.0f);
+}
+
 TEST(RenderBatch, NineSliceKeepsCornersAndShrinksThemWhenTheBoxIsTooSmall) {
   platform::render::UiBatch batch;
   const platform::render::SliceBorder border{30, 40, 30, 30};
