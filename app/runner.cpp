@@ -210,8 +210,10 @@ int run(const Options& o) {
         std::this_thread::sleep_for(std::chrono::duration<double>(realTime.untilNextStep()));
         continue;
       }
+      const platform::Scene* shown = platform::SceneManager::activeScene();
       for (int i = 0; i < due && running; ++i)
         running = runStep({.draw = i + 1 == due, .lead = realTime.lead()});
+      if (platform::SceneManager::activeScene() != shown) realTime.restart();  // the load's time is not play
     }
   }
   if (render && render->displayLost()) exitCode = kExitDisplayLost;

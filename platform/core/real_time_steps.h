@@ -13,6 +13,9 @@
 // `slowed()` says so and counts the seconds dropped, and the first time it happens `due()`
 // returns with `firstSlowdown()` true, for one log line.
 //
+// A scene load is a stall the player expects: `restart()` after it starts the clock afresh, so
+// the new scene neither rushes through the load's time nor has it counted as a slow machine.
+//
 // The clock is injectable: seconds from any fixed origin, never going back (a test drives it
 // by hand). The default reads std::chrono::steady_clock.
 #pragma once
@@ -32,6 +35,11 @@ class RealTimeSteps {
   // The steps to run before the next draw (0..cap). The first call starts the clock and asks
   // for one step, so a run begins at once.
   int due();
+  // Forgets the time since the last `due()`: the next call starts the clock again (one step).
+  void restart() {
+    started_ = false;
+    accumulator_ = 0;
+  }
   // Seconds of wall time past the last step due, 0 <= lead < kStep.
   double lead() const { return accumulator_; }
   // Seconds until the next step is due (a caller with nothing due may sleep that long).

@@ -84,6 +84,19 @@ TEST(RealTimeSteps, AStallRunsTheCapAndDropsTheRestOnce) {
   EXPECT_NEAR(steps.droppedSeconds(), 2.0 + 1.0 - 16 * kStep, 1e-9);
 }
 
+TEST(RealTimeSteps, ARestartAfterASceneLoadNeitherCatchesUpNorCountsAsSlow) {
+  double now = 0;
+  RealTimeSteps steps([&] { return now; }, 8);
+  steps.due();
+  EXPECT_EQ(stepsFor(steps, now, {kStep, 0.5 * kStep}), (std::vector<int>{1, 0}));
+  now += 3.0;  // the load
+  steps.restart();
+  EXPECT_EQ(steps.due(), 1);
+  EXPECT_EQ(stepsFor(steps, now, {kStep, kStep}), (std::vector<int>{1, 1}));
+  EXPECT_FALSE(steps.slowed());
+  EXPECT_EQ(steps.lead(), 0.0) << "the half step before the load is forgotten with it";
+}
+
 TEST(RealTimeSteps, TheCapIsExactAndFramesJustPastItSlowTheGame) {
   double now = 0;
   RealTimeSteps steps([&] { return now; }, 4);
