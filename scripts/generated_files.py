@@ -44,19 +44,23 @@ def check(write, committed, program):
     return "%s%s differs from what %s writes: run it and commit the result" % (first, more, program)
 
 
-def main(write, committed, argv=None):
+def main(write, committed, argv=None, errors=()):
     """The command line of a generator whose `write(folder)` writes all its files below
-    `folder`; `committed` is where they belong. Returns the exit status."""
+    `folder`; `committed` is where they belong. `errors` are faults the generator found in
+    what it made, reported either way. Returns the exit status."""
     argv = sys.argv[1:] if argv is None else argv
-    program = os.path.basename(sys.argv[0])
+    script = os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)
+    program = os.path.splitext(os.path.basename(script))[0]
+    errors = list(errors)
     if argv == ["--check"]:
-        error = check(write, committed, program)
+        error = check(write, committed, script)
         if error:
-            print("%s: %s" % (program, error), file=sys.stderr)
-            return 1
-        return 0
-    if len(argv) > 1 or (argv and argv[0].startswith("-")):
-        print("usage: %s [--check | OUTPUT_DIR]" % program, file=sys.stderr)
+            errors.insert(0, error)
+    elif len(argv) > 1 or (argv and argv[0].startswith("-")):
+        print("usage: %s [--check | OUTPUT_DIR]" % script, file=sys.stderr)
         return 2
-    write(argv[0] if argv else committed)
-    return 0
+    else:
+        write(argv[0] if argv else committed)
+    for e in errors:
+        print("%s: %s" % (program, e), file=sys.stderr)
+    return 1 if errors else 0
