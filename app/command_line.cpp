@@ -5,6 +5,8 @@
 #include <cmath>
 #include <set>
 
+#include "game/state/gt_constants.h"
+
 namespace app {
 
 namespace {
@@ -15,15 +17,19 @@ bool parseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
+// The level indexes --level takes ("0 to 14"), as its help and its errors name them.
+std::string levelRange() { return "0 to " + std::to_string(GTConstants::TOTAL_LEVELS - 1); }
+
 struct OptionHelp {
   const char* option;
-  const char* explanation;
+  std::string explanation;
 };
 
 // One line each in --help, in the order of the synopsis.
-constexpr OptionHelp kOptionHelp[] = {
+std::vector<OptionHelp> optionHelp() {
+  return {
     {"--headless", "no window, no audio device: one fixed 60 Hz step a frame, as fast as the CPU allows"},
-    {"--level I", "start \"Gameplay\" at level index I (0 to 14), booting through the splash"},
+    {"--level I", "start \"Gameplay\" at level index I (" + levelRange() + "), booting through the splash"},
     {"--seconds S", "end the run after S seconds of unscaled game time (in a window, wall time)"},
     {"--frames N", "end the run after N fixed steps (give --seconds or --frames, not both)"},
     {"--data-dir DIR", "keep the prefs store, the analytics event log and logs in DIR"},
@@ -42,7 +48,8 @@ constexpr OptionHelp kOptionHelp[] = {
     {"--autopilot", "play the --level as a person would (screens, walking, driving, parking); not with --input"},
     {"--bake-navmesh SCENE", "build SCENE's navigation mesh into assets/scenes/SCENE.navmesh and exit"},
     {"--help, -h", "print this help and exit"},
-};
+  };
+}
 }  // namespace
 
 std::string usage() {
@@ -53,7 +60,7 @@ std::string usage() {
       "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
-  for (const auto& o : kOptionHelp) {
+  for (const auto& o : optionHelp()) {
     std::string line = std::string("  ") + o.option;
     line.resize(std::max<size_t>(line.size() + 2, 32), ' ');
     text += line + o.explanation + "\n";
@@ -101,9 +108,11 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       o.help = true;
     } else if (a == "--level") {
       int level = 0;
-      if (!value(v)) return missing("a level index from 0 to 14");
-      if (!parseNumber(v, level)) return fail("--level: \"" + v + "\" is not a level index; give a whole number from 0 to 14");
-      if (level < 0 || level > 14) return fail("--level: " + v + " is out of range; levels are 0 to 14");
+      if (!value(v)) return missing("a level index from " + levelRange());
+      if (!parseNumber(v, level))
+        return fail("--level: \"" + v + "\" is not a level index; give a whole number from " + levelRange());
+      if (level < 0 || level >= GTConstants::TOTAL_LEVELS)
+        return fail("--level: " + v + " is out of range; levels are " + levelRange());
       o.level = level;
     } else if (a == "--seconds") {
       double s = 0;

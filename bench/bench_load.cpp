@@ -72,20 +72,21 @@ void writeFullGame(const fs::path& dir) {
   json stop = node("Stop", {{"children", json::array({node("Sign"), node("Bench"), node("Passenger", {{"active", false}})})}});
   writeJson(prefabs / "stop.prefab.json", stop);
 
+  // The levels are the generated prefab the Gameplay scene uses for /Levels.
+  std::ifstream levelsIn(source / "prefabs" / "city" / "levels.prefab.json");
+  json levels = json::parse(levelsIn);
+  for (auto& level : levels["children"]) {  // each level: checkpoints and passenger stops
+    json checkpoints = node("Checkpoints", {{"children", json::array()}});
+    for (int i = 0; i < 40; ++i) checkpoints["children"].push_back(node("Checkpoint" + std::to_string(i), {{"position", at(i * 5.0f, 0, 0)}}));
+    json stops = node("Stops", {{"children", json::array()}});
+    for (int i = 0; i < 10; ++i)
+      stops["children"].push_back(node("Stop" + std::to_string(i), {{"prefab", "standin/stop"}, {"position", at(0, 0, i * 40.0f)}}));
+    level["children"].push_back(std::move(checkpoints));
+    level["children"].push_back(std::move(stops));
+  }
+  writeJson(dir / "prefabs" / "city" / "levels.prefab.json", levels);
   std::ifstream in(source / "scenes" / "Gameplay.scene.json");
   json scene = json::parse(in);
-  for (auto& root : scene["nodes"]) {
-    if (root["name"] != "Levels") continue;
-    for (auto& level : root["children"]) {  // each level: checkpoints and passenger stops
-      json checkpoints = node("Checkpoints", {{"children", json::array()}});
-      for (int i = 0; i < 40; ++i) checkpoints["children"].push_back(node("Checkpoint" + std::to_string(i), {{"position", at(i * 5.0f, 0, 0)}}));
-      json stops = node("Stops", {{"children", json::array()}});
-      for (int i = 0; i < 10; ++i)
-        stops["children"].push_back(node("Stop" + std::to_string(i), {{"prefab", "standin/stop"}, {"position", at(0, 0, i * 40.0f)}}));
-      level["children"].push_back(std::move(checkpoints));
-      level["children"].push_back(std::move(stops));
-    }
-  }
   json city = node("City", {{"children", json::array()}});
   for (int x = 0; x < 31; ++x)
     for (int z = 0; z < 30; ++z)

@@ -108,13 +108,11 @@ json pedestrianNodes(int count) {
   return nodes;
 }
 
-// The game's city: the World node of the Gameplay scene, and N pedestrians on its sidewalks.
+// The game's city: the World node of the Gameplay scene (the generated prefab it uses), and N
+// pedestrians on its sidewalks.
 json gameplayCityNodes(int count) {
-  std::ifstream in(fs::path(BUSDUTY_SOURCE_ASSETS) / "scenes" / "Gameplay.scene.json");
-  const json scene = json::parse(in);
-  json world;
-  for (const auto& n : scene["nodes"])
-    if (n["name"] == "World") world = n;
+  std::ifstream in(fs::path(BUSDUTY_SOURCE_ASSETS) / "prefabs" / "city" / "world.prefab.json");
+  json world = json::parse(in);
   // Sidewalk pieces: boxes scaled to their size, top 0.15 m up.
   struct Piece {
     glm::vec3 centre, size;

@@ -3,16 +3,21 @@
 
 Two gentle 8-second music loops (menu and gameplay) and short effects. Everything is
 synthesised from sine tones with soft envelopes, so the output is small, deterministic and
-free of anyone else's recordings. Run from anywhere: python3 scripts/make_clips.py
+free of anyone else's recordings. Run from anywhere:
+
+    python3 scripts/make_clips.py [--check | OUTPUT_DIR]   (scripts/generated_files.py)
 """
 import math
 import os
 import random
 import struct
+import sys
 import wave
 
+import generated_files
+
 RATE = 22050
-OUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "audio")
+OUT = os.path.join(generated_files.ROOT, "assets", "audio")
 
 
 def midi(note):
@@ -75,35 +80,35 @@ def sequence(notes, step, volume, **kw):
     return out
 
 
-def write(name, samples):
+def clip(out, name, samples):
     peak = max(1e-9, max(abs(s) for s in samples))
     scale = min(1.0, 0.9 / peak) * 32767
     data = b"".join(struct.pack("<h", int(round(s * scale))) for s in samples)
-    with wave.open(os.path.join(OUT, name + ".wav"), "wb") as w:
+    with wave.open(os.path.join(out, name + ".wav"), "wb") as w:
         w.setnchannels(1)
         w.setsampwidth(2)
         w.setframerate(RATE)
         w.writeframes(data)
 
 
-def main():
-    os.makedirs(OUT, exist_ok=True)
+def write(out):
+    os.makedirs(out, exist_ok=True)
     # C major - A minor - F major - G major, calm.
-    write("MMMusic", loop([(60, 64, 67), (57, 60, 64), (53, 57, 60), (55, 59, 62)],
-                          [72, 76, 79, 76, 72, 74, 76, None, 69, 72, 76, 72, 71, 74, 79, None]))
+    clip(out, "MMMusic", loop([(60, 64, 67), (57, 60, 64), (53, 57, 60), (55, 59, 62)],
+                              [72, 76, 79, 76, 72, 74, 76, None, 69, 72, 76, 72, 71, 74, 79, None]))
     # D minor - B flat - F - C, a little busier for driving.
-    write("GPMusic", loop([(62, 65, 69), (58, 62, 65), (53, 57, 60), (60, 64, 67)],
-                          [74, 77, 81, 77, 74, 77, 79, 77, 72, 77, 81, 84, 79, 76, 72, 76]))
-    write("BTNClickSFX", tone(1200, 0.06, 0.5, 0.002, 0.04, ((1, 1.0), (2, 0.3))))
-    write("GameOverSFX", sequence([67, 63, 60, 55], 0.3, 0.5, attack=0.01, release=0.12))
-    write("GameCmpltSFX", sequence([60, 64, 67, 72, 76], 0.22, 0.5, attack=0.01, release=0.08)
-          + tone(midi(79), 0.4, 0.5, 0.01, 0.3))
-    write("ScreamSoundSFX", [a + b for a, b in zip(tone(900, 0.8, 0.4, 0.05, 0.3, ((1, 1.0), (2, 0.5)), glide=-400),
-                                                   noise(0.8, 0.15, 7, 0.3))])
-    write("TypingSoundSFX", noise(0.04, 0.4, 3, 0.03))
-    write("PurchaseSFX", sequence([84, 88], 0.12, 0.45, attack=0.005, release=0.08)
-          + tone(midi(91), 0.2, 0.45, 0.005, 0.15))
+    clip(out, "GPMusic", loop([(62, 65, 69), (58, 62, 65), (53, 57, 60), (60, 64, 67)],
+                              [74, 77, 81, 77, 74, 77, 79, 77, 72, 77, 81, 84, 79, 76, 72, 76]))
+    clip(out, "BTNClickSFX", tone(1200, 0.06, 0.5, 0.002, 0.04, ((1, 1.0), (2, 0.3))))
+    clip(out, "GameOverSFX", sequence([67, 63, 60, 55], 0.3, 0.5, attack=0.01, release=0.12))
+    clip(out, "GameCmpltSFX", sequence([60, 64, 67, 72, 76], 0.22, 0.5, attack=0.01, release=0.08)
+         + tone(midi(79), 0.4, 0.5, 0.01, 0.3))
+    clip(out, "ScreamSoundSFX", [a + b for a, b in zip(tone(900, 0.8, 0.4, 0.05, 0.3, ((1, 1.0), (2, 0.5)), glide=-400),
+                                                       noise(0.8, 0.15, 7, 0.3))])
+    clip(out, "TypingSoundSFX", noise(0.04, 0.4, 3, 0.03))
+    clip(out, "PurchaseSFX", sequence([84, 88], 0.12, 0.45, attack=0.005, release=0.08)
+         + tone(midi(91), 0.2, 0.45, 0.005, 0.15))
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(generated_files.main(write, OUT))

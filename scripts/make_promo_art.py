@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Draws the cross-promotion pictures of ads-server/CrossPromotion/ (icons, interstitials,
-banners) for the promoted games, as PNG files, with the standard library only.
+banners) for the promoted games with the standard library: icons as PNG, the rest as JPEG
+through scripts/png_to_jpg.cpp (built here with g++ and libstb-dev).
 
-    python3 scripts/make_promo_art.py [OUTPUT_DIR]   (default: ads-server/CrossPromotion)
+    python3 scripts/make_promo_art.py [--check | OUTPUT_DIR]   (default: ads-server/CrossPromotion;
+                                                                scripts/generated_files.py)
 
 Each game gets a colour theme and a motif so the pictures are told apart at a glance; no text is
 drawn. The output is deterministic, so re-running it changes no file.
@@ -14,6 +16,8 @@ import tempfile
 import struct
 import sys
 import zlib
+
+import generated_files
 
 # package identifier -> (background top, background bottom, accent, motif)
 GAMES = {
@@ -134,10 +138,8 @@ def draw(motif, canvas, top, bottom, accent):
 EXTENSIONS = {"Icons": ".png", "Interstitials": ".jpg", "Banner": ".jpg"}
 
 
-def main():
+def write(out):
     here = os.path.dirname(os.path.abspath(__file__))
-    root = os.path.dirname(here)
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "ads-server", "CrossPromotion")
     with tempfile.TemporaryDirectory() as tmp:
         converter = os.path.join(tmp, "png_to_jpg")
         subprocess.run(["g++", "-O1", "-isystem", "/usr/include/stb", os.path.join(here, "png_to_jpg.cpp"),
@@ -160,4 +162,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(generated_files.main(write, os.path.join(generated_files.ROOT, "ads-server", "CrossPromotion")))

@@ -5,7 +5,8 @@ and pedals)
 as PNG files, with the standard library only, and writes the nine-slice border beside each
 sliced sprite (<name>.json: {"border": [left, bottom, right, top]}).
 
-    python3 scripts/make_ui_art.py [OUTPUT_DIR]   (default: assets/art/ui)
+    python3 scripts/make_ui_art.py [--check | OUTPUT_DIR]   (default: assets/art/ui;
+                                                             scripts/generated_files.py)
 
 Buttons are drawn near-white so that an Image's colour tints them; the coloured ones (home,
 next, resume, retry, video) carry their own colour and are drawn with a white tint (the
@@ -18,6 +19,8 @@ import os
 import struct
 import sys
 import zlib
+
+import generated_files
 
 
 def write_png(path, width, height, rgba):
@@ -354,8 +357,7 @@ ART = {
 }
 
 
-def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "art", "ui")
+def write(out):
     os.makedirs(out, exist_ok=True)
     for name, draw in ART.items():
         width, height, pixels, border = draw()
@@ -368,4 +370,4 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(generated_files.main(write, os.path.join(generated_files.ROOT, "assets", "art", "ui")))

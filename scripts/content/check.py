@@ -11,8 +11,11 @@ steers straight at whatever the guide arrow points at:
 - walks (to the bus, to a door) run into no building or parked car;
 - every trigger the levels name exists, is a trigger collider and carries its tag;
 - no two siblings share a name (a level finds its parts by name: the second would never be
-  found)."""
+  found);
+- the hand-made scene uses each generated prefab for its top-level node, and its switchboard
+  names the generated cars, character and exit point."""
 
+import json
 import math
 
 MARGIN = 2.0          # bus half width (1.25) and some room to wander
@@ -130,4 +133,24 @@ def check_names(top_nodes, path=""):
             errors.append("%s: two children are named %s" % (path or "/", n["name"]))
         seen.add(n["name"])
         errors += check_names(n.get("children", []), path + "/" + n["name"])
+    return errors
+
+
+def check_scene(scene, prefabs, switchboard):
+    """The hand-made scene's hold on the generated nodes: each top-level node of `prefabs`
+    ({name: prefab}) is a use of its prefab, and the SwitchState component has the fields of
+    `switchboard` with those values."""
+    errors = []
+    tops = {n.get("name"): n for n in scene.get("nodes", [])}
+    for name, prefab in prefabs.items():
+        if tops.get(name, {}).get("prefab") != prefab:
+            errors.append('/%s is not a use of the generated prefab: {"name": "%s", "prefab": "%s"}' % (name, name, prefab))
+    switches = [(n["name"], c) for n in tops.values() for c in n.get("components", []) if c.get("type") == "SwitchState"]
+    if not switches:
+        errors.append("no top-level node has a SwitchState")
+    for name, comp in switches:
+        for field, value in switchboard.items():
+            if comp.get(field) != value:
+                errors.append("/%s SwitchState.%s is %s; the generated nodes make it %s (edit it by hand)"
+                              % (name, field, json.dumps(comp.get(field)), json.dumps(value)))
     return errors

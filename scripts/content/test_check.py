@@ -1,5 +1,6 @@
 """The route checks catch what would strand the autopilot: a leg over the grass, a leg into a
-building, a bay entered short or sideways, an end volume lying on an earlier leg."""
+building, a bay entered short or sideways, an end volume lying on an earlier leg; and the
+scene checks catch a hand-made Gameplay file that lost hold of the generated nodes."""
 
 import os
 import sys
@@ -106,6 +107,28 @@ class RouteChecks(unittest.TestCase):
         for name, top, expected in cases:
             with self.subTest(name):
                 self.assertEqual(check.check_names(top), expected)
+
+    def test_the_hand_made_scene_holds_the_generated_nodes(self):
+        prefabs = {"World": "city/world", "Levels": "city/levels"}
+        switchboard = {"currentCars": ["/Vehicles/Bus"], "carPoint": "/Vehicles/Bus/ExitPoint"}
+
+        def scene(world=None, cars=None, switch=True):
+            comps = [{"type": "SwitchState", "currentCars": cars or ["/Vehicles/Bus"],
+                      "carPoint": "/Vehicles/Bus/ExitPoint"}] if switch else []
+            return {"nodes": [world or {"name": "World", "prefab": "city/world"},
+                              {"name": "Switchboard", "components": comps},
+                              {"name": "Levels", "prefab": "city/levels"}]}
+
+        cases = [("as the generator has them", scene(), []),
+                 ("the world written out", scene(world={"name": "World", "children": []}),
+                  ['/World is not a use of the generated prefab: {"name": "World", "prefab": "city/world"}']),
+                 ("a car the generator no longer makes", scene(cars=["/Vehicles/Bus", "/Vehicles/Tram"]),
+                  ['/Switchboard SwitchState.currentCars is ["/Vehicles/Bus", "/Vehicles/Tram"]; '
+                   'the generated nodes make it ["/Vehicles/Bus"] (edit it by hand)']),
+                 ("no switchboard", scene(switch=False), ["no top-level node has a SwitchState"])]
+        for name, data, expected in cases:
+            with self.subTest(name):
+                self.assertEqual(check.check_scene(data, prefabs, switchboard), expected)
 
 
 if __name__ == "__main__":

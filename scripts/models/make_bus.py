@@ -11,15 +11,17 @@ box faces away and is culled: the windscreen is one quad facing out (dark glass 
 clear from the seat), and the dashboard, the steering wheel's rim and the windscreen's frame
 are boxes inside, facing the driver.
 
-    python3 scripts/models/make_bus.py
+    python3 scripts/models/make_bus.py [--check | OUTPUT_DIR]   (scripts/generated_files.py)
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
+import generated_files  # noqa: E402
 from gltf import Mesh, Writer, png  # noqa: E402
 
-out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "models")
+OUT = os.path.join(generated_files.ROOT, "assets", "models")
 
 
 def side_texture(x, y):
@@ -33,7 +35,7 @@ def side_texture(x, y):
     return (255, 255, 255, 255)
 
 
-def bus():
+def bus(out):
     w = Writer()
     white = w.material("Livery", (1, 1, 1, 1), png(64, 32, side_texture))
     trim = w.material("Trim", (0.22, 0.23, 0.25, 1))
@@ -70,7 +72,7 @@ def bus():
     w.write(os.path.join(out, "bus.glb"))
 
 
-def wheel():
+def wheel(out):
     w = Writer()
     tyre = w.material("Tyre", (0.08, 0.08, 0.09, 1))
     hub = w.material("Hub", (0.72, 0.73, 0.75, 1))
@@ -82,7 +84,11 @@ def wheel():
     w.write(os.path.join(out, "bus_wheel.glb"))
 
 
-if __name__ == "__main__":
+def write(out):
     os.makedirs(out, exist_ok=True)
-    bus()
-    wheel()
+    bus(out)
+    wheel(out)
+
+
+if __name__ == "__main__":
+    sys.exit(generated_files.main(write, OUT))

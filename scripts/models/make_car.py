@@ -7,15 +7,17 @@ paint; glass, trim and lamps keep their own colours (darkened or tinted by the p
 little, since they are dark). The wheels are not part of it: the driven car puts the bus wheel
 model, scaled down, on its wheel nodes; the parked cars carry their own.
 
-    python3 scripts/models/make_car.py
+    python3 scripts/models/make_car.py [--check | OUTPUT_DIR]   (scripts/generated_files.py)
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
+import generated_files  # noqa: E402
 from gltf import Mesh, Writer  # noqa: E402
 
-out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "models")
+OUT = os.path.join(generated_files.ROOT, "assets", "models")
 
 
 def _normal(a, b, c):
@@ -48,7 +50,7 @@ def cabin(paint, glass, y0, y1, z_back, z_front, w_low, w_top, slope_front, slop
     _face(paint, tlf, trf, trb, tlb)    # roof
 
 
-def car():
+def car(out):
     w = Writer()
     paint = w.material("Paint", (1, 1, 1, 1))
     glass = w.material("Glass", (0.14, 0.18, 0.24, 1))
@@ -83,6 +85,10 @@ def car():
     w.write(os.path.join(out, "car.glb"))
 
 
-if __name__ == "__main__":
+def write(out):
     os.makedirs(out, exist_ok=True)
-    car()
+    car(out)
+
+
+if __name__ == "__main__":
+    sys.exit(generated_files.main(write, OUT))

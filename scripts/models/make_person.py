@@ -6,15 +6,17 @@
 The origin is between the feet; the person faces +z. Each body part follows one joint fully,
 so the walk swings legs and arms about the hips and shoulders.
 
-    python3 scripts/models/make_person.py
+    python3 scripts/models/make_person.py [--check | OUTPUT_DIR]   (scripts/generated_files.py)
 """
 import os
 import sys
 
-sys.path.insert(0, os.path.dirname(__file__))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.dirname(HERE)]
+import generated_files  # noqa: E402
 from gltf import Mesh, Writer, axis_rotation, translation_inverse  # noqa: E402
 
-out = os.path.join(os.path.dirname(__file__), "..", "..", "assets", "models")
+OUT = os.path.join(generated_files.ROOT, "assets", "models")
 
 # Joints: name, parent, bind position in the model.
 JOINTS = [("Hips", None, (0, 0.95, 0)), ("Spine", 0, (0, 1.1, 0)), ("Head", 1, (0, 1.55, 0)),
@@ -33,8 +35,8 @@ OUTFITS = [
 ]
 
 
-def person(file_name="person", shirt_rgba=(0.2, 0.45, 0.8, 1), trousers_rgba=(0.18, 0.18, 0.22, 1), hair_rgba=None,
-           walk=True):
+def person(out, file_name="person", shirt_rgba=(0.2, 0.45, 0.8, 1), trousers_rgba=(0.18, 0.18, 0.22, 1),
+           hair_rgba=None, walk=True):
     w = Writer()
     shirt = w.material("Shirt", shirt_rgba)
     trousers = w.material("Trousers", trousers_rgba)
@@ -82,9 +84,13 @@ def person(file_name="person", shirt_rgba=(0.2, 0.45, 0.8, 1), trousers_rgba=(0.
     w.write(os.path.join(out, file_name + ".glb"))
 
 
-if __name__ == "__main__":
+def write(out):
     os.makedirs(out, exist_ok=True)
-    person()
+    person(out)
     for outfit, shirt_rgba, trousers_rgba, hair_rgba in OUTFITS:
-        person(outfit + "_walk", shirt_rgba, trousers_rgba, hair_rgba)
-        person(outfit + "_still", shirt_rgba, trousers_rgba, hair_rgba, walk=False)
+        person(out, outfit + "_walk", shirt_rgba, trousers_rgba, hair_rgba)
+        person(out, outfit + "_still", shirt_rgba, trousers_rgba, hair_rgba, walk=False)
+
+
+if __name__ == "__main__":
+    sys.exit(generated_files.main(write, OUT))

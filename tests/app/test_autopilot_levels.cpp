@@ -38,6 +38,18 @@ json readJson(const fs::path& path) {
   return text ? json::parse(*text, nullptr, false) : json();
 }
 
+// The Gameplay scene file with each top-level use of a prefab replaced by that prefab (the
+// generated world and levels are prefabs of their own: assets/prefabs/city).
+json readGameplay() {
+  const fs::path assets = fs::path(BUSDUTY_SOURCE_DIR) / "assets";
+  json scene = readJson(assets / "scenes/Gameplay.scene.json");
+  if (scene.is_object() && scene["nodes"].is_array())
+    for (auto& n : scene["nodes"])
+      if (field(n, "prefab").is_string())
+        n = readJson(assets / "prefabs" / (n["prefab"].get<std::string>() + ".prefab.json"));
+  return scene;
+}
+
 const json* findNode(const json& nodes, const std::string& path, const std::string& prefix = "") {
   for (const auto& n : nodes) {
     const std::string p = prefix + "/" + n.value("name", "");
@@ -115,7 +127,7 @@ class AutopilotLevel : public ::testing::TestWithParam<int> {};
 
 TEST_P(AutopilotLevel, EndsOnTheLevelCompletePanelWithTheRewardPaid) {
   const int index = GetParam();
-  const json scene = readJson(fs::path(BUSDUTY_SOURCE_DIR) / "assets/scenes/Gameplay.scene.json");
+  const json scene = readGameplay();
   ASSERT_TRUE(scene.is_object()) << "the Gameplay scene file can't be read";
   if (!hasContent(scene, index)) GTEST_SKIP() << "level " << index << " has no content in Gameplay.scene.json yet";
   LevelRun run(index);
