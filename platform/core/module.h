@@ -2,7 +2,11 @@
 // ad sandbox, audio, UI and its canvas, physics, navigation, rendering, the GUI) join the frame.
 //
 // A module is a plain object owned by one Engine (Engine::addModule). The engine calls it at
-// fixed points of every frame, always in the order the modules were added (detach: reverse):
+// fixed points of every frame, always in the order the modules were added (detach: reverse).
+// Which module must come after which is data, in frame_order.h: one table of every module a
+// run attaches with the modules it must follow and why. Attaching a module after one that must
+// follow it is an error in the log naming both (the engine attaches it where asked, so a run
+// does as its code says; the order is fixed where the modules are added):
 //
 //   Engine::step(dt)
 //     1. module.frame(dt)            input devices and scripted input land, web requests and ads
