@@ -18,7 +18,7 @@
 // the UI module as pointer events (screen pixels, y up), a close request is Application::quit.
 // The UI module's screen follows the framebuffer's size (set when it opens and changes).
 // An offscreen module draws only when asked for a screenshot. A window also has the developer
-// inspector (devtools_gui.h), opened and closed with F1 and drawn over everything.
+// inspector (inspector_gui.h), opened and closed with F1 and drawn over everything.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
 // size; false with *error naming the file when it can't be written.
