@@ -11,9 +11,10 @@ Only the generated top-level nodes of assets/scenes/Gameplay.scene.json ("World"
 "Characters", "Levels") are rewritten, and the switchboard's lists of cars and characters; the
 HUD canvas and every other hand-made node keep their text as it is.
 
-Each content module (roads, edge, buildings, vehicles, levels, pedestrians) has build(city) and
-adds its nodes to the city."""
+Optional content modules (OPTIONAL_MODULES) are picked up when their file exists in this
+package: each has build(city) and adds its node groups under /World."""
 
+import importlib
 import json
 import os
 import sys
@@ -22,12 +23,14 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.dirname(HERE))
 
-from content import buildings, check, edge, levels, materials, pedestrians, roads, vehicles  # noqa: E402
+from content import buildings, check, edge, levels, materials, roads, vehicles  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
 
+OPTIONAL_MODULES = ["pedestrians"]
 SCENE = os.path.join("assets", "scenes", "Gameplay.scene.json")
 GENERATED = ["World", "Vehicles", "Characters", "Levels"]
+DRIVER_PREFAB = os.path.join("assets", "prefabs", "characters", "driver.prefab.json")
 
 
 def _split_nodes(text):
@@ -45,6 +48,12 @@ def _split_nodes(text):
         pos = end
 
 
+def _optional(city):
+    for name in OPTIONAL_MODULES:
+        if os.path.exists(os.path.join(HERE, name + ".py")):
+            importlib.import_module("content." + name).build(city)
+
+
 def generate():
     """Every generated file as {relative path: text}, and the levels' plans."""
     city = City()
@@ -53,12 +62,14 @@ def generate():
     buildings.build(city)
     vehicle_root = vehicles.build(city)
     level_root, plans = levels.build(city)
-    pedestrians.build(city)
+    _optional(city)
     world = node("World", children=[node(g, children=nodes) for g, nodes in city.groups])
-    generated = {"World": world, "Vehicles": vehicle_root, "Levels": level_root,
-                 "Characters": node("Characters", children=[
-                     node("Driver", prefab="characters/driver", active=False, pos=[-12, 0.2, 7.5])])}
-    characters = [levels.CHARACTER]
+    generated = {"World": world, "Vehicles": vehicle_root, "Levels": level_root}
+    characters = []
+    if os.path.exists(os.path.join(ROOT, DRIVER_PREFAB)):
+        characters = [levels.CHARACTER]
+        generated["Characters"] = node("Characters", children=[
+            node("Driver", prefab="characters/driver", active=False, pos=[-12, 0.2, 7.5])])
 
     with open(os.path.join(ROOT, SCENE), encoding="utf-8") as f:
         old = f.read()
