@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/analytics/analytics.h"
-#include "platform/devtools/devtools.h"
+#include "platform/inspector/inspector.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"

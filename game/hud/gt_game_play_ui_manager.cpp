@@ -6,7 +6,6 @@
 #include <string>
 
 #include "game/hud/gt_dialogs.h"
-#include "game/level/gt_game_play_manager.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/cash.h"
 #include "game/state/gt_constants.h"
@@ -93,6 +92,9 @@ void GTGamePlayUIManager::awake() {
                 }),
                 manager->onCountdownTick.connect(this, [self](int32_t secondsLeft) {
                   if (auto* hud = self.get()) hud->updateTimeUI(secondsLeft);
+                }),
+                manager->onPlayerControlsTutorial.connect(this, [self] {
+                  if (auto* hud = self.get()) hud->PlayerControlsTutorialEnable();
                 })};
 }
 

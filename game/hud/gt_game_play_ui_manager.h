@@ -9,7 +9,8 @@
 //
 // It observes the level manager's flow (level_flow.h) for its whole life, from create to
 // destroy: the countdown's ticks fill `_timerText`; a full-screen cut-scene hides this HUD's own
-// node and the next phase shows it again; a won or failed level shows the shared panel. Its
+// node and the next phase shows it again; a won or failed level shows the shared panel; the
+// manager's controls-tutorial event shows the player controls tutorial. Its
 // pauses (the pause panel, the objective re-view, the controls tutorials) are asked of the
 // manager, which refuses them while another one holds the level or once it has ended: then the
 // button does nothing. It never writes the manager's fields, nor the manager its fields.
@@ -39,13 +40,12 @@
 #include <string>
 #include <string_view>
 
+#include "game/level/gt_game_play_manager.h"
 #include "game/level/level_flow.h"
 #include "game/world/switch_state.h"
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
-
-class GTGamePlayManager;
 
 class GTGamePlayUIManager final : public platform::Behaviour {
   BD_TYPE(GTGamePlayUIManager)
@@ -56,8 +56,9 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   static constexpr int32_t kPanelFailed = 2;
   // The ad state that makes a rewarded video pay.
 
-  // Start of play: raised when the pre-play objective's OK button was pressed.
-  static inline platform::Event<> OnStartGame;
+  // Start of play: raised when the pre-play objective's OK button was pressed. The level
+  // manager owns the event (it listens); the HUD raises it under this name.
+  static inline platform::Event<>& OnStartGame = GTGamePlayManager::OnStartGame;
 
   platform::Ref<GTGamePlayManager> playManager;
   platform::Ref<platform::Node> mainpanel;
@@ -138,7 +139,7 @@ class GTGamePlayUIManager final : public platform::Behaviour {
   void update() override;
 
  private:
-  std::array<platform::Connection, 2> flowLinks_;    // the level flow and its countdown, for life
+  std::array<platform::Connection, 3> flowLinks_;    // the level flow, countdown and tutorial, for life
   std::array<platform::Connection, 3> dialogLinks_;  // the dialogs' events, while enabled
   platform::Connection handoverLink_;                // the switchboard's hand-overs, from start
   platform::Connection cashLink_;                    // the cash labels follow the balance, for life

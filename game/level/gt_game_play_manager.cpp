@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "game/hud/gt_game_play_ui_manager.h"
 #include "game/level/arrow_pointing.h"
 #include "game/level/check_points_script.h"
 #include "game/level/level_data_errors.h"
@@ -72,7 +71,7 @@ void GTGamePlayManager::inspect(platform::FieldVisitor& v) {
 
 void GTGamePlayManager::onEnable() {
   subscriptions_ = {
-      GTGamePlayUIManager::OnStartGame.connect(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame),
+      OnStartGame.connect(this, &GTGamePlayManager::GTGamePlayUIManager_OnStartGame),
       VEPlayerTriggerHandler::onPlayerRached.connect(this, &GTGamePlayManager::PlayerTriggerHandler_onPlayerRached),
       VECarTriggerHandler::onCarReached.connect(this, &GTGamePlayManager::CarTriggerHandler_onCarReached),
       VEPlayerTriggerHandler::onIntermediateCutScene.connect(
@@ -270,9 +269,7 @@ platform::Routine GTGamePlayManager::IntermediateCutSceneEndCR(int32_t cutSceneT
   }
 }
 
-void GTGamePlayManager::PlayerControlsTutorial() {
-  if (auto* hud = _gpUIManager.get()) hud->PlayerControlsTutorialEnable();
-}
+void GTGamePlayManager::PlayerControlsTutorial() { onPlayerControlsTutorial.raise(); }
 
 void GTGamePlayManager::changeCar(platform::Node* changeCarVolume) {
   VELevelParameters* lvl = level();

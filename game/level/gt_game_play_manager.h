@@ -1,6 +1,6 @@
 // GTGamePlayManager: runs one level of the Gameplay scene.
 //
-// On the HUD's start-game event it activates the chosen level root (GTSessionManager::
+// On the start-game event (`OnStartGame`, raised by the HUD's objective OK) it activates the chosen level root (GTSessionManager::
 // _selectedLvl indexes `_levelsParms`), places the character or the vehicle through the
 // switchboard (SwitchState), points the guide arrow (ArrowPointing) at the level's destination,
 // and starts the countdown and the gameplay music. A vehicle change ("ChangeCar" volume) turns
@@ -16,11 +16,14 @@
 // owns: every step above is a move of that flow, and a move the flow refuses does nothing (a
 // level ends once; a won level never fails; a second start, or an intermediate cut-scene after
 // the arrival, is refused with one log line). The HUD observes the flow (`flowChanged`) and the
-// countdown (`onCountdownTick`) and shows its screens from them; it asks for pauses through
-// `pauseFor` / `resume`. Neither writes the other's fields. While a level runs this manager owns
-// the time scale: 1 in play, 0 while paused and on the result.
+// countdown (`onCountdownTick`) and shows its screens from them, and the first level's controls
+// tutorial from `onPlayerControlsTutorial`; it asks for pauses through `pauseFor` / `resume`.
+// Neither writes the other's fields, and this manager never calls the HUD (game/level includes
+// nothing of game/hud). While a level runs this manager owns the time scale: 1 in play, 0 while
+// paused and on the result.
 //
 // One per Gameplay scene, no static instance: the HUD and the switchboard hold Refs to it.
+// `_gpUIManager` is the HUD's node as scene data names it; nothing here reaches the HUD by it.
 // Everything runs on the main thread; the countdown, cut-scene waits and the vehicle change are
 // routines of this behaviour (scaled time, so they stand still while the time scale is 0) and
 // stop with its node.
@@ -35,7 +38,6 @@
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 
-class GTGamePlayUIManager;
 class VELevelParameters;
 
 class GTGamePlayManager final : public platform::Behaviour {
@@ -45,7 +47,7 @@ class GTGamePlayManager final : public platform::Behaviour {
 
   int32_t _timerCurrentValue = 0;
   bool _timerFlag = true;
-  platform::Ref<GTGamePlayUIManager> _gpUIManager;
+  platform::Ref<platform::Node> _gpUIManager;
   std::vector<platform::Ref<platform::Node>> _levelsParms;  // level roots by level index
   platform::Ref<platform::Node> _TPPlayer;
   platform::Ref<platform::Node> _Vehicle;
@@ -62,6 +64,11 @@ class GTGamePlayManager final : public platform::Behaviour {
   platform::Event<LevelFlow::Change>& flowChanged() { return flow_.changed; }
   // Raised at each tick of the countdown with the seconds left.
   platform::Event<int32_t> onCountdownTick;
+  // Raised one second into the first level: the HUD shows the controls tutorial (when not seen).
+  platform::Event<> onPlayerControlsTutorial;
+  // Start of play, raised by the HUD when the objective's OK button is pressed
+  // (GTGamePlayUIManager::OnStartGame names the same event); the manager listens while enabled.
+  static inline platform::Event<> OnStartGame;
   // Pauses the level for `why` (time scale 0) or ends that pause (time scale 1); false, with
   // the flow's log line, when the flow refuses.
   bool pauseFor(LevelPause why);

@@ -7,6 +7,7 @@
 #include "engine_internal.h"
 #include "platform/core/application.h"
 #include "platform/core/collider.h"
+#include "platform/core/frame_order.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/time.h"
@@ -58,9 +59,17 @@ void Engine::setSetting(std::string key, std::string value) { config_.settings[s
 
 Module& Engine::attachModule(const void* key, std::unique_ptr<Module> module) {
   Module& m = *module;
+  if (std::string fault = frameOrderFault(frameOrder(), moduleNames(), m.name()); !fault.empty()) log::error(fault);
   modules_.emplace_back(key, std::move(module));
   m.attach(*this);
   return m;
+}
+
+std::vector<std::string_view> Engine::moduleNames() const {
+  std::vector<std::string_view> names;
+  names.reserve(modules_.size());
+  for (const auto& entry : modules_) names.push_back(entry.second->name());
+  return names;
 }
 
 Module* Engine::findModule(const void* key) const {

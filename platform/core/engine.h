@@ -20,7 +20,8 @@
 //
 // FRAME ORDER
 //   `step(dt)` runs one step in the order written in module.h, which places the modules'
-//   calls among the behaviour hooks of node.h. The order is written there once. A step that is
+//   calls among the behaviour hooks of node.h. The order is written there once; the modules'
+//   order among themselves is their attach order, checked against frame_order.h's table. A step that is
 //   drawn ends with the modules' render calls; `step(dt, {.draw = false})` leaves them out, so
 //   a window that runs several steps for one displayed frame draws (and reads its events) once,
 //   after the last. `lead` is the wall time past that step the frame stands for: it moves the
@@ -102,11 +103,15 @@ class Engine {
   void setSetting(std::string key, std::string value);
 
   // ---- Modules (module.h) ----------------------------------------------------------------
-  // Adds and attaches a module; one per type (adding a second returns the first).
+  // Adds and attaches a module; one per type (adding a second returns the first). A module
+  // attached after one that must come after it (frame_order.h) is logged as an error naming
+  // both, and attached where asked.
   template <class T, class... Args>
   T& addModule(Args&&... args);
   template <class T>
   T* module() const;
+  // The attached modules' names, in attach order (the order of their frame calls).
+  std::vector<std::string_view> moduleNames() const;
   // The module of type T of the current engine; null when there is none.
   template <class T>
   static T* currentModule() {

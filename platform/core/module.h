@@ -2,12 +2,16 @@
 // ad sandbox, audio, UI and its canvas, physics, navigation, rendering, the GUI) join the frame.
 //
 // A module is a plain object owned by one Engine (Engine::addModule). The engine calls it at
-// fixed points of every frame, always in the order the modules were added (detach: reverse):
+// fixed points of every frame, always in the order the modules were added (detach: reverse).
+// Which module must come after which is data, in frame_order.h: one table of every module a
+// run attaches with the modules it must follow and why. Attaching a module after one that must
+// follow it is an error in the log naming both (the engine attaches it where asked, so a run
+// does as its code says; the order is fixed where the modules are added):
 //
 //   Engine::step(dt)
-//     1. module.frame(dt)            input devices and scripted input land, web requests and ads
-//                                    are pumped, the canvas is laid out and the pointer phase
-//                                    clicks what it hits, the GUI backend begins its frame
+//     1. module.frame(dt)            mouse motion lands, web requests and ads are pumped, the
+//                                    canvas is laid out and its pointer phase clicks what it
+//                                    hits, animators advance (after the clicks)
 //     2. the functions posted to the main thread in earlier frames
 //     3. the clock advances by dt
 //     4. start()                     of behaviours enabled since the last frame
@@ -19,7 +23,9 @@
 //          module.afterFixedStep()
 //     6. update(), routines, lateUpdate(), onGUI()
 //     7. module.render(alpha)        alpha = how far game time is past the last fixed step,
-//                                    0..1, for drawing poses between the last two steps
+//                                    0..1, for drawing poses between the last two steps; the
+//                                    window draws the world, the UI and the inspector, then
+//                                    reads its events (keys land between steps)
 //     8. deferred destroys, then a requested scene load
 //
 // Threads: every call is on the main thread. A module that starts worker threads joins them in

@@ -1,5 +1,5 @@
 // Render-independent data of the 3D world: materials, mesh renderers and world sprites. The
-// window's renderer (added to this folder later) draws them; headless runs, the dump and the
+// window's renderer (render_module.h, renderer.h) draws them; headless runs, the dump and the
 // tests read and change them.
 //
 // MATERIALS  assets/materials/<name>.material.json

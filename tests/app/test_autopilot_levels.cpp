@@ -3,9 +3,9 @@
 // data folder must end on the level-complete panel with the reward paid (and, for the first
 // level, the second one unlocked). The seconds left on the clock are printed for each level.
 //
-// A level whose scene data has no vehicle and no character yet (its content is still to come)
-// is skipped by name, never counted as won. The fixture city (tests/app/fixtures/autopilot)
-// runs the same way, so a fault of the driver shows even while the real city is incomplete.
+// A level whose scene data has no vehicle and no character is skipped by name, never counted
+// as won (every level has both today). The fixture city (tests/app/fixtures/autopilot) runs the
+// same way on a small city of its own, so a fault of the driver shows apart from the content.
 #include <gtest/gtest.h>
 
 #include <cstdio>

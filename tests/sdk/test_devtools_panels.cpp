@@ -4,7 +4,7 @@
 #include "tests/sdk/test_ads_fixture.h"
 
 #include "platform/analytics/analytics.h"
-#include "platform/devtools/devtools.h"
+#include "platform/inspector/inspector.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/devtools_panels.h"
 

@@ -1,4 +1,4 @@
-#include "platform/devtools/devtools.h"
+#include "platform/inspector/inspector.h"
 
 #include <algorithm>
 
