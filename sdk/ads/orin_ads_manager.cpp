@@ -358,44 +358,54 @@ void OrinAdsManager::unsubscribeCrossPromo() {
   crossPromoClosed_.disconnect();
 }
 
+// ---- the walk of a placement's networks ----------------------------------------------------
+
+AdNetworkAdapter* OrinAdsManager::adapterFor(AdNetworkName network) {
+  switch (network) {
+    case AdNetworkName::ADMOB: return &admob_;
+    case AdNetworkName::UNITY: return &unity_;
+    case AdNetworkName::ORINADS: return &crossPromo_;
+    default: return nullptr;
+  }
+}
+
+OrinAdsManager::WalkEnd OrinAdsManager::walkNetworks(const char* walk, AdFormat format,
+                                                     const std::vector<AdNetworkName>& networks) {
+  for (AdNetworkName n : networks) {
+    if (auto* adapter = adapterFor(n); adapter && adapter->serves(format)) {
+      OrinLogsManager::DebugLog(this, networkText(walk, n, true));
+      if (!adapter->show(format)) continue;
+      if (adapter->reloadsAfterShow()) startRoutine(ReloadAfterShow(n, format));
+      return WalkEnd::Shown;
+    }
+    switch (n) {
+      case AdNetworkName::FACEBOOK:  // named in configurations, no code: passed over
+        OrinLogsManager::DebugLog(this, networkText(walk, n, true));
+        break;
+      case AdNetworkName::APPLOVIN:
+      case AdNetworkName::IRONSOURCE:
+        break;
+      default:  // VUNGLE, MOPUB, NONE, anything outside the enumeration, and ORINADS for videos
+        OrinLogsManager::DebugLog(this, networkText(walk, n, false));
+        if (format == AdFormat::Rewarded) return WalkEnd::Stopped;  // without the alert
+        break;
+    }
+  }
+  return WalkEnd::Exhausted;
+}
+
+platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdFormat format) {
+  co_await platform::WaitForSecondsRealtime{1};
+  if (auto* adapter = adapterFor(network)) adapter->load(format);
+}
+
 // ---- interstitial -----------------------------------------------------------------------------
 
 void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
   if (!ShouldProceedForAds()) return;
   const auto networks =
       networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  if (!networks) return;
-  for (AdNetworkName n : *networks) {
-    switch (n) {
-      case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (showAdmobInterstitial()) {
-          startRoutine(RequestInterstitialCR(AdNetworkName::ADMOB));
-          return;
-        }
-        break;
-      case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (ShowUnityInterstitial()) {
-          startRoutine(RequestInterstitialCR(AdNetworkName::UNITY));
-          return;
-        }
-        break;
-      case AdNetworkName::ORINADS:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (ShowOrinAdsInterstitial()) return;
-        break;
-      case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        break;
-      case AdNetworkName::APPLOVIN:
-      case AdNetworkName::IRONSOURCE:
-        break;
-      default:  // VUNGLE, MOPUB, NONE and anything outside the enumeration
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, false));
-        break;
-    }
-  }
+  if (networks) walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks);
 }
 
 bool OrinAdsManager::showAdmobInterstitial() {
@@ -459,12 +469,6 @@ void OrinAdsManager::CrossPromoInterstitial__onAdClosed(std::string) {
   if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.show();
   if (!_isDevNativeHide && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
     nativeRectView.show();
-}
-
-platform::Routine OrinAdsManager::RequestInterstitialCR(AdNetworkName network) {
-  co_await platform::WaitForSecondsRealtime{1};
-  if (network == AdNetworkName::UNITY) RequestUnityInterstitial();
-  else if (network == AdNetworkName::ADMOB) RequestAdmobInterstitial();
 }
 
 void OrinAdsManager::AM_Interstitial_OnAdLoaded(const admob::AdLoadedArgs& args) {
@@ -584,34 +588,7 @@ void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnReward
   const auto networks =
       networksFor(this, kRewardedWalk, _orinAdType._orinRewardedMediation._placeHolder, placeholderName);
   if (!networks) return;
-  for (AdNetworkName n : *networks) {
-    switch (n) {
-      case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        if (showAdmobRewardedAds()) {
-          startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
-          return;
-        }
-        break;
-      case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        if (ShowUnityRewardedAds()) {
-          startRoutine(RequestRewardedCR(AdNetworkName::UNITY));
-          return;
-        }
-        break;
-      case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        break;
-      case AdNetworkName::APPLOVIN:
-      case AdNetworkName::IRONSOURCE:
-        break;
-      default:  // ORINADS, VUNGLE, MOPUB, NONE: the walk ends here, without the alert
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, false));
-        return;
-    }
-  }
-  showRewardedUnavailableAlert();
+  if (walkNetworks(kRewardedWalk, AdFormat::Rewarded, *networks) == WalkEnd::Exhausted) showRewardedUnavailableAlert();
 }
 
 void OrinAdsManager::showRewardedUnavailableAlert() { OrinNativeAlertAndroid::showAlertBox(kRewardedUnavailable); }
@@ -680,12 +657,6 @@ void OrinAdsManager::RequestAdmobRewardedVideo() {
   attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Requested);
 }
 
-platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
-  co_await platform::WaitForSecondsRealtime{1};
-  if (network == AdNetworkName::UNITY) RequestUnityRewardedAds();
-  else if (network == AdNetworkName::ADMOB) RequestAdmobRewardedVideo();
-}
-
 void OrinAdsManager::HandleRewardedAdLoaded(const admob::AdLoadedArgs&) {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdLoaded event received");
   attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Loaded);
@@ -714,7 +685,7 @@ void OrinAdsManager::HandleUserEarnedReward(const admob::Reward& reward) {
 
 void OrinAdsManager::HandleRewardedAdClosed() {
   OrinLogsManager::DebugLog(this, "HandleRewardedAdClosed event received");
-  startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
+  startRoutine(ReloadAfterShow(AdNetworkName::ADMOB, AdFormat::Rewarded));
 }
 
 void OrinAdsManager::callRewardedComplete() {

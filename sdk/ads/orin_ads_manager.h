@@ -5,7 +5,9 @@
 // configuration names (AdMob and Unity Ads sandboxes, the in-house cross-promotion interstitial
 // as ORINADS), and then serves the game: interstitials and rewarded videos per placement, the
 // banner and the native rectangle. For each request it walks the placement's server-given
-// network list in order and uses the first network with an ad ready.
+// network list in order and uses the first network with an ad ready: one walk for interstitials
+// and rewarded videos, over one adapter per network (ad_network_adapters.h). The networks' steps
+// and package handlers are private; the game uses the operations below.
 //
 // Game-facing use (always through the static accessor, which is null when no manager is live):
 //     if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
@@ -54,6 +56,7 @@
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
 #include "sdk/ads/ad_attempts.h"
+#include "sdk/ads/ad_network_adapters.h"
 #include "sdk/ads/orin_ad_types.h"
 
 namespace platform {
@@ -117,11 +120,40 @@ class OrinAdsManager final : public platform::Behaviour {
   std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url);
   // The fallback: applies the packaged "AdsData" text.
   void ReadJsonAdsDataFromFile();
-  void IntializeAdnetworks();
-  void AdMediationServerController_onPopulateOrinAdsParmsCallback();
   // Called by the download routine once it has finished, whatever the outcome.
   void onConfigurationSettled();
 
+  void fields(platform::FieldVisitor& v) override;
+  void inspect(platform::FieldVisitor& v) override;
+
+ protected:
+  void awake() override;
+  void onEnable() override;
+  void start() override;
+  void onDisable() override;
+  void onDestroy() override;
+
+ private:
+  friend class AdmobAdapter;
+  friend class UnityAdsAdapter;
+  friend class CrossPromoAdapter;
+
+  // ---- the networks and the walk of a placement's list (ad_network_adapters.h) ----
+  enum class WalkEnd { Shown, Stopped, Exhausted };
+  // Walks `networks` for an ad of `format` and shows the first one ready; `walk` prefixes the
+  // lines ("ShowInterstitial(): "). A network without code for the format is passed over in an
+  // interstitial walk and ends a rewarded one.
+  WalkEnd walkNetworks(const char* walk, AdFormat format, const std::vector<AdNetworkName>& networks);
+  AdNetworkAdapter* adapterFor(AdNetworkName network);
+  // The next ad of `format` on `network`, one real second after one was shown or closed.
+  platform::Routine ReloadAfterShow(AdNetworkName network, AdFormat format);
+  AdmobAdapter admob_{*this};
+  UnityAdsAdapter unity_{*this};
+  CrossPromoAdapter crossPromo_{*this};
+
+  // ---- the networks' steps and package handlers ----
+  void IntializeAdnetworks();
+  void AdMediationServerController_onPopulateOrinAdsParmsCallback();
   void initializeAdmob();
   void intializeAdmobAppID();
   void intializeAdmobBanner();
@@ -141,11 +173,8 @@ class OrinAdsManager final : public platform::Behaviour {
   bool ShowOrinAdsInterstitial();
   bool showAdmobRewardedAds();
   bool ShowUnityRewardedAds();
-  platform::Routine RequestInterstitialCR(AdNetworkName network);
-  platform::Routine RequestRewardedCR(AdNetworkName network);
   platform::Routine ShowBannerWhenReady();
 
-  // Ad package handlers.
   void AM_Interstitial_OnAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
   void AM_Interstitial_OnAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
   void HandleRewardedAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
@@ -159,22 +188,10 @@ class OrinAdsManager final : public platform::Behaviour {
   void OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message);
   void OnUnityAdsDidStart(const std::string& placementId);
   void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
-  // Cross-promotion interstitial events.
   void CrossPromoInterstitial__onAdLoaded(std::string type);
   void CrossPromoInterstitial__onAdOpening(std::string type);
   void CrossPromoInterstitial__onAdClosed(std::string type);
 
-  void fields(platform::FieldVisitor& v) override;
-  void inspect(platform::FieldVisitor& v) override;
-
- protected:
-  void awake() override;
-  void onEnable() override;
-  void start() override;
-  void onDisable() override;
-  void onDestroy() override;
-
- private:
   // One per retried ad: failures since its last successful load, and the pending retry.
   struct LoadRetry {
     int failures = 0;
