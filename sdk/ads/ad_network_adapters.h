@@ -2,16 +2,26 @@
 // it (AdMob, Unity Ads, and the in-house cross-promotion interstitial as ORINADS), all behind
 // one interface, so the interstitial walk and the rewarded walk are one walk (walkNetworks).
 //
+// Each adapter holds its network's steps (intializeAdmobBanner, RequestAdmobInterstitial, ...)
+// and package handlers (AM_Interstitial_OnAdLoaded, HandleRewardedAdLoaded, OnUnityAdsDidFinish,
+// CrossPromoInterstitial__onAdClosed, ...) under their usual names, private. The state they act
+// on stays on the manager under the names the inspector, the dump and tests read (AM_Interstitial,
+// bannerView, _currentBannerNetwork, ...), and their lines are written for the manager
+// ("OrinLogsManager: OrinAdsManager: ...").
+//
 // An adapter is a member of its manager and dies with it, so its reference to the manager is
-// never stale. It holds no state of its own: the network objects, identifiers and flags stay on
-// the manager under the names the inspector, the dump and tests read, and the network's steps
-// and package handlers (intializeAdmobBanner, HandleRewardedAdLoaded, ...) are the manager's
-// private members the adapter drives. Everything that outlives a call (package handlers,
-// reloads) holds a platform::Ref to the manager, never an adapter.
+// never stale. Everything that outlives a call (package handlers, reloads, retries) holds a
+// platform::Ref to the manager and reaches the adapter through it, never a pointer to an adapter.
 //
 // Main thread only. Nothing here throws.
 #pragma once
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ads/admob.h"
+#include "platform/ads/unityads.h"
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/orin_ad_types.h"
 
@@ -21,6 +31,8 @@ class AdNetworkAdapter {
  public:
   virtual ~AdNetworkAdapter() = default;
   virtual AdNetworkName network() const = 0;
+  // Starts the network from the applied configuration and asks for its first ads.
+  virtual void initialize() = 0;
   // Whether the network has code for `format`. A rewarded walk ends at a network without.
   virtual bool serves(AdFormat format) const = 0;
   virtual bool isReady(AdFormat format) const = 0;
@@ -36,12 +48,45 @@ class AdmobAdapter final : public AdNetworkAdapter {
  public:
   explicit AdmobAdapter(OrinAdsManager& m) : m_(m) {}
   AdNetworkName network() const override { return AdNetworkName::ADMOB; }
+  void initialize() override { initializeAdmob(); }
   bool serves(AdFormat format) const override;
   bool isReady(AdFormat format) const override;
   bool show(AdFormat format) override;
   void load(AdFormat format) override;
 
  private:
+  struct ViewTexts {
+    const char* disabled;
+    const char* notFirst;
+    const char* noUnit;
+    const char* noSize;
+  };
+  void initializeAdmob();
+  void intializeAdmobAppID();
+  void intializeAdmobBanner();
+  void intializeAdmobInterstitial();
+  void intializeAdmobNativeRect();
+  // The banner and the native rectangle are built by one rule: enabled, AdMob first in their
+  // list, a unit, a size. Returns a null view (after logging which test failed) otherwise.
+  platform::ads::admob::BannerView makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
+                                                 BannerSize size, BannerPosition position,
+                                                 std::optional<std::string>& unit, const ViewTexts& texts);
+  void RequestAdmobBanner();
+  void RequestAdmobInterstitial();
+  void RequestAdmobNativeRect();
+  void RequestAdmobRewardedVideo();
+  bool showAdmobInterstitial();
+  bool showAdmobRewardedAds();
+
+  void AM_Interstitial_OnAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
+  void AM_Interstitial_OnAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
+  void HandleRewardedAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
+  void HandleRewardedAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
+  void HandleRewardedAdOpening();
+  void HandleRewardedAdFailedToShow(const platform::ads::admob::AdErrorArgs& args);
+  void HandleUserEarnedReward(const platform::ads::admob::Reward& reward);
+  void HandleRewardedAdClosed();
+
   OrinAdsManager& m_;
 };
 
@@ -49,12 +94,29 @@ class UnityAdsAdapter final : public AdNetworkAdapter {
  public:
   explicit UnityAdsAdapter(OrinAdsManager& m) : m_(m) {}
   AdNetworkName network() const override { return AdNetworkName::UNITY; }
+  void initialize() override { intializeUnityAds(); }
   bool serves(AdFormat format) const override;
   bool isReady(AdFormat format) const override;
   bool show(AdFormat format) override;
   void load(AdFormat format) override;
+  // Loads a placement by id and keeps the attempt (also the retry of a failed placement).
+  void loadUnityPlacement(const std::string& placementId);
 
  private:
+  void intializeUnityAds();
+  void intializeUnityBanner();
+  void RequestUnityInterstitial();
+  void RequestUnityRewardedAds();
+  AdFormat unityFormat(const std::string& placementId) const;
+  bool ShowUnityInterstitial();
+  bool ShowUnityRewardedAds();
+
+  void OnUnityAdsReady(const std::string& placementId);
+  void OnUnityAdsDidError(const std::string& message);
+  void OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message);
+  void OnUnityAdsDidStart(const std::string& placementId);
+  void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
+
   OrinAdsManager& m_;
 };
 
@@ -63,12 +125,21 @@ class CrossPromoAdapter final : public AdNetworkAdapter {
  public:
   explicit CrossPromoAdapter(OrinAdsManager& m) : m_(m) {}
   AdNetworkName network() const override { return AdNetworkName::ORINADS; }
+  void initialize() override { intializeOrinVrossPromotion(); }
   bool serves(AdFormat format) const override { return format == AdFormat::Interstitial; }
   bool isReady(AdFormat format) const override;
   bool show(AdFormat format) override;
   void load(AdFormat) override {}
   bool reloadsAfterShow() const override { return false; }
+  // Drops the subscriptions to the widget's events (the manager is going away).
+  void unsubscribeCrossPromo();
 
  private:
+  void intializeOrinVrossPromotion();
+  bool ShowOrinAdsInterstitial();
+  void CrossPromoInterstitial__onAdLoaded(std::string type);
+  void CrossPromoInterstitial__onAdOpening(std::string type);
+  void CrossPromoInterstitial__onAdClosed(std::string type);
+
   OrinAdsManager& m_;
 };

@@ -151,46 +151,10 @@ class OrinAdsManager final : public platform::Behaviour {
   UnityAdsAdapter unity_{*this};
   CrossPromoAdapter crossPromo_{*this};
 
-  // ---- the networks' steps and package handlers ----
+  // ---- what the configuration event starts ----
   void IntializeAdnetworks();
   void AdMediationServerController_onPopulateOrinAdsParmsCallback();
-  void initializeAdmob();
-  void intializeAdmobAppID();
-  void intializeAdmobBanner();
-  void intializeAdmobInterstitial();
-  void intializeAdmobNativeRect();
-  void RequestAdmobBanner();
-  void RequestAdmobInterstitial();
-  void RequestAdmobNativeRect();
-  void RequestAdmobRewardedVideo();
-  void intializeUnityAds();
-  void intializeUnityBanner();
-  void RequestUnityInterstitial();
-  void RequestUnityRewardedAds();
-  void intializeOrinVrossPromotion();
-  bool showAdmobInterstitial();
-  bool ShowUnityInterstitial();
-  bool ShowOrinAdsInterstitial();
-  bool showAdmobRewardedAds();
-  bool ShowUnityRewardedAds();
   platform::Routine ShowBannerWhenReady();
-
-  void AM_Interstitial_OnAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
-  void AM_Interstitial_OnAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
-  void HandleRewardedAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
-  void HandleRewardedAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
-  void HandleRewardedAdOpening();
-  void HandleRewardedAdFailedToShow(const platform::ads::admob::AdErrorArgs& args);
-  void HandleUserEarnedReward(const platform::ads::admob::Reward& reward);
-  void HandleRewardedAdClosed();
-  void OnUnityAdsReady(const std::string& placementId);
-  void OnUnityAdsDidError(const std::string& message);
-  void OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message);
-  void OnUnityAdsDidStart(const std::string& placementId);
-  void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
-  void CrossPromoInterstitial__onAdLoaded(std::string type);
-  void CrossPromoInterstitial__onAdOpening(std::string type);
-  void CrossPromoInterstitial__onAdClosed(std::string type);
 
   // One per retried ad: failures since its last successful load, and the pending retry.
   struct LoadRetry {
@@ -200,30 +164,16 @@ class OrinAdsManager final : public platform::Behaviour {
   void retryLoad(LoadRetry& retry, const std::string& what, void (OrinAdsManager::*reload)(const std::string&),
                  const std::string& argument);
   void loadSucceeded(LoadRetry& retry);
-  void reloadAdmobInterstitial(const std::string&) { RequestAdmobInterstitial(); }
-  void reloadAdmobRewarded(const std::string&) { RequestAdmobRewardedVideo(); }
+  void reloadAdmobInterstitial(const std::string&) { admob_.load(AdFormat::Interstitial); }
+  void reloadAdmobRewarded(const std::string&) { admob_.load(AdFormat::Rewarded); }
   void reloadUnityPlacement(const std::string& placementId);
-  void loadUnityPlacement(const std::string& placementId);  // loads it and keeps the attempt
-  AdFormat unityFormat(const std::string& placementId) const;
   platform::Routine RetryAfter(double seconds, void (OrinAdsManager::*reload)(const std::string&), std::string argument);
   LoadRetry interstitialRetry_;
   LoadRetry rewardedRetry_;
   std::map<std::string, LoadRetry> unityRetries_;
 
   enum class ViewRequest : int32_t { None, Show, Hide, Destroy };
-  struct AdmobViewTexts {
-    const char* disabled;
-    const char* notFirst;
-    const char* noUnit;
-    const char* noSize;
-  };
-  // The banner and the native rectangle are built by one rule: enabled, AdMob first in their
-  // list, a unit, a size. Returns a null view (after logging which test failed) otherwise.
-  platform::ads::admob::BannerView makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
-                                                 BannerSize size, BannerPosition position,
-                                                 std::optional<std::string>& unit, const AdmobViewTexts& texts);
   void applyViewRequest(ViewRequest request, bool banner);
-  void unsubscribeCrossPromo();
   void showRewardedUnavailableAlert();
   void callRewardedComplete();
 
