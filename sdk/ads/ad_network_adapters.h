@@ -140,6 +140,9 @@ class CrossPromoAdapter final : public AdNetworkAdapter {
   void CrossPromoInterstitial__onAdLoaded(std::string type);
   void CrossPromoInterstitial__onAdOpening(std::string type);
   void CrossPromoInterstitial__onAdClosed(std::string type);
+  // The AdMob views leave the screen while the widget is up and come back when it closes, all
+  // but those the game hid itself. The Unity banner stays as it is.
+  void showAdmobViews(bool shown);
 
   OrinAdsManager& m_;
 };
