@@ -10,18 +10,22 @@
 // ("OrinLogsManager: OrinAdsManager: ...").
 //
 // An adapter is a member of its manager and dies with it, so its reference to the manager is
-// never stale. Everything that outlives a call (package handlers, reloads, retries) holds a
-// platform::Ref to the manager and reaches the adapter through it, never a pointer to an adapter.
+// never stale. Package handlers, reloads and retries hold a platform::Ref to the manager and
+// reach the adapter through it; the cross-promotion subscriptions are Connections the adapter
+// owns, so they end with it. What a network keeps for itself (handler ids, the Unity listener,
+// those subscriptions) is the adapter's.
 //
 // Main thread only. Nothing here throws.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ads/admob.h"
 #include "platform/ads/unityads.h"
+#include "platform/core/event.h"
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/orin_ad_types.h"
 
@@ -88,6 +92,9 @@ class AdmobAdapter final : public AdNetworkAdapter {
   void HandleRewardedAdClosed();
 
   OrinAdsManager& m_;
+  // One pair of interstitial handlers per ad object: reloads reuse it.
+  uint64_t interstitialLoadedId_ = 0;
+  uint64_t interstitialFailedId_ = 0;
 };
 
 class UnityAdsAdapter final : public AdNetworkAdapter {
@@ -101,6 +108,8 @@ class UnityAdsAdapter final : public AdNetworkAdapter {
   void load(AdFormat format) override;
   // Loads a placement by id and keeps the attempt (also the retry of a failed placement).
   void loadUnityPlacement(const std::string& placementId);
+  // Unregisters the manager's listener (the manager is going away).
+  void removeListener();
 
  private:
   void intializeUnityAds();
@@ -118,6 +127,7 @@ class UnityAdsAdapter final : public AdNetworkAdapter {
   void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
 
   OrinAdsManager& m_;
+  uint64_t listenerId_ = 0;  // one listener for the manager's life
 };
 
 // Interstitials only; the widget loads its next app by itself.
@@ -145,4 +155,5 @@ class CrossPromoAdapter final : public AdNetworkAdapter {
   void showAdmobViews(bool shown);
 
   OrinAdsManager& m_;
+  platform::Connection loaded_, opening_, closed_;  // once cross-promotion starts
 };

@@ -107,7 +107,7 @@ void AdmobAdapter::intializeAdmobInterstitial() {
   }
   if (m_._TestMode) m_._orinAdNetworkIDS._admobInterstitialID = OrinConstants::ADMOB_TEST_INTERSTITIAL_ID;
   m_.AM_Interstitial = admob::InterstitialAd(*m_._orinAdNetworkIDS._admobInterstitialID);
-  m_.interstitialLoadedId_ = m_.interstitialFailedId_ = 0;
+  interstitialLoadedId_ = interstitialFailedId_ = 0;
   RequestAdmobInterstitial();
 }
 
@@ -115,12 +115,12 @@ void AdmobAdapter::RequestAdmobInterstitial() {
   if (!m_.ShouldProceedForAds() || m_.AM_Interstitial.isNull()) return;
   // One pair of handlers per ad object: reloads reuse it, and a second pair would double
   // every report.
-  if (!m_.interstitialLoadedId_) {
+  if (!interstitialLoadedId_) {
     platform::Ref<OrinAdsManager> self(&m_);
-    m_.interstitialLoadedId_ = m_.AM_Interstitial.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
+    interstitialLoadedId_ = m_.AM_Interstitial.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
       if (auto* m = self.get()) m->admob_.AM_Interstitial_OnAdLoaded(a);
     });
-    m_.interstitialFailedId_ = m_.AM_Interstitial.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
+    interstitialFailedId_ = m_.AM_Interstitial.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
       if (auto* m = self.get()) m->admob_.AM_Interstitial_OnAdFailedToLoad(a);
     });
   }

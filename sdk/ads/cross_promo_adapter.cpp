@@ -14,17 +14,17 @@ bool CrossPromoAdapter::isReady(AdFormat format) const {
 bool CrossPromoAdapter::show(AdFormat format) { return format == AdFormat::Interstitial && ShowOrinAdsInterstitial(); }
 
 void CrossPromoAdapter::intializeOrinVrossPromotion() {
-  if (!m_.ShouldProceedForAds() || m_.crossPromoLoaded_.connected()) return;
-  m_.crossPromoLoaded_ = CrossPromoInterstitial::_onAdLoaded.connect(this, &CrossPromoAdapter::CrossPromoInterstitial__onAdLoaded);
-  m_.crossPromoOpening_ =
+  if (!m_.ShouldProceedForAds() || loaded_.connected()) return;
+  loaded_ = CrossPromoInterstitial::_onAdLoaded.connect(this, &CrossPromoAdapter::CrossPromoInterstitial__onAdLoaded);
+  opening_ =
       CrossPromoInterstitial::_onAdOpening.connect(this, &CrossPromoAdapter::CrossPromoInterstitial__onAdOpening);
-  m_.crossPromoClosed_ = CrossPromoInterstitial::_onAdClosed.connect(this, &CrossPromoAdapter::CrossPromoInterstitial__onAdClosed);
+  closed_ = CrossPromoInterstitial::_onAdClosed.connect(this, &CrossPromoAdapter::CrossPromoInterstitial__onAdClosed);
 }
 
 void CrossPromoAdapter::unsubscribeCrossPromo() {
-  m_.crossPromoLoaded_.disconnect();
-  m_.crossPromoOpening_.disconnect();
-  m_.crossPromoClosed_.disconnect();
+  loaded_.disconnect();
+  opening_.disconnect();
+  closed_.disconnect();
 }
 
 bool CrossPromoAdapter::ShowOrinAdsInterstitial() {

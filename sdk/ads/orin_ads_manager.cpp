@@ -86,8 +86,7 @@ void OrinAdsManager::start() {
 
 void OrinAdsManager::onDestroy() {
   crossPromo_.unsubscribeCrossPromo();
-  if (unityListenerId_) unityads::removeListener(unityListenerId_);
-  unityListenerId_ = 0;
+  unity_.removeListener();
   if (_instance == this) _instance.reset();
 }
 

@@ -183,10 +183,6 @@ class OrinAdsManager final : public platform::Behaviour {
   AdAttempts attempts_;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
-  uint64_t unityListenerId_ = 0;
   platform::Connection populateParams_;  // held while enabled
-  platform::Connection crossPromoLoaded_, crossPromoOpening_, crossPromoClosed_;  // once cross-promotion starts
   platform::RoutineId bannerPoll_ = 0;
-  uint64_t interstitialLoadedId_ = 0;
-  uint64_t interstitialFailedId_ = 0;
 };

@@ -46,7 +46,7 @@ void UnityAdsAdapter::intializeUnityAds() {
     return;
   }
   unityads::initialize(*m_._orinAdNetworkIDS._unityAppID, m_._TestMode);
-  if (!m_.unityListenerId_) {
+  if (!listenerId_) {
     platform::Ref<OrinAdsManager> self(&m_);
     unityads::Listener l;
     l.onReady = [self](const std::string& p) {
@@ -64,7 +64,7 @@ void UnityAdsAdapter::intializeUnityAds() {
     l.onDidFinish = [self](const std::string& p, unityads::ShowResult r) {
       if (auto* m = self.get()) m->unity_.OnUnityAdsDidFinish(p, r);
     };
-    m_.unityListenerId_ = unityads::addListener(std::move(l));
+    listenerId_ = unityads::addListener(std::move(l));
   }
   loadUnityPlacement(m_.UnityAdVideoPlacement);
   loadUnityPlacement(m_.UnityAdRewardPlacement);
@@ -168,4 +168,9 @@ void UnityAdsAdapter::OnUnityAdsDidFinish(const std::string& placementId, unitya
   if (showResult != unityads::ShowResult::Finished) return;
   platform::AudioListener::setPause(false);
   if (placementId == m_.UnityAdRewardPlacement) m_.callRewardedComplete();
+}
+
+void UnityAdsAdapter::removeListener() {
+  if (listenerId_) unityads::removeListener(listenerId_);
+  listenerId_ = 0;
 }
