@@ -34,7 +34,6 @@ class OrinAdsManager;
 class AdNetworkAdapter {
  public:
   virtual ~AdNetworkAdapter() = default;
-  virtual AdNetworkName network() const = 0;
   // Starts the network from the applied configuration and asks for its first ads.
   virtual void initialize() = 0;
   // Whether the network has code for `format`. A rewarded walk ends at a network without.
@@ -51,7 +50,6 @@ class AdNetworkAdapter {
 class AdmobAdapter final : public AdNetworkAdapter {
  public:
   explicit AdmobAdapter(OrinAdsManager& m) : m_(m) {}
-  AdNetworkName network() const override { return AdNetworkName::ADMOB; }
   void initialize() override { initializeAdmob(); }
   bool serves(AdFormat format) const override;
   bool isReady(AdFormat format) const override;
@@ -100,7 +98,6 @@ class AdmobAdapter final : public AdNetworkAdapter {
 class UnityAdsAdapter final : public AdNetworkAdapter {
  public:
   explicit UnityAdsAdapter(OrinAdsManager& m) : m_(m) {}
-  AdNetworkName network() const override { return AdNetworkName::UNITY; }
   void initialize() override { intializeUnityAds(); }
   bool serves(AdFormat format) const override;
   bool isReady(AdFormat format) const override;
@@ -134,7 +131,6 @@ class UnityAdsAdapter final : public AdNetworkAdapter {
 class CrossPromoAdapter final : public AdNetworkAdapter {
  public:
   explicit CrossPromoAdapter(OrinAdsManager& m) : m_(m) {}
-  AdNetworkName network() const override { return AdNetworkName::ORINADS; }
   void initialize() override { intializeOrinVrossPromotion(); }
   bool serves(AdFormat format) const override { return format == AdFormat::Interstitial; }
   bool isReady(AdFormat format) const override;

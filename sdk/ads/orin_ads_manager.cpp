@@ -144,10 +144,9 @@ void OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback(
 
 void OrinAdsManager::IntializeAdnetworks() {
   if (!_AllEnabled) return;
-  // In this order: AdMob, Unity Ads, then the cross-promotion interstitial.
-  for (AdNetworkAdapter* adapter : {static_cast<AdNetworkAdapter*>(&admob_), static_cast<AdNetworkAdapter*>(&unity_),
-                                    static_cast<AdNetworkAdapter*>(&crossPromo_)})
-    adapter->initialize();
+  admob_.initialize();
+  unity_.initialize();
+  crossPromo_.initialize();
 }
 
 // ---- the walk of a placement's networks ----------------------------------------------------
