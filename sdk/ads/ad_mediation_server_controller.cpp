@@ -2,14 +2,12 @@
 
 #include <memory>
 
-#include "platform/core/application.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/ads_config_parser.h"
+#include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_ads_manager.h"
-#include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_logs_manager.h"
-#include "sdk/ads/orin_utils.h"
 
 namespace {
 constexpr const char* kSelf = AdMediationServerController::kTypeName;
@@ -40,54 +38,66 @@ AdMediationServerController* AdMediationServerController::Instance() {
   return &controller;
 }
 
-std::string AdMediationServerController::requestAddress(const std::string& base) {
-  baseURL = base + AdsMediationURL;
-  packagesURL = platform::Application::identifier() + ".json";
-  return baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber();
-}
+namespace {
+// The ad configuration's side of the shared download: its lines and what it applies.
+class AdsConfigDownload final : public ConfigDownload {
+ public:
+  AdsConfigDownload(AdMediationServerController& controller, OrinAdsManager& m) : controller_(controller), m_(m) {}
+
+ private:
+  const platform::Object* node() const { return m_.node(); }
+
+  void logNoDomain(bool) override {
+    OrinLogsManager::DebugLogError(kSelf, "Dear Developer Select Domain Name For Cross Promotion");
+  }
+  std::shared_ptr<platform::WebRequest> request(const std::string& url) override { return m_.GetAdsJson(url); }
+  void logMissingOnServer(const std::string& error, const std::string& packagesURL) override {
+    OrinLogsManager::DebugLogError(node(), error);
+    OrinLogsManager::DebugLogError(kSelf, "Package Name: " + packagesURL + " not Found On Server");
+  }
+  void logUnreachable(const std::string& error) override { OrinLogsManager::DebugLogError(kSelf, error); }
+  void logBody(const std::string& body) override {
+    OrinLogsManager::DebugLog(node(), "AllDataJson: " + orin_log::quoteForLog(body, orin_log::kBodyBytes));
+  }
+  void logNotAnObject(ConfigSource from, const platform::JsonNode& root, const std::string& parseError) override {
+    if (from == ConfigSource::Packaged) {
+      OrinLogsManager::DebugLogError(kSelf, parseError.empty()
+                                                ? std::string("packaged AdsData is ") + root.typeName() +
+                                                      ", expected a JSON object; ads disabled"
+                                                : "packaged AdsData is no JSON text (" +
+                                                      orin_log::quoteForLog(parseError) + "); ads disabled");
+      return;
+    }
+    OrinLogsManager::DebugLogError(node(), "Error in json response format");
+    if (!parseError.empty())
+      OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
+    else
+      OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + root.typeName() +
+                                                ", expected a JSON object; nothing applied");
+  }
+  void readPackaged() override { m_.ReadJsonAdsDataFromFile(); }
+  void apply(ConfigSource from, const platform::JsonNode& root) override {
+    m_.noteConfigurationSource(from);
+    controller_.populateOrinAdsParamsFromResponse(root, m_);
+  }
+  void applyEmpty() override { controller_.populateOrinAdsParamsEmpty(m_); }
+
+  AdMediationServerController& controller_;
+  OrinAdsManager& m_;
+};
+}  // namespace
 
 platform::Routine AdMediationServerController::DownloadAdsData(platform::Ref<OrinAdsManager> m) {
-  auto* host = OrinAllPluginsDonotDestroy::instance();
-  baseURL = OrinUtils::GetDomainStringFromEnum(host ? host->_domianNameURL : DomainName::NONE);
-  if (baseURL.empty()) {
-    OrinLogsManager::DebugLogError(kSelf, "Dear Developer Select Domain Name For Cross Promotion");
-    if (auto* mm = m.get()) mm->onConfigurationSettled();
-    co_return;
-  }
   OrinAdsManager* mm = m.get();
   if (!mm) co_return;
-  std::shared_ptr<platform::WebRequest> request = mm->GetAdsJson(requestAddress(baseURL));
-  co_await platform::WaitFor{*request};
-
-  // The routine belongs to the manager, so it is still there; the Ref keeps that explicit.
-  mm = m.get();
-  if (!mm) co_return;
-  platform::Object* managerNode = mm->node();
-  if (request->isError()) {
-    if (request->status() >= 400) {
-      OrinLogsManager::DebugLogError(managerNode, request->error());
-      OrinLogsManager::DebugLogError(kSelf, "Package Name: " + packagesURL + " not Found On Server");
-    } else {
-      OrinLogsManager::DebugLogError(kSelf, request->error());
-    }
-    mm->ReadJsonAdsDataFromFile();
-  } else {
-    const std::string& text = request->text();
-    OrinLogsManager::DebugLog(managerNode, "AllDataJson: " + orin_log::quoteForLog(text, orin_log::kBodyBytes));
-    std::string parseError;
-    platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
-    if (root.isObject()) {
-      mm->noteConfigurationSource(ConfigSource::Server);
-      populateOrinAdsParamsFromResponse(root, *mm);
-    } else {
-      // No fallback here: the server answered, its answer is just unusable.
-      OrinLogsManager::DebugLogError(managerNode, "Error in json response format");
-      if (!parseError.empty())
-        OrinLogsManager::DebugLogError(kSelf, "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
-      else
-        OrinLogsManager::DebugLogError(kSelf, std::string("the answer is ") + root.typeName() +
-                                                  ", expected a JSON object; nothing applied");
-    }
+  std::shared_ptr<platform::WebRequest> request =
+      AdsConfigDownload(*this, *mm).start(AdsMediationURL, baseURL, packagesURL);
+  if (request) {
+    co_await platform::WaitFor{*request};
+    // The routine belongs to the manager, so it is still there; the Ref keeps that explicit.
+    mm = m.get();
+    if (!mm) co_return;
+    AdsConfigDownload(*this, *mm).finish(*request, packagesURL);
   }
   if (auto* settled = m.get()) settled->onConfigurationSettled();
 }
@@ -100,18 +110,7 @@ bool AdMediationServerController::populateOrinAdsParamsFromResponse(const platfo
 }
 
 void AdMediationServerController::populateOrinAdsParamsFromFile(const std::string& text, OrinAdsManager& m) {
-  std::string parseError;
-  platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
-  if (root.isObject()) {
-    m.noteConfigurationSource(ConfigSource::Packaged);
-    populateOrinAdsParamsFromResponse(root, m);
-    return;
-  }
-  OrinLogsManager::DebugLogError(kSelf, parseError.empty()
-                                            ? std::string("packaged AdsData is ") + root.typeName() +
-                                                  ", expected a JSON object; ads disabled"
-                                            : "packaged AdsData is no JSON text (" + orin_log::quoteForLog(parseError) + "); ads disabled");
-  populateOrinAdsParamsEmpty(m);
+  AdsConfigDownload(*this, m).applyPackaged(text);
 }
 
 void AdMediationServerController::populateOrinAdsParamsEmpty(OrinAdsManager& m) {

@@ -7,6 +7,8 @@
 // "?random=" + a number (so no cache answers). No domain chosen: one error, no request, no
 // fallback.
 //
+// The fetch, the fallback and the not-an-object rule are ConfigDownload's (config_download.h),
+// shared with the analytics configuration; the lines and what is applied are this class's.
 // DownloadAdsData is a routine run on the ads manager: frames go on while the request is out
 // (10-second timeout), and it ends by calling OrinAdsManager::onConfigurationSettled(), whatever
 // the outcome, so the manager knows when it may serve ads. If the manager goes away meanwhile
@@ -46,8 +48,4 @@ class AdMediationServerController {
   // Parses and applies `text`; resets to the empty configuration when it is no JSON object.
   void populateOrinAdsParamsFromFile(const std::string& text, OrinAdsManager& m);
   void populateOrinAdsParamsEmpty(OrinAdsManager& m);
-
-  // The request address for `base` (ending in a slash): base + AdsMediationURL + packagesURL +
-  // "?random=" + a plain decimal number in [0, 100).
-  std::string requestAddress(const std::string& base);
 };

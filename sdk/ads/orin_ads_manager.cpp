@@ -1,20 +1,16 @@
 #include "sdk/ads/orin_ads_manager.h"
 
-#include <charconv>
 #include <exception>
 
-#include "platform/audio/listener.h"
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
-#include "sdk/ads/cross_promo_interstitial.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
-#include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/native/orin_native_alert.h"
 
@@ -24,18 +20,6 @@ namespace unityads = platform::ads::unityads;
 namespace {
 constexpr const char* kRewardTag = "Orin_rewardedReceiveReward";
 constexpr const char* kRewardedUnavailable = "Rewarded video not available, Try again later.";
-
-void logAnalytics(const std::string& name) {
-  if (auto* a = OrinAnalyticsManager::Instance()) a->LogEvent(name);
-}
-
-// Plain decimal notation (never "1e+21"), shortest form that reads back to the same value. The
-// buffer holds the longest fixed form of a double (about 310 digits).
-std::string decimalText(double value) {
-  char buf[400];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  return ec == std::errc{} ? std::string(buf, end) : std::string("0");
-}
 
 constexpr const char* kInterstitialWalk = "ShowInterstitial(): ";
 constexpr const char* kRewardedWalk = "ShowRewardedVideo(): ";
@@ -101,9 +85,8 @@ void OrinAdsManager::start() {
 }
 
 void OrinAdsManager::onDestroy() {
-  unsubscribeCrossPromo();
-  if (unityListenerId_) unityads::removeListener(unityListenerId_);
-  unityListenerId_ = 0;
+  crossPromo_.unsubscribeCrossPromo();
+  unity_.removeListener();
   if (_instance == this) _instance.reset();
 }
 
@@ -161,201 +144,50 @@ void OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback(
 
 void OrinAdsManager::IntializeAdnetworks() {
   if (!_AllEnabled) return;
-  initializeAdmob();
-  intializeUnityAds();
-  intializeOrinVrossPromotion();
+  admob_.initialize();
+  unity_.initialize();
+  crossPromo_.initialize();
 }
 
-void OrinAdsManager::initializeAdmob() {
-  intializeAdmobAppID();
-  intializeAdmobBanner();
-  intializeAdmobInterstitial();
-  RequestAdmobRewardedVideo();
-  intializeAdmobNativeRect();
-}
+// ---- the walk of a placement's networks ----------------------------------------------------
 
-void OrinAdsManager::intializeAdmobAppID() {
-  if (!ShouldProceedForAds()) return;
-  if (!hasId(_orinAdNetworkIDS._admobAppID)) {
-    OrinLogsManager::DebugLog(this, "Admob App Id empty");
-    return;
+AdNetworkAdapter* OrinAdsManager::adapterFor(AdNetworkName network) {
+  switch (network) {
+    case AdNetworkName::ADMOB: return &admob_;
+    case AdNetworkName::UNITY: return &unity_;
+    case AdNetworkName::ORINADS: return &crossPromo_;
+    default: return nullptr;
   }
-  if (_TestMode) _orinAdNetworkIDS._admobAppID = OrinConstants::ADMOB_TEST_APP_ID;
-  admob::initialize(*_orinAdNetworkIDS._admobAppID);
 }
 
-void OrinAdsManager::intializeAdmobBanner() {
-  if (!ShouldProceedForAds()) return;
-  const auto& m = _orinAdType._orinBannerMediation;
-  auto view = makeAdmobView(m._isEnabled, m._adNetworkName, m._size, m._position, _orinAdNetworkIDS._admobBannerID,
-                            {"Banner Ad Disbale", "Admob Banner Ad not at No.1 in list", "AdmobBanner Id empty",
-                             "Dear Developer set a banner size: the banner has none"});
-  if (view.isNull()) return;
-  bannerView = std::move(view);
-  RequestAdmobBanner();
-}
-
-admob::BannerView OrinAdsManager::makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
-                                                BannerSize size, BannerPosition position,
-                                                std::optional<std::string>& unit, const AdmobViewTexts& texts) {
-  if (!enabled) {
-    OrinLogsManager::DebugLog(this, texts.disabled);
-    return {};
-  }
-  if (networks.empty() || networks.front() != AdNetworkName::ADMOB) {
-    OrinLogsManager::DebugLog(this, texts.notFirst);
-    return {};
-  }
-  if (!hasId(unit)) {
-    OrinLogsManager::DebugLog(this, texts.noUnit);
-    return {};
-  }
-  auto adSize = OrinUtils::GetAdmobBannerSizeFromOrinBannerSize(size);
-  if (!adSize) {
-    // Only an editor-set record can lack a size; the package needs one.
-    OrinLogsManager::DebugLogError(this, texts.noSize);
-    return {};
-  }
-  // Both views use the published test banner unit in test mode.
-  if (_TestMode) unit = OrinConstants::ADMOB_TEST_BANNER_ID;
-  return admob::BannerView(*unit, *adSize, OrinUtils::GetAdmobBannerPosFromOrinBannerPos(position));
-}
-
-void OrinAdsManager::RequestAdmobBanner() {
-  if (!ShouldProceedForAds() || bannerView.isNull()) return;
-  bannerView.load(admob::AdRequest{});
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Banner, AttemptResult::Requested);
-  _currentBannerNetwork = AdNetworkName::ADMOB;
-}
-
-void OrinAdsManager::intializeAdmobInterstitial() {
-  if (!ShouldProceedForAds()) return;
-  if (!hasId(_orinAdNetworkIDS._admobInterstitialID)) {
-    OrinLogsManager::DebugLog(this, "AdmobInterstitial ID Empty");
-    return;
-  }
-  if (_TestMode) _orinAdNetworkIDS._admobInterstitialID = OrinConstants::ADMOB_TEST_INTERSTITIAL_ID;
-  AM_Interstitial = admob::InterstitialAd(*_orinAdNetworkIDS._admobInterstitialID);
-  interstitialLoadedId_ = interstitialFailedId_ = 0;
-  RequestAdmobInterstitial();
-}
-
-void OrinAdsManager::RequestAdmobInterstitial() {
-  if (!ShouldProceedForAds() || AM_Interstitial.isNull()) return;
-  // One pair of handlers per ad object: reloads reuse it, and a second pair would double
-  // every report.
-  if (!interstitialLoadedId_) {
-    platform::Ref<OrinAdsManager> self(this);
-    interstitialLoadedId_ = AM_Interstitial.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
-      if (auto* m = self.get()) m->AM_Interstitial_OnAdLoaded(a);
-    });
-    interstitialFailedId_ = AM_Interstitial.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
-      if (auto* m = self.get()) m->AM_Interstitial_OnAdFailedToLoad(a);
-    });
-  }
-  AM_Interstitial.load(admob::AdRequest{});
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Requested);
-}
-
-void OrinAdsManager::intializeAdmobNativeRect() {
-  if (!ShouldProceedForAds()) return;
-  const auto& m = _orinAdType._orinNativeRectMediation;
-  auto view = makeAdmobView(m._isEnabled, m._adNetworkName, m._size, m._position, _orinAdNetworkIDS._admobNativeRectID,
-                            {"Admob Native Rect Disbale", "Admob Native Rect Ad not at No.1 in list",
-                             "Admob Native Rect Id empty", "Dear Developer set a native rectangle size: it has none"});
-  if (view.isNull()) return;
-  nativeRectView = std::move(view);
-  RequestAdmobNativeRect();
-}
-
-void OrinAdsManager::RequestAdmobNativeRect() {
-  if (!ShouldProceedForAds() || nativeRectView.isNull()) return;
-  nativeRectView.load(admob::AdRequest{});
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::NativeRect, AttemptResult::Requested);
-  _currentNativeRectNetwork = AdNetworkName::ADMOB;
-}
-
-void OrinAdsManager::intializeUnityAds() {
-  if (!ShouldProceedForAds()) return;
-  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
-    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
-    return;
-  }
-  unityads::initialize(*_orinAdNetworkIDS._unityAppID, _TestMode);
-  if (!unityListenerId_) {
-    platform::Ref<OrinAdsManager> self(this);
-    unityads::Listener l;
-    l.onReady = [self](const std::string& p) {
-      if (auto* m = self.get()) m->OnUnityAdsReady(p);
-    };
-    l.onDidError = [self](const std::string& msg) {
-      if (auto* m = self.get()) m->OnUnityAdsDidError(msg);
-    };
-    l.onDidFailToLoad = [self](const std::string& p, const std::string& msg) {
-      if (auto* m = self.get()) m->OnUnityAdsDidFailToLoad(p, msg);
-    };
-    l.onDidStart = [self](const std::string& p) {
-      if (auto* m = self.get()) m->OnUnityAdsDidStart(p);
-    };
-    l.onDidFinish = [self](const std::string& p, unityads::ShowResult r) {
-      if (auto* m = self.get()) m->OnUnityAdsDidFinish(p, r);
-    };
-    unityListenerId_ = unityads::addListener(std::move(l));
-  }
-  loadUnityPlacement(UnityAdVideoPlacement);
-  loadUnityPlacement(UnityAdRewardPlacement);
-  intializeUnityBanner();
-}
-
-void OrinAdsManager::intializeUnityBanner() {
-  if (!ShouldProceedForAds()) return;
-  const auto& m = _orinAdType._orinBannerMediation;
-  if (!m._isEnabled) {
-    OrinLogsManager::DebugLog(this, "Unity Banner Ad Disbale");
-    return;
-  }
-  if (!m._adNetworkName.empty() && m._adNetworkName.front() == AdNetworkName::UNITY) {
-    if (!hasId(_orinAdNetworkIDS._unityAppID)) {
-      OrinLogsManager::DebugLog(this, "Unity App Id empty");
-    } else {
-      loadUnityPlacement(UnityAdBannerPlacement);
-      _currentBannerNetwork = AdNetworkName::UNITY;
+OrinAdsManager::WalkEnd OrinAdsManager::walkNetworks(const char* walk, AdFormat format,
+                                                     const std::vector<AdNetworkName>& networks) {
+  for (AdNetworkName n : networks) {
+    if (auto* adapter = adapterFor(n); adapter && adapter->serves(format)) {
+      OrinLogsManager::DebugLog(this, networkText(walk, n, true));
+      if (!adapter->show(format)) continue;
+      if (adapter->reloadsAfterShow()) startRoutine(ReloadAfterShow(n, format));
+      return WalkEnd::Shown;
     }
-    return;
+    switch (n) {
+      case AdNetworkName::FACEBOOK:  // named in configurations, no code: passed over
+        OrinLogsManager::DebugLog(this, networkText(walk, n, true));
+        break;
+      case AdNetworkName::APPLOVIN:
+      case AdNetworkName::IRONSOURCE:
+        break;
+      default:  // VUNGLE, MOPUB, NONE, anything outside the enumeration, and ORINADS for videos
+        OrinLogsManager::DebugLog(this, networkText(walk, n, false));
+        if (format == AdFormat::Rewarded) return WalkEnd::Stopped;  // without the alert
+        break;
+    }
   }
-  OrinLogsManager::DebugLog(this, "Unity Banner Ad not at No.1 in list");
+  return WalkEnd::Exhausted;
 }
 
-void OrinAdsManager::RequestUnityInterstitial() { loadUnityPlacement(UnityAdVideoPlacement); }
-
-void OrinAdsManager::RequestUnityRewardedAds() {
-  if (!ShouldProceedForAds()) return;
-  loadUnityPlacement(UnityAdRewardPlacement);
-}
-
-void OrinAdsManager::loadUnityPlacement(const std::string& placementId) {
-  unityads::load(placementId);
-  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Requested);
-}
-
-AdFormat OrinAdsManager::unityFormat(const std::string& placementId) const {
-  if (placementId == UnityAdRewardPlacement) return AdFormat::Rewarded;
-  if (placementId == UnityAdBannerPlacement) return AdFormat::Banner;
-  return AdFormat::Interstitial;
-}
-
-void OrinAdsManager::intializeOrinVrossPromotion() {
-  if (!ShouldProceedForAds() || crossPromoLoaded_.connected()) return;
-  crossPromoLoaded_ = CrossPromoInterstitial::_onAdLoaded.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdLoaded);
-  crossPromoOpening_ =
-      CrossPromoInterstitial::_onAdOpening.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdOpening);
-  crossPromoClosed_ = CrossPromoInterstitial::_onAdClosed.connect(this, &OrinAdsManager::CrossPromoInterstitial__onAdClosed);
-}
-
-void OrinAdsManager::unsubscribeCrossPromo() {
-  crossPromoLoaded_.disconnect();
-  crossPromoOpening_.disconnect();
-  crossPromoClosed_.disconnect();
+platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdFormat format) {
+  co_await platform::WaitForSecondsRealtime{1};
+  if (auto* adapter = adapterFor(network)) adapter->load(format);
 }
 
 // ---- interstitial -----------------------------------------------------------------------------
@@ -364,119 +196,7 @@ void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
   if (!ShouldProceedForAds()) return;
   const auto networks =
       networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  if (!networks) return;
-  for (AdNetworkName n : *networks) {
-    switch (n) {
-      case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (showAdmobInterstitial()) {
-          startRoutine(RequestInterstitialCR(AdNetworkName::ADMOB));
-          return;
-        }
-        break;
-      case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (ShowUnityInterstitial()) {
-          startRoutine(RequestInterstitialCR(AdNetworkName::UNITY));
-          return;
-        }
-        break;
-      case AdNetworkName::ORINADS:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        if (ShowOrinAdsInterstitial()) return;
-        break;
-      case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, true));
-        break;
-      case AdNetworkName::APPLOVIN:
-      case AdNetworkName::IRONSOURCE:
-        break;
-      default:  // VUNGLE, MOPUB, NONE and anything outside the enumeration
-        OrinLogsManager::DebugLog(this, networkText(kInterstitialWalk, n, false));
-        break;
-    }
-  }
-}
-
-bool OrinAdsManager::showAdmobInterstitial() {
-  if (!ShouldProceedForAds()) return false;
-  if (!hasId(_orinAdNetworkIDS._admobInterstitialID)) {
-    OrinLogsManager::DebugLog(this, "AdmobInterstitial ID Empty");
-    return false;
-  }
-  if (AM_Interstitial.isNull() || !AM_Interstitial.isLoaded()) {
-    attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::NotReady);
-    return false;
-  }
-  AM_Interstitial.show();
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Shown);
-  return true;
-}
-
-bool OrinAdsManager::ShowUnityInterstitial() {
-  if (!ShouldProceedForAds()) return false;
-  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
-    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
-    return false;
-  }
-  if (!unityads::isReady(UnityAdVideoPlacement)) {
-    OrinLogsManager::DebugLog(this, "Unity Ad not available");
-    attempts_.note(AdNetworkName::UNITY, AdFormat::Interstitial, AttemptResult::NotReady);
-    return false;
-  }
-  logAnalytics("ShowUnityInterstitial");
-  unityads::show();
-  attempts_.note(AdNetworkName::UNITY, AdFormat::Interstitial, AttemptResult::Shown);
-  return true;
-}
-
-bool OrinAdsManager::ShowOrinAdsInterstitial() {
-  if (!ShouldProceedForAds()) return false;
-  auto* cross = CrossPromoInterstitial::Instance();
-  if (!cross || !cross->_isLoaded) {
-    OrinLogsManager::DebugLog(this, "OrinAd Ad not available");
-    attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::NotReady);
-    return false;
-  }
-  if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.hide();
-  if (!_isDevNativeHide && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
-    nativeRectView.hide();
-  _isCrossInterVisible = true;
-  cross->showInterstitial();
-  attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::Shown);
-  return true;
-}
-
-void OrinAdsManager::CrossPromoInterstitial__onAdLoaded(std::string type) {
-  OrinLogsManager::DebugLog(this, "_onAdLoaded: " + type);
-  attempts_.note(AdNetworkName::ORINADS, AdFormat::Interstitial, AttemptResult::Loaded);
-}
-
-void OrinAdsManager::CrossPromoInterstitial__onAdOpening(std::string) {}
-
-void OrinAdsManager::CrossPromoInterstitial__onAdClosed(std::string) {
-  _isCrossInterVisible = false;
-  if (!_isDevBannerHide && _currentBannerNetwork == AdNetworkName::ADMOB && !bannerView.isNull()) bannerView.show();
-  if (!_isDevNativeHide && _currentNativeRectNetwork == AdNetworkName::ADMOB && !nativeRectView.isNull())
-    nativeRectView.show();
-}
-
-platform::Routine OrinAdsManager::RequestInterstitialCR(AdNetworkName network) {
-  co_await platform::WaitForSecondsRealtime{1};
-  if (network == AdNetworkName::UNITY) RequestUnityInterstitial();
-  else if (network == AdNetworkName::ADMOB) RequestAdmobInterstitial();
-}
-
-void OrinAdsManager::AM_Interstitial_OnAdLoaded(const admob::AdLoadedArgs& args) {
-  OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdLoaded " + args.text());
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Loaded);
-  loadSucceeded(interstitialRetry_);
-}
-
-void OrinAdsManager::AM_Interstitial_OnAdFailedToLoad(const admob::AdErrorArgs& args) {
-  OrinLogsManager::DebugLog(this, "AM_Interstitial_OnAdFailedToLoad " + args.message);
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Interstitial, AttemptResult::Failed, args.message);
-  retryLoad(interstitialRetry_, "AdMob interstitial", &OrinAdsManager::reloadAdmobInterstitial, {});
+  if (networks) walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks);
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------
@@ -499,7 +219,7 @@ void OrinAdsManager::showBanner() {
 
 platform::Routine OrinAdsManager::ShowBannerWhenReady() {
   for (;;) {
-    if (unityads::isReady(UnityAdBannerPlacement)) {
+    if (unity_.isReady(AdFormat::Banner)) {
       unityads::banner::setPosition(OrinUtils::GetUnityBannerPosFromOrinBannerPos(_orinAdType._orinBannerMediation._position));
       unityads::banner::show(UnityAdBannerPlacement);
       co_return;
@@ -584,138 +304,10 @@ void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnReward
   const auto networks =
       networksFor(this, kRewardedWalk, _orinAdType._orinRewardedMediation._placeHolder, placeholderName);
   if (!networks) return;
-  for (AdNetworkName n : *networks) {
-    switch (n) {
-      case AdNetworkName::ADMOB:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        if (showAdmobRewardedAds()) {
-          startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
-          return;
-        }
-        break;
-      case AdNetworkName::UNITY:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        if (ShowUnityRewardedAds()) {
-          startRoutine(RequestRewardedCR(AdNetworkName::UNITY));
-          return;
-        }
-        break;
-      case AdNetworkName::FACEBOOK:
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, true));
-        break;
-      case AdNetworkName::APPLOVIN:
-      case AdNetworkName::IRONSOURCE:
-        break;
-      default:  // ORINADS, VUNGLE, MOPUB, NONE: the walk ends here, without the alert
-        OrinLogsManager::DebugLog(this, networkText(kRewardedWalk, n, false));
-        return;
-    }
-  }
-  showRewardedUnavailableAlert();
+  if (walkNetworks(kRewardedWalk, AdFormat::Rewarded, *networks) == WalkEnd::Exhausted) showRewardedUnavailableAlert();
 }
 
 void OrinAdsManager::showRewardedUnavailableAlert() { OrinNativeAlertAndroid::showAlertBox(kRewardedUnavailable); }
-
-bool OrinAdsManager::showAdmobRewardedAds() {
-  if (!ShouldProceedForAds()) return false;
-  if (!hasId(_orinAdNetworkIDS._admobRewardedID)) {
-    OrinLogsManager::DebugLog(this, "AdmobRewarded ID Empty");
-    return false;
-  }
-  if (AM_rewardedAd.isNull() || !AM_rewardedAd.isLoaded()) {
-    attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::NotReady);
-    return false;
-  }
-  logAnalytics("showAdmobRewardedAds");
-  AM_rewardedAd.show();
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Shown);
-  return true;
-}
-
-bool OrinAdsManager::ShowUnityRewardedAds() {
-  if (!ShouldProceedForAds()) return false;
-  if (!hasId(_orinAdNetworkIDS._unityAppID)) {
-    OrinLogsManager::DebugLog(this, "Unity Ads ID Empty");
-    return false;
-  }
-  if (!unityads::isReady(UnityAdRewardPlacement)) {
-    OrinLogsManager::DebugLog(this, "Unity Rewarded Ad not available");
-    attempts_.note(AdNetworkName::UNITY, AdFormat::Rewarded, AttemptResult::NotReady);
-    return false;
-  }
-  logAnalytics("ShowUnityRewardedAds");
-  unityads::show(UnityAdRewardPlacement);
-  attempts_.note(AdNetworkName::UNITY, AdFormat::Rewarded, AttemptResult::Shown);
-  return true;
-}
-
-void OrinAdsManager::RequestAdmobRewardedVideo() {
-  if (!ShouldProceedForAds()) return;
-  if (!hasId(_orinAdNetworkIDS._admobRewardedID)) {
-    OrinLogsManager::DebugLog(this, "Admob Rewarded ID Empty");
-    return;
-  }
-  if (_TestMode) _orinAdNetworkIDS._admobRewardedID = OrinConstants::ADMOB_TEST_REWARDED_ID;
-  AM_rewardedAd = admob::RewardedAd(*_orinAdNetworkIDS._admobRewardedID);
-  platform::Ref<OrinAdsManager> self(this);
-  AM_rewardedAd.onAdLoaded().add([self](const admob::AdLoadedArgs& a) {
-    if (auto* m = self.get()) m->HandleRewardedAdLoaded(a);
-  });
-  AM_rewardedAd.onAdFailedToLoad().add([self](const admob::AdErrorArgs& a) {
-    if (auto* m = self.get()) m->HandleRewardedAdFailedToLoad(a);
-  });
-  AM_rewardedAd.onAdOpening().add([self] {
-    if (auto* m = self.get()) m->HandleRewardedAdOpening();
-  });
-  AM_rewardedAd.onAdFailedToShow().add([self](const admob::AdErrorArgs& a) {
-    if (auto* m = self.get()) m->HandleRewardedAdFailedToShow(a);
-  });
-  AM_rewardedAd.onUserEarnedReward().add([self](const admob::Reward& r) {
-    if (auto* m = self.get()) m->HandleUserEarnedReward(r);
-  });
-  AM_rewardedAd.onAdClosed().add([self] {
-    if (auto* m = self.get()) m->HandleRewardedAdClosed();
-  });
-  AM_rewardedAd.load(admob::AdRequest{});
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Requested);
-}
-
-platform::Routine OrinAdsManager::RequestRewardedCR(AdNetworkName network) {
-  co_await platform::WaitForSecondsRealtime{1};
-  if (network == AdNetworkName::UNITY) RequestUnityRewardedAds();
-  else if (network == AdNetworkName::ADMOB) RequestAdmobRewardedVideo();
-}
-
-void OrinAdsManager::HandleRewardedAdLoaded(const admob::AdLoadedArgs&) {
-  OrinLogsManager::DebugLog(this, "HandleRewardedAdLoaded event received");
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Loaded);
-  loadSucceeded(rewardedRetry_);
-}
-
-void OrinAdsManager::HandleRewardedAdFailedToLoad(const admob::AdErrorArgs& args) {
-  OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToLoad event received with message: " + args.message);
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Failed, args.message);
-  retryLoad(rewardedRetry_, "AdMob rewarded video", &OrinAdsManager::reloadAdmobRewarded, {});
-}
-
-void OrinAdsManager::HandleRewardedAdOpening() { OrinLogsManager::DebugLog(this, "HandleRewardedAdOpening event received"); }
-
-void OrinAdsManager::HandleRewardedAdFailedToShow(const admob::AdErrorArgs& args) {
-  OrinLogsManager::DebugLog(this, "HandleRewardedAdFailedToShow event received with message: " + args.message);
-  attempts_.note(AdNetworkName::ADMOB, AdFormat::Rewarded, AttemptResult::Failed, "show: " + args.message);
-}
-
-void OrinAdsManager::HandleUserEarnedReward(const admob::Reward& reward) {
-  OrinLogsManager::DebugLog(this, "HandleRewardedAdRewarded event received for " + decimalText(reward.amount) + " " +
-                                      reward.type);
-  platform::AudioListener::setPause(false);
-  callRewardedComplete();
-}
-
-void OrinAdsManager::HandleRewardedAdClosed() {
-  OrinLogsManager::DebugLog(this, "HandleRewardedAdClosed event received");
-  startRoutine(RequestRewardedCR(AdNetworkName::ADMOB));
-}
 
 void OrinAdsManager::callRewardedComplete() {
   if (!tmpOnRewardedComplete) return;
@@ -732,20 +324,6 @@ void OrinAdsManager::callRewardedComplete() {
 
 // ---- Unity listener ---------------------------------------------------------------------------
 
-void OrinAdsManager::OnUnityAdsReady(const std::string& placementId) {
-  OrinLogsManager::DebugLog(this, "Unity ads: OnUnityAdsReady " + placementId);
-  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Loaded);
-  if (auto it = unityRetries_.find(placementId); it != unityRetries_.end()) loadSucceeded(it->second);
-}
-
-void OrinAdsManager::OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message) {
-  // The message itself was logged by OnUnityAdsDidError.
-  attempts_.note(AdNetworkName::UNITY, unityFormat(placementId), AttemptResult::Failed, message);
-  if (_RetryFailedLoads)
-    retryLoad(unityRetries_[placementId], "Unity placement " + placementId, &OrinAdsManager::reloadUnityPlacement,
-              placementId);
-}
-
 // ---- retries of failed loads ------------------------------------------------------------------
 
 double OrinAdsManager::retryDelaySeconds(int failures) {
@@ -761,7 +339,7 @@ void OrinAdsManager::retryLoad(LoadRetry& retry, const std::string& what,
   const double wait = retryDelaySeconds(retry.failures);
   OrinLogsManager::DebugLog(this, what + " failed to load (" + std::to_string(retry.failures) +
                                       (retry.failures == 1 ? " failure" : " failures") + " in a row); retrying in " +
-                                      decimalText(wait) + " s");
+                                      OrinUtils::DecimalText(wait) + " s");
   if (retry.routine) stopRoutine(retry.routine);
   retry.routine = startRoutine(RetryAfter(wait, reload, argument));
 }
@@ -780,21 +358,7 @@ platform::Routine OrinAdsManager::RetryAfter(double seconds, void (OrinAdsManage
 
 void OrinAdsManager::reloadUnityPlacement(const std::string& placementId) {
   if (!ShouldProceedForAds()) return;
-  loadUnityPlacement(placementId);
-}
-
-void OrinAdsManager::OnUnityAdsDidError(const std::string& message) {
-  OrinLogsManager::DebugLogError(this, "Unity ads: OnUnityAdsDidError " + message);
-}
-
-void OrinAdsManager::OnUnityAdsDidStart(const std::string&) {}
-
-void OrinAdsManager::OnUnityAdsDidFinish(const std::string& placementId, unityads::ShowResult showResult) {
-  OrinLogsManager::DebugLog(this, "Unity Ads: OnUnityAdsDidFinish() " + placementId +
-                                      std::string(unityads::showResultName(showResult)));
-  if (showResult != unityads::ShowResult::Finished) return;
-  platform::AudioListener::setPause(false);
-  if (placementId == UnityAdRewardPlacement) callRewardedComplete();
+  unity_.loadUnityPlacement(placementId);
 }
 
 // ---- fields -----------------------------------------------------------------------------------

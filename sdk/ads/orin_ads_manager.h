@@ -5,7 +5,9 @@
 // configuration names (AdMob and Unity Ads sandboxes, the in-house cross-promotion interstitial
 // as ORINADS), and then serves the game: interstitials and rewarded videos per placement, the
 // banner and the native rectangle. For each request it walks the placement's server-given
-// network list in order and uses the first network with an ad ready.
+// network list in order and uses the first network with an ad ready: one walk for interstitials
+// and rewarded videos, over one adapter per network (ad_network_adapters.h). The networks' steps
+// and package handlers are private; the game uses the operations below.
 //
 // Game-facing use (always through the static accessor, which is null when no manager is live):
 //     if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::PauseBtn);
@@ -54,6 +56,7 @@
 #include "platform/core/node.h"
 #include "platform/core/routine.h"
 #include "sdk/ads/ad_attempts.h"
+#include "sdk/ads/ad_network_adapters.h"
 #include "sdk/ads/orin_ad_types.h"
 
 namespace platform {
@@ -117,52 +120,8 @@ class OrinAdsManager final : public platform::Behaviour {
   std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url);
   // The fallback: applies the packaged "AdsData" text.
   void ReadJsonAdsDataFromFile();
-  void IntializeAdnetworks();
-  void AdMediationServerController_onPopulateOrinAdsParmsCallback();
   // Called by the download routine once it has finished, whatever the outcome.
   void onConfigurationSettled();
-
-  void initializeAdmob();
-  void intializeAdmobAppID();
-  void intializeAdmobBanner();
-  void intializeAdmobInterstitial();
-  void intializeAdmobNativeRect();
-  void RequestAdmobBanner();
-  void RequestAdmobInterstitial();
-  void RequestAdmobNativeRect();
-  void RequestAdmobRewardedVideo();
-  void intializeUnityAds();
-  void intializeUnityBanner();
-  void RequestUnityInterstitial();
-  void RequestUnityRewardedAds();
-  void intializeOrinVrossPromotion();
-  bool showAdmobInterstitial();
-  bool ShowUnityInterstitial();
-  bool ShowOrinAdsInterstitial();
-  bool showAdmobRewardedAds();
-  bool ShowUnityRewardedAds();
-  platform::Routine RequestInterstitialCR(AdNetworkName network);
-  platform::Routine RequestRewardedCR(AdNetworkName network);
-  platform::Routine ShowBannerWhenReady();
-
-  // Ad package handlers.
-  void AM_Interstitial_OnAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
-  void AM_Interstitial_OnAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
-  void HandleRewardedAdLoaded(const platform::ads::admob::AdLoadedArgs& args);
-  void HandleRewardedAdFailedToLoad(const platform::ads::admob::AdErrorArgs& args);
-  void HandleRewardedAdOpening();
-  void HandleRewardedAdFailedToShow(const platform::ads::admob::AdErrorArgs& args);
-  void HandleUserEarnedReward(const platform::ads::admob::Reward& reward);
-  void HandleRewardedAdClosed();
-  void OnUnityAdsReady(const std::string& placementId);
-  void OnUnityAdsDidError(const std::string& message);
-  void OnUnityAdsDidFailToLoad(const std::string& placementId, const std::string& message);
-  void OnUnityAdsDidStart(const std::string& placementId);
-  void OnUnityAdsDidFinish(const std::string& placementId, platform::ads::unityads::ShowResult showResult);
-  // Cross-promotion interstitial events.
-  void CrossPromoInterstitial__onAdLoaded(std::string type);
-  void CrossPromoInterstitial__onAdOpening(std::string type);
-  void CrossPromoInterstitial__onAdClosed(std::string type);
 
   void fields(platform::FieldVisitor& v) override;
   void inspect(platform::FieldVisitor& v) override;
@@ -175,6 +134,28 @@ class OrinAdsManager final : public platform::Behaviour {
   void onDestroy() override;
 
  private:
+  friend class AdmobAdapter;
+  friend class UnityAdsAdapter;
+  friend class CrossPromoAdapter;
+
+  // ---- the networks and the walk of a placement's list (ad_network_adapters.h) ----
+  enum class WalkEnd { Shown, Stopped, Exhausted };
+  // Walks `networks` for an ad of `format` and shows the first one ready; `walk` prefixes the
+  // lines ("ShowInterstitial(): "). A network without code for the format is passed over in an
+  // interstitial walk and ends a rewarded one.
+  WalkEnd walkNetworks(const char* walk, AdFormat format, const std::vector<AdNetworkName>& networks);
+  AdNetworkAdapter* adapterFor(AdNetworkName network);
+  // The next ad of `format` on `network`, one real second after one was shown or closed.
+  platform::Routine ReloadAfterShow(AdNetworkName network, AdFormat format);
+  AdmobAdapter admob_{*this};
+  UnityAdsAdapter unity_{*this};
+  CrossPromoAdapter crossPromo_{*this};
+
+  // ---- what the configuration event starts ----
+  void IntializeAdnetworks();
+  void AdMediationServerController_onPopulateOrinAdsParmsCallback();
+  platform::Routine ShowBannerWhenReady();
+
   // One per retried ad: failures since its last successful load, and the pending retry.
   struct LoadRetry {
     int failures = 0;
@@ -183,30 +164,16 @@ class OrinAdsManager final : public platform::Behaviour {
   void retryLoad(LoadRetry& retry, const std::string& what, void (OrinAdsManager::*reload)(const std::string&),
                  const std::string& argument);
   void loadSucceeded(LoadRetry& retry);
-  void reloadAdmobInterstitial(const std::string&) { RequestAdmobInterstitial(); }
-  void reloadAdmobRewarded(const std::string&) { RequestAdmobRewardedVideo(); }
+  void reloadAdmobInterstitial(const std::string&) { admob_.load(AdFormat::Interstitial); }
+  void reloadAdmobRewarded(const std::string&) { admob_.load(AdFormat::Rewarded); }
   void reloadUnityPlacement(const std::string& placementId);
-  void loadUnityPlacement(const std::string& placementId);  // loads it and keeps the attempt
-  AdFormat unityFormat(const std::string& placementId) const;
   platform::Routine RetryAfter(double seconds, void (OrinAdsManager::*reload)(const std::string&), std::string argument);
   LoadRetry interstitialRetry_;
   LoadRetry rewardedRetry_;
   std::map<std::string, LoadRetry> unityRetries_;
 
   enum class ViewRequest : int32_t { None, Show, Hide, Destroy };
-  struct AdmobViewTexts {
-    const char* disabled;
-    const char* notFirst;
-    const char* noUnit;
-    const char* noSize;
-  };
-  // The banner and the native rectangle are built by one rule: enabled, AdMob first in their
-  // list, a unit, a size. Returns a null view (after logging which test failed) otherwise.
-  platform::ads::admob::BannerView makeAdmobView(bool enabled, const std::vector<AdNetworkName>& networks,
-                                                 BannerSize size, BannerPosition position,
-                                                 std::optional<std::string>& unit, const AdmobViewTexts& texts);
   void applyViewRequest(ViewRequest request, bool banner);
-  void unsubscribeCrossPromo();
   void showRewardedUnavailableAlert();
   void callRewardedComplete();
 
@@ -216,10 +183,6 @@ class OrinAdsManager final : public platform::Behaviour {
   AdAttempts attempts_;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
-  uint64_t unityListenerId_ = 0;
   platform::Connection populateParams_;  // held while enabled
-  platform::Connection crossPromoLoaded_, crossPromoOpening_, crossPromoClosed_;  // once cross-promotion starts
   platform::RoutineId bannerPoll_ = 0;
-  uint64_t interstitialLoadedId_ = 0;
-  uint64_t interstitialFailedId_ = 0;
 };

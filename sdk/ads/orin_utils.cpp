@@ -199,6 +199,12 @@ std::string RandomQueryNumber() {
   return std::string(buf, end);
 }
 
+std::string DecimalText(double value) {
+  char buf[400];  // the longest fixed form of a double has about 310 digits
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+  return ec == std::errc{} ? std::string(buf, end) : std::string("0");
+}
+
 }  // namespace OrinUtils
 
 namespace sdk {

@@ -33,4 +33,6 @@ std::string GetDomainStringFromEnum(DomainName domain);
 // keeps caches between the game and the ads server from answering. Main thread only (one
 // shared generator).
 std::string RandomQueryNumber();
+// Plain decimal notation (never "1e+21"), the shortest form that reads back to the same value.
+std::string DecimalText(double value);
 }  // namespace OrinUtils

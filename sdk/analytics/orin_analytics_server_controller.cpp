@@ -1,20 +1,61 @@
 #include "sdk/analytics/orin_analytics_server_controller.h"
 
-#include "platform/core/application.h"
 #include "platform/net/web_request.h"
-#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_logs_manager.h"
-#include "sdk/ads/orin_utils.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 
 namespace {
-
-
 const platform::Object* nodeOf(OrinAnalyticsManager& a) {
   return a.node() ? static_cast<const platform::Object*>(a.node()) : &a;
 }
 
+// The analytics configuration's side of the shared download: its lines and what it applies.
+class AnalyticsConfigDownload final : public ConfigDownload {
+ public:
+  AnalyticsConfigDownload(OrinAnalyticsServerController& controller, OrinAnalyticsManager& a)
+      : controller_(controller), a_(a) {}
+
+ private:
+  void logNoDomain(bool hostFound) override {
+    OrinLogsManager::DebugLogError(&a_, hostFound ? "Dear Developer Select Domain Name"
+                                                  : "Dear Developer Select Domain Name (no OrinAllPluginsDonotDestroy "
+                                                    "host in the loaded scenes)");
+  }
+  std::shared_ptr<platform::WebRequest> request(const std::string& url) override { return a_.GetAdsJson(url); }
+  void logMissingOnServer(const std::string& error, const std::string& packagesURL) override {
+    OrinLogsManager::DebugLogError(nodeOf(a_), error);
+    OrinLogsManager::DebugLogError(&a_, "Package Name: " + packagesURL + " not Found On Server");
+  }
+  void logUnreachable(const std::string& error) override { OrinLogsManager::DebugLogError(nodeOf(a_), error); }
+  void logBody(const std::string& body) override {
+    OrinLogsManager::DebugLog(nodeOf(a_), "AllJsonData: " + OrinAnalyticsServerController::redactSecrets(body));
+  }
+  void logNotAnObject(ConfigSource from, const platform::JsonNode& root, const std::string&) override {
+    if (from == ConfigSource::Packaged) {
+      OrinLogsManager::DebugLogError(kClassName, "The packaged AnalyticsData text is no JSON object; analytics are "
+                                                 "switched off. Fix assets/resources/AnalyticsData.json");
+      return;
+    }
+    // A body that does not parse gets the exact line integrators search for; the body itself is
+    // in the "AllJsonData: " line above. A parsed body of another type names that type.
+    OrinLogsManager::DebugLogError(
+        nodeOf(a_), root.isNull() ? std::string("Error in json response format")
+                                  : std::string("Error in json response format: the analytics configuration is ") +
+                                        root.typeName() + ", expected a JSON object; nothing applied");
+  }
+  void readPackaged() override { a_.ReadJsonAdsDataFromFile(); }
+  void apply(ConfigSource from, const platform::JsonNode& root) override {
+    a_.noteConfigurationSource(from);
+    controller_.populateOrinAnalyticsParamsFromResponse(root, a_);
+  }
+  void applyEmpty() override { controller_.PopulateOrinAnalyticsParamsEmpty(a_); }
+
+  static constexpr const char* kClassName = OrinAnalyticsServerController::kClassName;
+  OrinAnalyticsServerController& controller_;
+  OrinAnalyticsManager& a_;
+};
 }  // namespace
 
 OrinAnalyticsServerController& OrinAnalyticsServerController::Instance() {
@@ -23,47 +64,11 @@ OrinAnalyticsServerController& OrinAnalyticsServerController::Instance() {
 }
 
 std::shared_ptr<platform::WebRequest> OrinAnalyticsServerController::DownloadAllJsonData(OrinAnalyticsManager& a) {
-  auto* host = OrinAllPluginsDonotDestroy::instance();
-  baseURL = OrinUtils::GetDomainStringFromEnum(host ? host->_domianNameURL : DomainName::NONE);
-  if (baseURL.empty()) {
-    OrinLogsManager::DebugLogError(&a, host ? "Dear Developer Select Domain Name"
-                                            : "Dear Developer Select Domain Name (no OrinAllPluginsDonotDestroy "
-                                              "host in the loaded scenes)");
-    return nullptr;
-  }
-  baseURL += OrinAnalyticsURL;
-  packagesURL = platform::Application::identifier() + ".json";
-  return a.GetAdsJson(baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber());
+  return AnalyticsConfigDownload(*this, a).start(OrinAnalyticsURL, baseURL, packagesURL);
 }
 
 void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, const platform::WebRequest& request) {
-  if (request.status() >= 400) {
-    OrinLogsManager::DebugLogError(nodeOf(a), request.error());
-    OrinLogsManager::DebugLogError(&a, "Package Name: " + packagesURL + " not Found On Server");
-    a.ReadJsonAdsDataFromFile();
-    return;
-  }
-  if (request.isError() || !request.isDone()) {
-    OrinLogsManager::DebugLogError(nodeOf(a), request.isError() ? request.error() : "Request did not finish");
-    a.ReadJsonAdsDataFromFile();
-    return;
-  }
-  const std::string& body = request.text();
-  OrinLogsManager::DebugLog(nodeOf(a), "AllJsonData: " + redactSecrets(body));
-  std::string parseError;
-  platform::JsonNode root = platform::JsonNode::parse(body, &parseError);
-  if (!root.isObject()) {
-    // No fallback here: the server answered, and its answer is what must be fixed. A body that
-    // does not parse gets the exact line integrators search for; the body itself is in the
-    // "AllJsonData: " line above. A parsed body of another type names that type.
-    OrinLogsManager::DebugLogError(
-        nodeOf(a), root.isNull() ? std::string("Error in json response format")
-                                 : std::string("Error in json response format: the analytics configuration is ") +
-                                       root.typeName() + ", expected a JSON object; nothing applied");
-    return;
-  }
-  a.noteConfigurationSource(ConfigSource::Server);
-  populateOrinAnalyticsParamsFromResponse(root, a);
+  AnalyticsConfigDownload(*this, a).finish(request, packagesURL);
 }
 
 void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromResponse(const platform::JsonNode& node,
@@ -95,15 +100,7 @@ void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromResponse(cons
 
 void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromFile(const std::string& text,
                                                                         OrinAnalyticsManager& a) {
-  platform::JsonNode root = platform::JsonNode::parse(text);
-  if (root.isObject()) {
-    a.noteConfigurationSource(ConfigSource::Packaged);
-    populateOrinAnalyticsParamsFromResponse(root, a);
-    return;
-  }
-  OrinLogsManager::DebugLogError(kClassName, "The packaged AnalyticsData text is no JSON object; analytics are "
-                                             "switched off. Fix assets/resources/AnalyticsData.json");
-  PopulateOrinAnalyticsParamsEmpty(a);
+  AnalyticsConfigDownload(*this, a).applyPackaged(text);
 }
 
 void OrinAnalyticsServerController::PopulateOrinAnalyticsParamsEmpty(OrinAnalyticsManager& a) {

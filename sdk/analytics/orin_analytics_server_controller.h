@@ -9,7 +9,9 @@
 // running:
 //     auto request = controller.DownloadAllJsonData(manager);      // null: nothing to wait for
 //     if (request) { co_await platform::WaitFor{*request}; controller.OnDownloadFinished(manager, *request); }
-// OrinAnalyticsManager does exactly this before its launch events.
+// OrinAnalyticsManager does exactly this before its launch events. The fetch, the fallback and
+// the not-an-object rule are ConfigDownload's (sdk/ads/config_download.h), shared with the ad
+// configuration; the lines and what is applied are this class's.
 //
 // The configuration (one JSON object):
 //   "AnalyticsEnabled" bool   missing/false: nothing is applied, no event
