@@ -19,7 +19,7 @@ namespace {
 
 constexpr int kMaxPrefabDepth = 16;
 // Bounds on one file and one load, far above any real scene (the game's deepest node is 6 levels
-// down, its deepest JSON 15, and its Gameplay load copies about 5,000 JSON values out of
+// down, its deepest JSON 15, and its Gameplay load copies about 55,000 JSON values out of
 // prefabs): recursive parsing, copying and merging stay shallow, and prefabs that use each
 // other many times fail before they take the memory.
 constexpr size_t kMaxJsonDepth = 128;

@@ -1,4 +1,4 @@
-#include "sdk/devtools_panels.h"
+#include "sdk/inspector_panels.h"
 
 #include <string>
 #include <vector>

@@ -6,7 +6,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/inspector/inspector.h"
 #include "sdk/analytics/orin_analytics_manager.h"
-#include "sdk/devtools_panels.h"
+#include "sdk/inspector_panels.h"
 
 namespace {
 
