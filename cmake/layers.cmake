@@ -42,7 +42,14 @@ endfunction()
 # flags, which the layers share). Only third-party and standard headers go in, which every
 # target that reuses them sees already, so the layer rule (wrong-way includes fail) holds.
 # GCC falls back to the plain headers wherever a copy doesn't fit, so the build stays correct.
-option(BUSDUTY_PCH "Precompile the common third-party headers" ON)
+# On by default in Debug builds (the sanitizer flavour), where parsing is most of the work. Not
+# in optimised ones: there it saves less, and GCC 12 at -O3 then reports false string-overflow
+# warnings inside libstdc++ (the family of GCC bug 105329), which -Werror would stop on.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  option(BUSDUTY_PCH "Precompile the common third-party headers" ON)
+else()
+  option(BUSDUTY_PCH "Precompile the common third-party headers" OFF)
+endif()
 set(busduty_pch_headers <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
     <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
 function(busduty_precompile target)
