@@ -10,7 +10,7 @@
 #include "game/state/gt_constants.h"
 #include "game/world/switch_state.h"
 #include "game_fixture.h"
-#include "small_city.h"
+#include "tests/support/small_city.h"
 #include "platform/core/application.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
@@ -163,7 +163,7 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
 }
 
 TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
-  assetsDir = gametest::smallCityAssets();  // runs a countdown to its end: the levels without the city
+  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   enum class Use { Pause, Complete, Failed };
   struct Case {
     const char* name;
@@ -450,7 +450,7 @@ TEST_F(PauseKeysTest, EscapeGoesThroughThePauseAndResumeButtons) {
 }
 
 TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
-  assetsDir = gametest::smallCityAssets();  // runs a countdown to its end: the levels without the city
+  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   startEngine();
   openLevel(4);
   startPlay();

@@ -1,6 +1,6 @@
 // The level flow on the real Gameplay scene: countdown, pause, arrival, completion and failure,
 // the intermediate cut-scene, and the vehicle change. Runs of a countdown to its end step the
-// same levels without the city around them (small_city.h).
+// same levels without the city around them (tests/support/small_city.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,7 +11,7 @@
 #include "game/state/gt_constants.h"
 #include "game/state/ve_level_parameters.h"
 #include "game_fixture.h"
-#include "small_city.h"
+#include "tests/support/small_city.h"
 
 using namespace gametest;
 
@@ -37,7 +37,7 @@ class LevelFlowTest : public GameplayTest {
 class LevelCountdownTest : public LevelFlowTest {
  protected:
   void SetUp() override {
-    assetsDir = smallCityAssets();
+    assetsDir = bdtest::smallCityAssets();
     LevelFlowTest::SetUp();
   }
 };

@@ -3,8 +3,8 @@
 // roads, buildings, pedestrians or footstep trails). A frame of it costs a fraction of a frame of
 // the whole city, so tests that run a level's countdown to its end step this one; what they check
 // (timers, panels, payments, cut-scenes) lives in the level roots and managers it keeps.
-// One folder per test program, made on first use; point an engine at it with
-// `assetsDir = smallCityAssets()`.
+// One folder per test program, made on first use; point an engine at it
+// (`EngineConfig::assetsDir`) or a run of the binary (BUSDUTY_ASSETS_DIR).
 #pragma once
 
 #include <filesystem>
@@ -13,10 +13,10 @@
 
 #include "tests/support/fixture_assets.h"
 
-namespace gametest {
+namespace bdtest {
 
 inline const std::filesystem::path& smallCityAssets() {
-  static bdtest::FixtureAssets assets;
+  static FixtureAssets assets;
   static const bool written = [] {
     std::ifstream in(std::filesystem::path(BUSDUTY_SOURCE_DIR) / "assets/scenes/Gameplay.scene.json");
     auto scene = nlohmann::ordered_json::parse(in);
@@ -33,4 +33,4 @@ inline const std::filesystem::path& smallCityAssets() {
   return assets.path();
 }
 
-}  // namespace gametest
+}  // namespace bdtest
