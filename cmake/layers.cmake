@@ -52,9 +52,11 @@ else()
 endif()
 set(busduty_pch_headers <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
     <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
+# busduty_precompile(target [FROM other] [EXTRA header...] [ALWAYS]): ALWAYS for targets compiled
+# at -O0 in every flavour (the test programs), where the GCC 12 warnings don't arise.
 function(busduty_precompile target)
-  cmake_parse_arguments(arg "" "FROM" "EXTRA" ${ARGN})
-  if(NOT BUSDUTY_PCH)
+  cmake_parse_arguments(arg "ALWAYS" "FROM" "EXTRA" ${ARGN})
+  if(NOT BUSDUTY_PCH AND NOT arg_ALWAYS)
     return()
   endif()
   if(arg_FROM)
