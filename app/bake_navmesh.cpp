@@ -5,7 +5,6 @@
 
 #include "app/runner.h"
 #include "app/setup.h"
-#include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/nav/nav_module.h"
 #include "platform/runtime/runtime.h"
@@ -24,22 +23,16 @@ bool plainName(const std::string& name) {
 
 int bakeNavMesh(const Options& o) {
   if (!plainName(o.bakeNavMesh)) {
-    platform::log::error("--bake-navmesh: \"" + o.bakeNavMesh + "\" is not a scene name (letters, digits, _ and - only)");
-    return kExitBadArguments;
+    return failWith(kExitBadArguments, "--bake-navmesh: \"" + o.bakeNavMesh +
+                                           "\" is not a scene name: give one of assets/scenes (letters, digits, _ and - only)");
   }
   platform::StandardEngine engine({.dataDir = o.dataDir, .headless = true}, {.persistentPrefs = false});
   std::string error;
-  if (!setUpGame(o, &error)) {
-    platform::log::error(error);
-    return kExitBadArguments;
-  }
+  if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
   if (!platform::SceneManager::loadSceneNow(o.bakeNavMesh, &error)) return kExitBadSceneData;
   auto* nav = engine.module<platform::nav::NavModule>();
   const auto report = nav->bakeScene(*platform::SceneManager::activeScene());
-  if (!report.ok) {
-    platform::log::error("--bake-navmesh: " + report.error);
-    return report.polygons > 0 ? kExitIoError : kExitBadSceneData;
-  }
+  if (!report.ok) return failWith(report.polygons > 0 ? kExitIoError : kExitBadSceneData, "--bake-navmesh: " + report.error);
   std::printf("%s: %d polygons in %d tiles, %.0f ms\n", report.file.string().c_str(), report.polygons, report.tiles,
               report.milliseconds);
   return kExitOk;

@@ -5,14 +5,14 @@
 #include "app/bake_navmesh.h"
 #include "app/command_line.h"
 #include "app/runner.h"
+#include "app/setup.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto options = app::parseCommandLine(args, &error);
   if (!options) {
-    std::fprintf(stderr, "busduty: %s (busduty --help lists the options)\n", error.c_str());  // the one hint
-    return app::kExitBadArguments;
+    return app::failWith(app::kExitBadArguments, error + " (busduty --help lists the options)");
   }
   if (options->help) {
     std::fputs(app::usage().c_str(), stdout);

@@ -35,12 +35,7 @@ namespace app {
 
 namespace {
 constexpr double kFrame = 1.0 / 60.0;
-
-// The log line reaches stderr and the log file; printing it again would show it twice.
-int failWith(int code, const std::string& message) {
-  platform::log::error(message);
-  return code;
-}
+constexpr const char* kWritablePath = "give a file in a folder that exists and is writable";
 
 // Empty when `path` can be written, else the system's reason. An existing file is opened for
 // writing without being changed; a new one is created and removed again, so a run that stops
@@ -103,10 +98,10 @@ int run(const Options& o) {
   if (!o.logFile.empty() && !platform::log::setFile(o.logFile)) return kExitIoError;  // setFile said why
   if (!o.dumpFile.empty())
     if (std::string why = whyNotWritable(o.dumpFile); !why.empty())
-      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
+      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why + "; " + kWritablePath);
   if (!o.screenshotFile.empty())
     if (std::string why = whyNotWritable(o.screenshotFile); !why.empty())
-      return failWith(kExitIoError, "cannot write the screenshot " + o.screenshotFile + ": " + why);
+      return failWith(kExitIoError, "cannot write the screenshot " + o.screenshotFile + ": " + why + "; " + kWritablePath);
 
   std::optional<InputScript> script;
   if (!o.inputFile.empty()) {
@@ -135,7 +130,7 @@ int run(const Options& o) {
   platform::render::RenderModule* render = nullptr;
   if (!o.headless || !o.screenshotFile.empty()) {
     if (!platform::render::addRenderModule(engine, {.offscreen = o.headless}, &error))
-      return failWith(kExitBadArguments, "busduty: " + error);
+      return failWith(kExitBadArguments, error);
     render = engine.module<platform::render::RenderModule>();
   }
   if (!setUpGame(o, &error)) return failWith(kExitBadArguments, error);
@@ -146,7 +141,7 @@ int run(const Options& o) {
       });
   // The sandbox's settings belong to this run's ads module.
   if (!o.adsSandbox.empty() && !platform::ads::applySandboxSettings(o.adsSandbox))
-    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (see the error above)");
+    return failWith(kExitBadArguments, "--ads-sandbox: the settings were not accepted (the error above says why)");
   // The game always boots through the splash: it carries the nodes that live for the whole run
   // (the ads and analytics layer). With --level the first frame's end switches to "Gameplay",
   // as the level selection would after the menus.
@@ -223,7 +218,7 @@ int run(const Options& o) {
   if (platform::Prefs* prefs = platform::PlayerPrefs::bound()) prefs->flush();
   if (!o.dumpFile.empty())
     if (std::string why = writeDump(o.dumpFile); !why.empty())
-      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why);
+      return failWith(kExitIoError, "cannot write the dump file " + o.dumpFile + ": " + why + "; " + kWritablePath);
   if (render && !o.screenshotFile.empty() && !render->screenshot(o.screenshotFile, &error))
     return failWith(kExitIoError, error);
   return exitCode;

@@ -3,6 +3,7 @@
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"
 #include "platform/ads/sandbox.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/register_types.h"
@@ -25,6 +26,11 @@ bool setUpGame(const Options& options, std::string* error) {
     sdk::setAdsBaseUrlOverride(options.adsBaseUrl);
   }
   return true;
+}
+
+int failWith(int code, const std::string& message) {
+  platform::log::error("busduty: " + message);
+  return code;
 }
 
 }  // namespace app

@@ -9,4 +9,8 @@
 namespace app {
 // Registers every component type and applies the options. False with *error on a bad option.
 bool setUpGame(const Options& options, std::string* error);
+
+// The one style of a message that ends the run: logged as an error (stderr and the log file),
+// "busduty: " then what is wrong and what to do about it. Returns `code`, the exit status.
+int failWith(int code, const std::string& message);
 }  // namespace app

@@ -13,6 +13,11 @@ function(busduty_layer target folder)
   endforeach()
   add_library(${target} STATIC ${srcs})
   busduty_expose_headers(${target} ${folder} PUBLIC)
+  if(target STREQUAL "bd_core")
+    busduty_precompile(${target})
+  else()
+    busduty_precompile(${target} FROM bd_core)
+  endif()
 endfunction()
 
 # Links the public headers below `folder` into the include tree of `target`.
@@ -28,4 +33,35 @@ function(busduty_expose_headers target folder scope)
     endif()
   endforeach()
   target_include_directories(${target} ${scope} ${root})
+endfunction()
+
+# Precompiled headers. Most sources include nlohmann json and glm (through the core's headers)
+# and the test sources GoogleTest too; parsing them is about a third of a source's compile time.
+# They are compiled once, in bd_core for the layers and in bd_test_support for the test
+# programs, and every other layer or test program reuses that copy (REUSE_FROM: same compiler
+# flags, which the layers share). Only third-party and standard headers go in, which every
+# target that reuses them sees already, so the layer rule (wrong-way includes fail) holds.
+# GCC falls back to the plain headers wherever a copy doesn't fit, so the build stays correct.
+# On by default in Debug builds (the sanitizer flavour), where parsing is most of the work. Not
+# in optimised ones: there it saves less, and GCC 12 at -O3 then reports false string-overflow
+# warnings inside libstdc++ (the family of GCC bug 105329), which -Werror would stop on.
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  option(BUSDUTY_PCH "Precompile the common third-party headers" ON)
+else()
+  option(BUSDUTY_PCH "Precompile the common third-party headers" OFF)
+endif()
+set(busduty_pch_headers <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
+    <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)
+# busduty_precompile(target [FROM other] [EXTRA header...] [ALWAYS]): ALWAYS for targets compiled
+# at -O0 in every flavour (the test programs), where the GCC 12 warnings don't arise.
+function(busduty_precompile target)
+  cmake_parse_arguments(arg "ALWAYS" "FROM" "EXTRA" ${ARGN})
+  if(NOT BUSDUTY_PCH AND NOT arg_ALWAYS)
+    return()
+  endif()
+  if(arg_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${arg_FROM})
+  else()
+    target_precompile_headers(${target} PRIVATE ${busduty_pch_headers} ${arg_EXTRA})
+  endif()
 endfunction()

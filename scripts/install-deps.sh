@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config ca-certificates python3
   libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libstb-dev libglm-dev
-  libsdl2-dev
+  libsdl2-dev libasound2-dev
   libbullet-dev
   librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,35 +1,84 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the release build, the whole suite
-# again under AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
-set -euo pipefail
+# Installs what is missing, builds, and runs every test: the optimised build (plain Release, -O3,
+# warnings as errors, benchmarks compiled) and its suite, the whole suite again under
+# AddressSanitizer + UndefinedBehaviorSanitizer, and the fuzzers for a bounded time.
+#
+# Each stage reports its wall and CPU time. A stage that fails is named and the later stages
+# still run, so one run shows every failure; the summary at the end lists each stage's result
+# and the exit status is non-zero when any failed. Test limits live in tests/CMakeLists.txt.
+set -uo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
 
-scripts/install-deps.sh
+scripts/install-deps.sh || exit 1
 
-echo "== release build and tests"
-scripts/build.sh release
-ctest --test-dir build -j "$jobs" --output-on-failure --timeout 300
+summary=()
+failed=0
+# User + system seconds of this shell's finished children, from bash's `times` (second line). It
+# must run in this shell: a command substitution's subshell has no children of its own.
+times_file="$(mktemp)"
+trap 'rm -f "$times_file"' EXIT
+children_cpu() {
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/); print u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
+}
+# stage NAME COMMAND...: runs COMMAND, prints its wall time and the CPU time it and its children
+# used, and records the result for the summary.
+stage() {
+  local name="$1" start cpu_before status line
+  shift
+  echo "== $name"
+  start=$(date +%s.%N)
+  times >"$times_file"
+  cpu_before=$(children_cpu)
+  "$@"
+  status=$?
+  times >"$times_file"
+  line=$(awk -v n="$name" -v s="$start" -v e="$(date +%s.%N)" -v c0="$cpu_before" -v c1="$(children_cpu)" -v rc="$status" \
+    'BEGIN { printf "%-26s %s %7.1f s wall %8.1f s CPU", n, (rc == 0 ? "ok    " : "FAILED"), e - s, c1 - c0 }')
+  echo "== $line"
+  summary+=("$line")
+  [ "$status" -eq 0 ] || failed=1
+  return "$status"
+}
 
-echo "== optimised build (Release, -O3) and tests"
-scripts/build.sh optimised
-ctest --test-dir build-optimised -j "$jobs" --output-on-failure --timeout 300
+run_suite() {  # run_suite BUILD_DIR [ctest arguments]
+  local dir="$1"
+  shift
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@"
+}
 
-echo "== sanitizer build (ASan + UBSan) and tests"
-scripts/build.sh asan
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan -j "$jobs" --output-on-failure --timeout 600
+run_fuzzers() {
+  local status=0 f corpus seeds
+  for f in build-fuzz/tests/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    corpus="$(mktemp -d)"
+    seeds="tests/fuzz/corpus/$(basename "$f")"
+    [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null
+    echo "-- $(basename "$f")"
+    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 ||
+      { status=1; echo "-- $(basename "$f") FAILED"; }
+    tail -n 12 "$corpus.log"
+    rm -rf "$corpus" "$corpus.log"
+  done
+  return "$status"
+}
 
-echo "== fuzzers (${fuzz_seconds} s each)"
-scripts/build.sh fuzz
-for f in build-fuzz/tests/fuzz/fuzz_*; do
-  [ -x "$f" ] || continue
-  corpus="$(mktemp -d)"
-  seeds="tests/fuzz/corpus/$(basename "$f")"
-  [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null || true
-  echo "-- $(basename "$f")"
-  "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
-  rm -rf "$corpus"
-done
+if stage "optimised build" scripts/build.sh optimised; then
+  stage "optimised tests" run_suite build-optimised
+fi
+if stage "sanitizer build" scripts/build.sh asan; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    stage "sanitizer tests" run_suite build-asan
+fi
+if stage "fuzzer build" scripts/build.sh fuzz; then
+  stage "fuzzers (${fuzz_seconds} s each)" run_fuzzers
+fi
+
+echo "== summary"
+printf '%s\n' "${summary[@]}"
+if [ "$failed" -ne 0 ]; then
+  echo "some stages FAILED (see above)"
+  exit 1
+fi
 echo "all tests passed"

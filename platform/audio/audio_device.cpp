@@ -1,8 +1,11 @@
 #include "platform/audio/audio_device.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <span>
 #include <string>
 #include <utility>
@@ -19,6 +22,55 @@ void swapSnapshots(S& a, S& b) {
   a.voices.swap(b.voices);
   std::swap(a.paused, b.paused);
 }
+
+// ALSA prints every step of a failed lookup to stderr (eight lines for a machine without a
+// sound card). SDL loads the same libasound, so its handler is ours: while the device opens, the
+// messages are kept and the last one joins the one "no sound device" line; afterwards (from the
+// audio thread too) each is one log entry.
+std::mutex alsaMutex;
+std::string* alsaOpening = nullptr;  // guarded by alsaMutex: where messages go during open()
+
+void onAlsaMessage(const char* file, int line, const char* function, int err, const char* format, ...) {
+  (void)file, (void)line, (void)function;
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  std::string message = text;
+  if (err) message += std::string(": ") + snd_strerror(err);
+  std::lock_guard lock(alsaMutex);
+  if (alsaOpening) *alsaOpening = std::move(message);
+  else log::info("audio: ALSA: " + message);
+}
+
+// Keeps ALSA's messages for the one line open() writes while it lives.
+class AlsaMessagesKept {
+ public:
+  AlsaMessagesKept() {
+    snd_lib_error_set_handler(&onAlsaMessage);
+    std::lock_guard lock(alsaMutex);
+    alsaOpening = &last_;
+  }
+  ~AlsaMessagesKept() {
+    std::lock_guard lock(alsaMutex);
+    alsaOpening = nullptr;
+  }
+  AlsaMessagesKept(const AlsaMessagesKept&) = delete;
+  AlsaMessagesKept& operator=(const AlsaMessagesKept&) = delete;
+  // "; libasound: the last message" or nothing.
+  std::string detail() {
+    std::lock_guard lock(alsaMutex);
+    return last_.empty() ? std::string() : "; libasound: " + last_;
+  }
+
+ private:
+  std::string last_;
+};
+
+void logNoDevice(AlsaMessagesKept& alsa) {
+  log::info(std::string("audio: no sound device (") + SDL_GetError() + alsa.detail() + "); playing silently");
+}
 }  // namespace
 
 AudioDeviceModule::AudioDeviceModule() {
@@ -27,8 +79,11 @@ AudioDeviceModule::AudioDeviceModule() {
 
 AudioDeviceModule::~AudioDeviceModule() { close(); }
 
-void AudioDeviceModule::attach(Engine& engine) {
-  engine_ = &engine;
+void AudioDeviceModule::attach(Engine& engine) { engine_ = &engine; }
+
+void AudioDeviceModule::frame(double) {
+  if (tried_) return;
+  tried_ = true;
   open();
 }
 
@@ -42,8 +97,9 @@ void AudioDeviceModule::render(double) {
 }
 
 bool AudioDeviceModule::open() {
+  AlsaMessagesKept alsa;
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    log::info(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+    logNoDevice(alsa);
     return false;
   }
   SDL_AudioSpec want{};
@@ -58,7 +114,7 @@ bool AudioDeviceModule::open() {
       nullptr, 0, &want, &have,
       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
   if (id == 0 || have.freq <= 0 || have.channels == 0) {
-    log::info(std::string("audio: no sound device (") + SDL_GetError() + "); playing silently");
+    logNoDevice(alsa);
     if (id != 0) SDL_CloseAudioDevice(id);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return false;

@@ -1,12 +1,15 @@
 // The sound device: an SDL2 audio device that plays what the AudioModule says is playing.
 //
 // AudioDeviceModule is added after the AudioModule on runs that are not headless (runtime.h).
-// On attach it starts SDL's audio subsystem only (SDL_InitSubSystem(SDL_INIT_AUDIO); the window
-// starts its own) and opens the default device, asking for 48 kHz 16-bit stereo and taking the
-// rate and channel count the device prefers. Where none opens (no sound server, a display-only
-// machine, a driver that fails), it logs one info line and stays closed: sources keep their play
-// state from the frame clock as on a headless run, and nothing else changes. Detach closes the
-// device and quits the audio subsystem, only if it started it.
+// It opens the device on its first frame, not on attach: by then the window is open (the app adds
+// it after the standard modules), so a run that has no display ends with that one message and
+// never wakes the sound system. It starts SDL's audio subsystem only (SDL_InitSubSystem(
+// SDL_INIT_AUDIO); the window starts its own) and opens the default device, asking for 48 kHz
+// 16-bit stereo and taking the rate and channel count the device prefers. Where none opens (no
+// sound server, a display-only machine, a driver that fails), it logs one info line, which
+// carries ALSA's last complaint (ALSA's own printing to stderr is routed to the log), and stays
+// closed: sources keep their play state from the frame clock as on a headless run, and nothing
+// else changes. Detach closes the device and quits the audio subsystem, only if it started it.
 //
 // Threads: SDL calls the mixer on its own audio thread. Each frame, after every behaviour ran
 // (`render`), the main thread copies what plays (clip, position, volume, mute, loop, and the
@@ -34,10 +37,11 @@ class AudioDeviceModule final : public Module {
   ~AudioDeviceModule() override;
   const char* name() const override { return "audio-device"; }
   void attach(Engine& engine) override;
+  void frame(double unscaledDelta) override;
   void render(double alpha) override;
   void detach(Engine& engine) override;
 
-  // True while a device is open; the format it plays at.
+  // True while a device is open (from the first frame on); the format it plays at.
   bool isOpen() const { return device_ != 0; }
   audio::MixFormat format() const { return format_; }
 
@@ -54,6 +58,7 @@ class AudioDeviceModule final : public Module {
   void fill(int16_t* out, size_t frames);
 
   Engine* engine_ = nullptr;
+  bool tried_ = false;  // open() ran (on the first frame)
   uint32_t device_ = 0;  // SDL_AudioDeviceID; 0 when closed
   audio::MixFormat format_;
 

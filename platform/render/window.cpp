@@ -48,6 +48,21 @@ glm::ivec2 fitToDisplay(glm::ivec2 size) {
   if (SDL_GetDisplayUsableBounds(0, &usable) != 0 || usable.w <= 0 || usable.h <= 0) return size;
   return {std::min(size.x, usable.w), std::min(size.y, usable.h)};
 }
+
+// Without WAYLAND_DISPLAY or XDG_RUNTIME_DIR no Wayland compositor can be reached, and
+// libwayland would say so on stderr ("XDG_RUNTIME_DIR is invalid or not set") before the one
+// message of a run without a display: SDL is given its drivers without Wayland (as a hint, so an
+// SDL_VIDEODRIVER the user set still wins).
+void skipUnreachableWayland() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if ((wayland && *wayland) || (runtime && *runtime)) return;
+  std::string drivers;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i)
+    if (const char* d = SDL_GetVideoDriver(i); d && std::strcmp(d, "wayland") != 0)
+      drivers += (drivers.empty() ? "" : ",") + std::string(d);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
 }  // namespace
 
 void Window::markDisplayLost() { displayLost_ = true; }
@@ -58,6 +73,7 @@ std::unique_ptr<Window> Window::open(const WindowConfig& config, std::string* er
     return nullptr;
   };
   if (config.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  else skipUnreachableWayland();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // the runner handles SIGINT and SIGTERM
   const char* display = std::getenv("DISPLAY");
   auto noWindow = [&](const std::string& why) {

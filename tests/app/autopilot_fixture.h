@@ -9,28 +9,15 @@
 
 #include <filesystem>
 
-#include "tests/support/temp_dir.h"
+#include "tests/support/fixture_assets.h"
 
 namespace autopilottest {
 
-class FixtureAssets {
+class FixtureAssets : public bdtest::FixtureAssets {
  public:
   FixtureAssets() {
-    namespace fs = std::filesystem;
-    const fs::path source = fs::path(BUSDUTY_SOURCE_DIR) / "assets";
-    for (const auto& entry : fs::directory_iterator(source))
-      if (entry.path().filename() != "scenes")
-        fs::create_directory_symlink(entry.path(), dir_ / entry.path().filename().string());
-    fs::create_directory(dir_ / "scenes");
-    for (const char* scene : {"Splash.scene.json", "Menus.scene.json"})
-      fs::create_symlink(source / "scenes" / scene, dir_ / "scenes" / scene);
-    fs::create_symlink(fs::path(BUSDUTY_TEST_FIXTURES) / "app/fixtures/autopilot/scenes/Gameplay.scene.json",
-                       dir_ / "scenes/Gameplay.scene.json");
+    linkScene("Gameplay", std::filesystem::path(BUSDUTY_TEST_FIXTURES) / "app/fixtures/autopilot/scenes/Gameplay.scene.json");
   }
-  const std::filesystem::path& path() const { return dir_.path(); }
-
- private:
-  bdtest::TempDir dir_{"busduty-autopilot-assets"};
 };
 
 }  // namespace autopilottest

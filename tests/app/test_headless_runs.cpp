@@ -6,6 +6,7 @@
 #include "platform/core/assets.h"
 #include "tests/support/http_server.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/small_city.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -27,12 +28,15 @@ struct GameRun {
   bdtest::TempDir dir;
   bdtest::RunResult result;
   json dump;
-  GameRun(const std::string& script, const std::vector<std::string>& extra) {
+  // `assets`: another assets folder for the run (BUSDUTY_ASSETS_DIR); empty: the game's own.
+  GameRun(const std::string& script, const std::vector<std::string>& extra, const std::filesystem::path& assets = {}) {
     bdtest::writeFile(dir / "in.txt", script);
     std::vector<std::string> args{"--headless", "--data-dir", (dir / "data").string(), "--input", (dir / "in.txt").string(),
                                   "--dump", (dir / "dump.json").string()};
     args.insert(args.end(), extra.begin(), extra.end());
+    if (!assets.empty()) setenv("BUSDUTY_ASSETS_DIR", assets.c_str(), 1);
     result = bdtest::runBusduty(args);
+    unsetenv("BUSDUTY_ASSETS_DIR");
     dump = readDump(dir / "dump.json");
   }
 };
@@ -51,7 +55,8 @@ TEST(HeadlessRun, TheCountdownReads281TwentySecondsIntoLevelFive) {
 }
 
 TEST(HeadlessRun, RunningOutOfTimeShowsTheFailedPanelAndWritesNothing) {
-  GameRun run("0.5 click text=OK\n", {"--level", "4", "--seconds", "305"});
+  // Five minutes of countdown: the levels without the city.
+  GameRun run("0.5 click text=OK\n", {"--level", "4", "--seconds", "305"}, bdtest::smallCityAssets());
   ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
   EXPECT_EQ(run.dump["timeScale"], 0.0);
   EXPECT_TRUE(run.dump["prefs"].empty()) << run.dump["prefs"].dump();
@@ -64,7 +69,8 @@ TEST(HeadlessRun, RunningOutOfTimeShowsTheFailedPanelAndWritesNothing) {
 
 TEST(HeadlessRun, AWatchedVideoOnTheFailedPanelPaysThroughTheSandboxAds) {
   // Fail level 5, let the fail interstitial close, then watch a rewarded video to the end.
-  GameRun run("0.5 click text=OK\n303 click text=WATCH VIDEO\n", {"--level", "4", "--seconds", "308"});
+  GameRun run("0.5 click text=OK\n303 click text=WATCH VIDEO\n", {"--level", "4", "--seconds", "308"},
+              bdtest::smallCityAssets());
   ASSERT_EQ(run.result.exitCode, 0) << run.result.output;
   EXPECT_NE(run.result.output.find("ShowInterstitial(): PlaceholderName GamePlayFail Found"), std::string::npos);
   EXPECT_NE(run.result.output.find("HandleRewardedAdRewarded event received"), std::string::npos) << run.result.output;

@@ -46,6 +46,9 @@ TEST_P(RefusedRuns, ExitWithOneMessageNamingWhatWasWrong) {
   EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.output;
   const std::string expected = replaceAll(GetParam().expected, "{dir}", dir.path().string());
   EXPECT_EQ(count(result.output, expected), 1u) << result.output;
+  // One line, in the one style of a refused run.
+  EXPECT_EQ(result.output.rfind("ERROR: busduty: ", 0), 0u) << result.output;
+  EXPECT_EQ(count(result.output, "\n"), 1u) << result.output;
   EXPECT_EQ(result.output.find("Scene loaded"), std::string::npos) << "refused before the run starts: " << result.output;
   EXPECT_FALSE(std::filesystem::exists(dir / "d.json")) << "nothing left behind";
 }

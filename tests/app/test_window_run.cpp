@@ -128,6 +128,9 @@ TEST_F(WindowRun, OpensAtTheSplashAndWritesTheLastFrame) {
   const fs::path shot = dir_ / "splash.png";
   auto run = bdtest::runBusduty({"--seconds", "2", "--data-dir", (dir_ / "data").string(), "--screenshot", shot.string()});
   ASSERT_EQ(run.exitCode, 0) << run.output;
+  // Libraries speak through the log: ALSA's lookup on a machine without a sound card is part of
+  // the one "audio:" line, never lines of its own.
+  EXPECT_EQ(run.output.find("ALSA lib"), std::string::npos) << run.output;
   auto image = readPng(shot);
   ASSERT_TRUE(image) << "no PNG at " << shot;
   // The first window opens at 1280 x 720 and the picture is the window's framebuffer.
@@ -261,14 +264,25 @@ TEST_F(WindowRun, MeshRenderersAreDrawnInTheWindow) {
   EXPECT_EQ(pixel(640, 20), glm::ivec3(143, 189, 230));
 }
 
+// Exactly one line: nothing of the sound system (ALSA's lookup, the audio device) or of a
+// Wayland client that has nowhere to connect comes before it, with or without XDG_RUNTIME_DIR.
 TEST(WindowlessRun, NoDisplayIsOneLineWithTheHeadlessHint) {
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  bdtest::TempDir dir;
-  auto run = bdtest::runBusduty({"--seconds", "1", "--data-dir", (dir / "data").string()});
-  EXPECT_EQ(run.exitCode, 2) << run.output;
-  EXPECT_NE(run.output.find("busduty: cannot open a window (DISPLAY is not set"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("use --headless"), std::string::npos) << run.output;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::string runtimeDir = runtime ? runtime : "";
+  for (bool withRuntimeDir : {false, true}) {
+    bdtest::TempDir dir;
+    if (withRuntimeDir) setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    auto run = bdtest::runBusduty({"--seconds", "1", "--data-dir", (dir / "data").string()});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+    EXPECT_EQ(run.output.rfind("ERROR: busduty: cannot open a window (DISPLAY is not set", 0), 0u) << run.output;
+    EXPECT_NE(run.output.find("use --headless"), std::string::npos) << run.output;
+  }
+  if (runtime) setenv("XDG_RUNTIME_DIR", runtimeDir.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(WindowlessRun, HeadlessScreenshotDrawsOffscreen) {

@@ -10,6 +10,7 @@
 #include "game/state/gt_constants.h"
 #include "game/world/switch_state.h"
 #include "game_fixture.h"
+#include "tests/support/small_city.h"
 #include "platform/core/application.h"
 #include "platform/input/input.h"
 #include "platform/ui/canvas.h"
@@ -162,6 +163,7 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
 }
 
 TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
+  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   enum class Use { Pause, Complete, Failed };
   struct Case {
     const char* name;
@@ -448,6 +450,8 @@ TEST_F(PauseKeysTest, EscapeGoesThroughThePauseAndResumeButtons) {
 }
 
 TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
+  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
+  startEngine();
   openLevel(4);
   startPlay();
   engine->stepSeconds(301);

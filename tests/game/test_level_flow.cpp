@@ -1,5 +1,6 @@
 // The level flow on the real Gameplay scene: countdown, pause, arrival, completion and failure,
-// the intermediate cut-scene, and the vehicle change.
+// the intermediate cut-scene, and the vehicle change. Runs of a countdown to its end step the
+// same levels without the city around them (tests/support/small_city.h).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "game/state/gt_constants.h"
 #include "game/state/ve_level_parameters.h"
 #include "game_fixture.h"
+#include "tests/support/small_city.h"
 
 using namespace gametest;
 
@@ -27,6 +29,16 @@ class LevelFlowTest : public GameplayTest {
       if (shown.empty() || shown.back() != title) shown.push_back(title);
     }
     return shown;
+  }
+};
+
+// The levels, screens and managers of the real scene without the city: five minutes of
+// countdown are 18,000 frames, which the whole city makes minutes long under the sanitizers.
+class LevelCountdownTest : public LevelFlowTest {
+ protected:
+  void SetUp() override {
+    assetsDir = bdtest::smallCityAssets();
+    LevelFlowTest::SetUp();
   }
 };
 
@@ -48,7 +60,7 @@ TEST_F(LevelFlowTest, CountdownShowsSecondsLeftAsPlainNumber) {
   }
 }
 
-TEST_F(LevelFlowTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNothing) {
+TEST_F(LevelCountdownTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNothing) {
   openLevel(4);
   startPlay();
   engine->stepSeconds(299.5);
@@ -232,7 +244,7 @@ TEST_F(LevelFlowTest, IntermediateEventWithoutCutSceneJustStopsTheCountdown) {
 
 // The countdown's last tick is already waiting when the player arrives: it may still reach 0 on
 // the display, but the level is won and must not fail on the way to its complete panel.
-TEST_F(LevelFlowTest, ArrivalWithOneSecondLeftOnlyCompletes) {
+TEST_F(LevelCountdownTest, ArrivalWithOneSecondLeftOnlyCompletes) {
   struct Case {
     const char* name;
     int32_t level;
@@ -283,7 +295,7 @@ TEST_F(LevelFlowTest, ALevelEndsOnceWhateverArrivesAfterIt) {
 // The intermediate cut-scene holds the countdown; time that runs out while it plays (or while
 // a short one overlaps the waiting tick) fails the level once the player is back, exactly once,
 // and the countdown never goes below 0.
-TEST_F(LevelFlowTest, TimeRunningOutAroundTheIntermediateCutSceneStillFails) {
+TEST_F(LevelCountdownTest, TimeRunningOutAroundTheIntermediateCutSceneStillFails) {
   struct Case {
     const char* name;
     int32_t cutSceneTime;
@@ -351,7 +363,7 @@ TEST_F(LevelFlowTest, VehicleChangeSwapsToTheNextRecord) {
   EXPECT_EQ(manager->_Vehicle.get(), car);
 }
 
-TEST_F(LevelFlowTest, PlaysGameplayMusicThenTheResultSound) {
+TEST_F(LevelCountdownTest, PlaysGameplayMusicThenTheResultSound) {
   struct Case {
     bool win;
     const char* effect;

@@ -74,6 +74,7 @@ class DiskDevice : public testing::Test {
                                                          platform::RuntimeOptions{.persistentPrefs = false});
     device_ = engine_->module<AudioDeviceModule>();
     ASSERT_NE(device_, nullptr) << "a run that is not headless has the sound device";
+    engine_->step();  // the device opens on the first frame
     if (!device_->isOpen()) GTEST_SKIP() << "SDL could not open its disk audio driver here; log: " << logText();
   }
   void TearDown() override { platform::log::setStderrEnabled(true); }

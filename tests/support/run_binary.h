@@ -17,7 +17,9 @@ struct RunResult {
 // Runs BUSDUTY_BINARY with `args` (no shell: arguments are passed as they are). `whileRunning`,
 // when given, runs on its own thread with the child's pid while the output is collected (to
 // signal the run, or to change its files under it); it is joined before the call returns.
-RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds = 120,
+// The run is killed after `timeoutSeconds` (by default half the test's CTest limit, so the test
+// reports a hung run itself).
+RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds = BUSDUTY_TEST_SECONDS / 2,
                      const std::function<void(pid_t)>& whileRunning = {});
 
 }  // namespace bdtest
