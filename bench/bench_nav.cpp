@@ -98,7 +98,7 @@ json pedestrianNodes(int count) {
     for (float d : {0.0f, 15.0f, 30.0f, 15.0f}) {
       const float u = t + towardsMiddle * d;
       const glm::vec3 p = streetAlongZ ? glm::vec3(s, 0, u) : glm::vec3(u, 0, s);
-      points.push_back({{"name", "P"}, {"position", json::array({p.x, 0, p.z})}});
+      points.push_back({{"name", "P" + std::to_string(points.size())}, {"position", json::array({p.x, 0, p.z})}});
     }
     addWalker(groups, people, i, points);
   }
@@ -143,7 +143,7 @@ json gameplayCityNodes(int count) {
     for (float t : {0.05f, 0.3f, 0.7f, 0.45f}) {
       const float u = (t + shift) - std::floor(t + shift) - 0.5f;
       const glm::vec3 at = w.centre + (alongX ? glm::vec3(u * length, 0, 0) : glm::vec3(0, 0, u * length));
-      points.push_back({{"name", "P"}, {"position", json::array({at.x, 0.15f, at.z})}});
+      points.push_back({{"name", "P" + std::to_string(points.size())}, {"position", json::array({at.x, 0.15f, at.z})}});
     }
     addWalker(groups, people, i, points);
   }
