@@ -1,6 +1,7 @@
 #include "game/hud/gt_game_play_ui_manager.h"
 
 #include "game/menus/menu_values.h"
+#include "game/world/active_hierarchy.h"
 
 #include <charconv>
 #include <string>
@@ -26,9 +27,7 @@ void playClick() {
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
 }
 
-void setActive(const platform::Ref<platform::Node>& node, bool active) {
-  if (auto* n = node.get()) n->setActive(active);
-}
+using world::setActive;
 
 void setText(const platform::Ref<platform::Text>& text, std::string value) {
   if (auto* t = text.get()) t->text = std::move(value);

@@ -13,6 +13,7 @@
 #include "game/state/gt_game_economy.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/active_hierarchy.h"
 #include "game/world/switch_state.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
@@ -27,9 +28,7 @@ void playSound(Sound name) {
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(name);
 }
 
-void setActive(const platform::Ref<platform::Node>& node, bool active) {
-  if (auto* n = node.get()) n->setActive(active);
-}
+using world::setActive;
 
 void moveTo(const platform::Ref<platform::Node>& node, const platform::Ref<platform::Node>& pose) {
   auto* n = node.get();

@@ -6,15 +6,14 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/state/gt_constants.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/active_hierarchy.h"
 #include "game/world/switch_state.h"
 #include "platform/anim/animator.h"
 #include "platform/core/collider.h"
 #include "platform/nav/nav.h"
 
 namespace {
-void setActive(const platform::Ref<platform::Node>& node, bool active) {
-  if (auto* n = node.get()) n->setActive(active);
-}
+using world::setActive;
 
 void playPurchaseSound() {
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::PurchaseSFX);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/menus/gt_sound_manager.h"
+#include "game/world/active_hierarchy.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 
@@ -15,9 +16,7 @@ inline void play(GTSoundManager::SoundName name) {
 }
 inline void playClick() { play(GTSoundManager::SoundName::BTNClickSFX); }
 
-inline void setActive(const platform::Ref<platform::Node>& node, bool active) {
-  if (auto* n = node.get()) n->setActive(active);
-}
+using world::setActive;
 
 inline void setText(const platform::Ref<platform::Text>& text, std::string value) {
   if (auto* t = text.get()) t->text = std::move(value);

@@ -7,14 +7,13 @@
 #include "game/level/ve_car_trigger_handler.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
+#include "game/world/active_hierarchy.h"
 #include "platform/core/log.h"
 #include "platform/input/input.h"
 #include "platform/vehicle/vehicle.h"
 
 namespace {
-void setActive(const platform::Ref<platform::Node>& node, bool active) {
-  if (auto* n = node.get()) n->setActive(active);
-}
+using world::setActive;
 }  // namespace
 
 void SwitchState::fields(platform::FieldVisitor& v) {
