@@ -61,6 +61,8 @@ class PhysicsModule final : public Module {
   void attach(Engine& engine) override;
   void fixedStep(double fixedDelta) override;
   void render(double alpha) override { alpha_ = alpha; }
+  void componentAdded(Component& component) override;
+  void componentRemoved(Component& component) override;
   void detach(Engine& engine) override;
 
   // World time per fixed step; 0 (the default) uses the engine's fixed delta.
@@ -109,6 +111,7 @@ class PhysicsModule final : public Module {
   btRigidBody* bulletBody(const Rigidbody& body, uint32_t* generation = nullptr);
 
  private:
+  void setLive(Component& component, bool live);
   void syncIn();
   void syncJoints();
   void buildBody(int32_t body);
