@@ -63,6 +63,8 @@ class Module {
   // thread, from the lifecycle points of node.h; nothing is allocated. A hook run by a hook
   // may leave a component removed that was never added (a node deactivated by an onEnable
   // half-way through its components): take the calls as marks to look again, not as counts.
+  // A module attached while components are live gets `componentAdded` for each of them right
+  // after its `attach`, so whether it or they came first makes no difference.
   virtual void componentAdded(Component&) {}
   virtual void componentRemoved(Component&) {}
   virtual void componentEnabledChanged(Component&) {}

@@ -3,8 +3,10 @@
 //
 // EACH FIXED STEP (module.h)
 //   1. sync in:  components enabled, disabled or destroyed since the last step join or leave
-//                the world; kinematic bodies and colliders without a body whose node moved take
-//                its pose; a dynamic body whose node a script moved is teleported there.
+//                the world (the engine's live-tree hooks keep each record's `live` mark);
+//                kinematic bodies and colliders without a body whose node moved take its pose;
+//                a dynamic body whose node a script moved is teleported there. "Moved" is the
+//                node's transformVersion() having moved on: unmoved nodes are not read.
 //   2. the world steps once by the step length (the engine's fixed delta, 0.02 s, unless
 //      setStepLength chose another).
 //   3. sync out: dynamic bodies write their pose to their nodes (setPosition/setRotation) and

@@ -293,3 +293,13 @@ TEST(Modules, AreToldWhenAComponentEntersOrLeavesTheLiveTree) {
     EXPECT_EQ(live.calls, c.calls);
   }
 }
+
+TEST(Modules, AttachedLateAreToldOfTheComponentsAlreadyLive) {
+  platform::Engine engine({.headless = true});
+  platform::Node::create("on")->addComponent<StepRecorder>();
+  auto* off = platform::Node::create("off");
+  off->addComponent<StepRecorder>();
+  off->setActive(false);
+  auto& live = engine.addModule<LiveTreeModule>();
+  EXPECT_EQ(live.calls, std::vector<std::string>{"added on"});
+}
