@@ -91,6 +91,53 @@ void BM_PeerWorkload(benchmark::State& state) {
 
 BENCHMARK(BM_PeerWorkload)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Static colliders that never change: the floor and 2,000 unit boxes standing on it in a
+// 50 x 40 grid 4 m apart, with 20 dynamic cubes dropped among them; 1,000 fixed steps, timed
+// after the first 300 (the cubes sleep by then). What a step costs here beyond the empty world
+// is what the module spends on colliders that did not change.
+constexpr int kStaticColliders = 2000;
+
+void BM_StaticColliders(benchmark::State& state) {
+  long allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto engine = std::make_unique<platform::StandardEngine>(
+        platform::EngineConfig{.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true},
+        platform::RuntimeOptions{.persistentPrefs = false});
+    auto& physics = *engine->module<platform::PhysicsModule>();
+    physics.setStepLength(1.0 / 60.0);
+    auto* floor = platform::Node::create("Floor");
+    floor->setPosition({0, -1, 0});
+    floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
+    for (int i = 0; i < kStaticColliders; ++i) {
+      auto* post = platform::Node::create("Static" + std::to_string(i));
+      post->setPosition({static_cast<float>((i % 50) * 4 - 100), 0.5f, static_cast<float>((i / 50) * 4 - 80)});
+      post->addComponent<platform::BoxCollider>();
+    }
+    for (int i = 0; i < 20; ++i) {
+      auto* cube = platform::Node::create("Cube" + std::to_string(i));
+      cube->setPosition({static_cast<float>(i * 4 - 38), 3, 2});
+      cube->addComponent<platform::BoxCollider>();
+      cube->addComponent<platform::Rigidbody>()->mass = 1;
+    }
+    engine->step(0);
+    physics.raycast({0, 100, 0}, {0, -1, 0});
+    for (int s = 0; s < kWarmSteps; ++s) engine->step(0.02);
+    const long before = bench::allocations.load();
+    state.ResumeTiming();
+    for (int s = 0; s < 1000; ++s) engine->step(0.02);
+    state.PauseTiming();
+    allocations += bench::allocations.load() - before;
+    engine.reset();
+    state.ResumeTiming();
+  }
+  const double steps = static_cast<double>(state.iterations()) * 1000;
+  state.counters["us_per_step"] = benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
+}
+
+BENCHMARK(BM_StaticColliders)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -62,6 +62,22 @@ Module& Engine::attachModule(const void* key, std::unique_ptr<Module> module) {
   if (std::string fault = frameOrderFault(frameOrder(), moduleNames(), m.name()); !fault.empty()) log::error(fault);
   modules_.emplace_back(key, std::move(module));
   m.attach(*this);
+  // What is already live reaches a module attached late as if it had just joined, so a
+  // module's lists do not depend on whether it or the components came first.
+  std::vector<Node*> stack;
+  const auto tellLive = [&](Scene* scene) {
+    if (!scene) return;
+    for (auto& root : Lifecycle::roots(*scene)) stack.push_back(root.get());
+    while (!stack.empty()) {
+      Node* n = stack.back();
+      stack.pop_back();
+      if (!n->activeInHierarchy()) continue;
+      for (const auto& c : n->components()) m.componentAdded(*c);
+      for (const auto& child : n->children()) stack.push_back(child.get());
+    }
+  };
+  tellLive(state_->persistent.get());
+  for (auto& scene : state_->scenes) tellLive(scene.get());
   return m;
 }
 

@@ -146,6 +146,11 @@ class Engine {
   void applicationPause(bool paused);
 
  private:
+  friend struct Lifecycle;
+  // Calls `hook` on every module (module.h: the live tree).
+  void tellModules(void (Module::*hook)(Component&), Component& component) {
+    for (auto& entry : modules_) (entry.second.get()->*hook)(component);
+  }
   void pace();
   Module& attachModule(const void* key, std::unique_ptr<Module> module);
   Module* findModule(const void* key) const;

@@ -117,6 +117,10 @@ struct Lifecycle {
   static void destroyNodeNow(Node* node);
   static void destroyComponentNow(Component* c);
   static void callHook(Behaviour* b, void (Behaviour::*hook)(), const char* hookName);
+  // Tells the current engine's modules of a change in the live tree (module.h).
+  static void tellModules(void (Module::*hook)(Component&), Component& c) {
+    if (Engine* e = Engine::current()) e->tellModules(hook, c);
+  }
   static void runStarts();
   static void runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName);
   static void flushDestroys();

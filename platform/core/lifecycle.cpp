@@ -92,7 +92,9 @@ void Lifecycle::activate(Node* node) {
   // Index loops: a hook may add components or children while we walk.
   for (size_t i = 0; i < node->components_.size(); ++i) {
     if (!node->activeInHierarchy_) return;
-    if (auto* b = dynamic_cast<Behaviour*>(node->components_[i].get())) enableBehaviour(b);
+    Component* c = node->components_[i].get();
+    tellModules(&Module::componentAdded, *c);
+    if (auto* b = dynamic_cast<Behaviour*>(c)) enableBehaviour(b);
   }
   // A hook may move children elsewhere (dontDestroyOnLoad, setParent): walk a snapshot and
   // activate only those still under this node.
@@ -108,10 +110,12 @@ void Lifecycle::deactivate(Node* node) {
   if (!node->activeInHierarchy_) return;
   node->activeInHierarchy_ = false;
   for (size_t i = 0; i < node->components_.size(); ++i) {
-    if (auto* b = dynamic_cast<Behaviour*>(node->components_[i].get())) {
+    Component* c = node->components_[i].get();
+    if (auto* b = dynamic_cast<Behaviour*>(c)) {
       stopRoutinesOf(b);
       disableBehaviour(b);
     }
+    tellModules(&Module::componentRemoved, *c);
   }
   std::vector<Ref<Node>> children = snapshot(node->children_);
   for (const Ref<Node>& ref : children) {
@@ -187,6 +191,8 @@ void collectPostOrder(Node* n, std::vector<Node*>& out) {
 }  // namespace
 
 void Lifecycle::destroyComponentNow(Component* c) {
+  // A node's own destruction deactivated it first, which told the modules already.
+  if (c->node_ && c->node_->activeInHierarchy_) tellModules(&Module::componentRemoved, *c);
   if (auto* b = dynamic_cast<Behaviour*>(c)) {
     stopRoutinesOf(b);
     disableBehaviour(b);

@@ -39,6 +39,7 @@
 namespace platform {
 
 class Engine;
+class Component;
 
 class Module {
  public:
@@ -52,6 +53,21 @@ class Module {
   virtual void fixedStep(double /*fixedDelta*/) {}
   virtual void afterFixedStep() {}
   virtual void render(double /*alpha*/) {}
+
+  // The live tree, for modules that keep lists of components instead of looking for them.
+  // `componentAdded`: the component's node became active in the hierarchy, or the component
+  // was added to an active node. `componentRemoved`: its node stopped being active, or it was
+  // destroyed while on an active node (called before its onDestroy; the object still
+  // resolves). `componentEnabledChanged`: a behaviour on an active node was enabled or
+  // disabled. Every component type is told, in attach order of the modules, on the main
+  // thread, from the lifecycle points of node.h; nothing is allocated. A hook run by a hook
+  // may leave a component removed that was never added (a node deactivated by an onEnable
+  // half-way through its components): take the calls as marks to look again, not as counts.
+  // A module attached while components are live gets `componentAdded` for each of them right
+  // after its `attach`, so whether it or they came first makes no difference.
+  virtual void componentAdded(Component&) {}
+  virtual void componentRemoved(Component&) {}
+  virtual void componentEnabledChanged(Component&) {}
   // Once, when the engine goes away: after every scene was unloaded (their onDestroy ran), in
   // reverse order of attach.
   virtual void detach(Engine&) {}

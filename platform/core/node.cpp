@@ -51,6 +51,7 @@ void Behaviour::setEnabled(bool enabled) {
     Lifecycle::enableBehaviour(this);
   else
     Lifecycle::disableBehaviour(this);
+  Lifecycle::tellModules(&Module::componentEnabledChanged, *this);
 }
 
 // ---- Node ---------------------------------------------------------------------------------
@@ -219,8 +220,10 @@ Component* Node::addComponent(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->node_ = this;
   components_.push_back(std::move(component));
-  if (activeInHierarchy_)
+  if (activeInHierarchy_) {
+    Lifecycle::tellModules(&Module::componentAdded, *c);
     if (auto* b = dynamic_cast<Behaviour*>(c)) Lifecycle::enableBehaviour(b);
+  }
   return c;
 }
 

@@ -31,7 +31,11 @@
 //   position, rotation or scale, and moving it to another parent, marks it and its subtree
 //   stale (stopping at a subtree already stale, so moving a parent every frame costs one flag);
 //   the next world read recomputes the node from its nearest clean ancestor, and a read of a
-//   clean node is a load. Reads are main-thread only like every other node operation.
+//   clean node is a load. Reads are main-thread only like every other node operation. Each
+//   node marked stale also raises its `transformVersion()`, so a module that placed something
+//   at a node's pose knows without reading it whether the pose may have changed since; a
+//   subtree already stale is not walked again, and needs not be: its versions rose when it
+//   went stale and nobody has read it since.
 #pragma once
 
 #include <functional>
@@ -194,6 +198,9 @@ class Node final : public Object {
   glm::vec3 eulerAngles() const;
   void setEulerAngles(const glm::vec3& degrees);
   glm::mat4 localToWorld() const { return world().matrix; }
+  // Rises each time the node's world pose may have changed (see WORLD TRANSFORMS): a holder of
+  // the value reads the pose again only when it moved on.
+  uint32_t transformVersion() const { return transformVersion_; }
   glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
   glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
   glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
@@ -237,6 +244,7 @@ class Node final : public Object {
   // Marks this node and its subtree stale. A node whose matrix is stale has a stale subtree
   // already (a child's world can only be refreshed after its parent's), so the walk stops there.
   void invalidateWorld() {
+    ++transformVersion_;
     positionStale_ = true;
     if (!worldStale_) invalidateSubtree();
   }
@@ -254,6 +262,7 @@ class Node final : public Object {
   glm::vec3 localPosition_{0.0f};
   glm::quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   glm::vec3 localScale_{1.0f};
+  uint32_t transformVersion_ = 0;
   mutable bool worldStale_ = true;
   mutable bool positionStale_ = true;
   mutable glm::vec3 position_{0.0f};

@@ -4,9 +4,9 @@
 // WHEN THEY TAKE PART
 //   A component joins the world of the current engine's PhysicsModule (physics.h) at the next
 //   fixed step (or query) after it is enabled on a node active in the hierarchy, and leaves it
-//   when it is disabled, its node is deactivated, or it is destroyed. The module keeps a Ref to
-//   each component and finds out by looking, so none of them has to tell it anything; a
-//   component made while no PhysicsModule is attached is inert. Shape fields (size, radius,
+//   when it is disabled, its node is deactivated, or it is destroyed. The module learns of it
+//   from the engine's live-tree hooks (module.h) whenever it was made, and keeps a Ref to it;
+//   `enabled` and `isTrigger` are plain fields, read at each sync. Shape fields (size, radius,
 //   center ...) and a body's settings are read when it joins; a body's settings are also read
 //   again each step, and a change rebuilds it. Node scale scales the shape (its absolute
 //   world scale; a sphere takes the largest axis).

@@ -3,8 +3,10 @@
 //
 // EACH FIXED STEP (module.h)
 //   1. sync in:  components enabled, disabled or destroyed since the last step join or leave
-//                the world; kinematic bodies and colliders without a body whose node moved take
-//                its pose; a dynamic body whose node a script moved is teleported there.
+//                the world (the engine's live-tree hooks keep each record's `live` mark);
+//                kinematic bodies and colliders without a body whose node moved take its pose;
+//                a dynamic body whose node a script moved is teleported there. "Moved" is the
+//                node's transformVersion() having moved on: unmoved nodes are not read.
 //   2. the world steps once by the step length (the engine's fixed delta, 0.02 s, unless
 //      setStepLength chose another).
 //   3. sync out: dynamic bodies write their pose to their nodes (setPosition/setRotation) and
@@ -61,6 +63,8 @@ class PhysicsModule final : public Module {
   void attach(Engine& engine) override;
   void fixedStep(double fixedDelta) override;
   void render(double alpha) override { alpha_ = alpha; }
+  void componentAdded(Component& component) override;
+  void componentRemoved(Component& component) override;
   void detach(Engine& engine) override;
 
   // World time per fixed step; 0 (the default) uses the engine's fixed delta.
@@ -109,6 +113,7 @@ class PhysicsModule final : public Module {
   btRigidBody* bulletBody(const Rigidbody& body, uint32_t* generation = nullptr);
 
  private:
+  void setLive(Component& component, bool live);
   void syncIn();
   void syncJoints();
   void buildBody(int32_t body);

@@ -159,6 +159,38 @@ void PhysicsModule::track(HingeJoint& joint) {
   trackIn(world_->joints, world_->freeJoints, joint, joint.slot_);
 }
 
+void PhysicsModule::componentAdded(Component& component) { setLive(component, true); }
+void PhysicsModule::componentRemoved(Component& component) { setLive(component, false); }
+
+// A component is tracked from the first time it is on an active node, whenever the module was
+// attached; the step's sync then sees `live` and joins or leaves it.
+void PhysicsModule::setLive(Component& component, bool live) {
+  if (!world_) return;
+  PhysicsWorld& w = *world_;
+  if (auto* col = dynamic_cast<PhysicsCollider*>(&component)) {
+    ColliderRecord* r = w.recordOf(*col);
+    if (!r && live) {
+      track(*col);
+      r = w.recordOf(*col);
+    }
+    if (r) r->live = live;
+  } else if (auto* rb = dynamic_cast<Rigidbody*>(&component)) {
+    BodyRecord* r = w.recordOf(*rb);
+    if (!r && live) {
+      track(*rb);
+      r = w.recordOf(*rb);
+    }
+    if (r) r->live = live;
+  } else if (auto* hinge = dynamic_cast<HingeJoint*>(&component)) {
+    JointRecord* r = w.recordOf(*hinge);
+    if (!r && live) {
+      track(*hinge);
+      r = w.recordOf(*hinge);
+    }
+    if (r) r->live = live;
+  }
+}
+
 void PhysicsModule::fixedStep(double fixedDelta) {
   if (!world_) return;
   syncIn();
@@ -183,6 +215,7 @@ void PhysicsModule::syncOut() {
     Node* node = rb->node();
     node->setPosition(b.currentPosition);
     node->setRotation(b.currentRotation);
+    b.version = node->transformVersion();  // its own write is not a script's move
     b.writtenPosition = b.currentPosition;
     b.writtenRotation = b.currentRotation;
   }

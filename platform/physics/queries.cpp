@@ -32,15 +32,9 @@ struct RayCallback final : btCollisionWorld::ClosestRayResultCallback {
 };
 }  // namespace
 
-PhysicsCollider::PhysicsCollider() {
-  if (auto* m = physics()) m->track(*this);
-}
-Rigidbody::Rigidbody() {
-  if (auto* m = physics()) m->track(*this);
-}
-HingeJoint::HingeJoint() {
-  if (auto* m = physics()) m->track(*this);
-}
+PhysicsCollider::PhysicsCollider() = default;
+Rigidbody::Rigidbody() = default;
+HingeJoint::HingeJoint() = default;
 
 void Rigidbody::fields(FieldVisitor& v) {
   v("mass", mass);

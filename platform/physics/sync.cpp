@@ -11,7 +11,6 @@
 namespace platform {
 
 namespace {
-bool liveOn(const Component& c) { return !c.destroyPending() && c.node() && c.node()->activeInHierarchy(); }
 int32_t layerOf(const Component& c) { return c.node()->layer() & 31; }
 
 BodySettings settingsOf(const Rigidbody& rb) {
@@ -82,7 +81,7 @@ void PhysicsModule::syncIn() {
       w.topologyDirty = true;
       continue;
     }
-    const bool wanted = liveOn(*rb);
+    const bool wanted = b.live && !rb->destroyPending();
     if (wanted != b.wanted) {
       b.wanted = wanted;
       b.rebuild = true;
@@ -103,7 +102,7 @@ void PhysicsModule::syncIn() {
       w.topologyDirty = true;
       continue;
     }
-    const bool wanted = col->enabled && liveOn(*col);
+    const bool wanted = c.live && col->enabled && !col->destroyPending();
     if (wanted != c.wanted) {
       c.wanted = wanted;
       c.rebuild = true;
@@ -114,6 +113,7 @@ void PhysicsModule::syncIn() {
       w.topologyDirty = true;
     }
     if (c.rebuild) leaveBody(c);
+    c.moved = col->node()->transformVersion() != c.version;
   }
 
   if (w.topologyDirty) {  // which body each collider belongs to
@@ -142,8 +142,11 @@ void PhysicsModule::syncIn() {
     if (c.body >= 0 || !c.wanted || c.rebuild) w.removeObject(c);
     c.rebuild = false;
     if (c.body >= 0 || !c.wanted) continue;
+    // A placed collider whose node's pose was not touched since costs nothing more here.
+    if (c.object && !c.moved) continue;
     PhysicsCollider* col = c.collider.get();
     const Node& node = *col->node();
+    c.version = node.transformVersion();
     const glm::vec3 position = node.position();
     const glm::quat rotation = nodeRotation(c, node);
     if (!c.object) {
@@ -175,9 +178,13 @@ void PhysicsModule::syncIn() {
   }
 
   // Bodies: gather their colliders, build what changed, follow kinematic and script moves.
+  bool anyRebuild = false;
   for (auto& b : w.bodies)
-    if (b.used && b.rebuild) b.children.clear();
-  for (size_t i = 0; i < w.colliders.size(); ++i) {
+    if (b.used && b.rebuild) {
+      b.children.clear();
+      anyRebuild = true;
+    }
+  for (size_t i = 0; anyRebuild && i < w.colliders.size(); ++i) {
     const ColliderRecord& c = w.colliders[i];
     if (c.used && c.body >= 0 && w.bodies[static_cast<size_t>(c.body)].rebuild)
       w.bodies[static_cast<size_t>(c.body)].children.push_back(static_cast<int32_t>(i));
@@ -193,6 +200,8 @@ void PhysicsModule::syncIn() {
     }
     if (!b.body) continue;
     const Node& node = *b.rigidbody.get()->node();
+    if (node.transformVersion() == b.version) continue;
+    b.version = node.transformVersion();
     const glm::vec3 position = node.position();
     const glm::quat rotation = node.rotation();
     if (!posesDiffer(position, rotation, b.writtenPosition, b.writtenRotation)) continue;
@@ -277,6 +286,7 @@ void PhysicsModule::buildBody(int32_t index) {
   ++b.generation;
   b.writtenPosition = b.previousPosition = b.currentPosition = position;
   b.writtenRotation = b.previousRotation = b.currentRotation = rotation;
+  b.version = node.transformVersion();
 }
 
 void PhysicsModule::syncJoints() {
@@ -296,7 +306,7 @@ void PhysicsModule::syncJoints() {
       continue;
     }
     int32_t a = -1, b = -1;
-    bool wanted = liveOn(*hinge);
+    bool wanted = j.live && !hinge->destroyPending();
     if (wanted) {
       a = bodyIn(hinge->node()->getComponent<Rigidbody>());
       // A connected body that is gone or out of the world holds nothing: the joint waits.

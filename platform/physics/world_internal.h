@@ -34,12 +34,15 @@ BuiltShape buildShape(const PhysicsCollider& collider);
 struct ColliderRecord {
   Ref<PhysicsCollider> collider;
   bool used = false;
+  bool live = false;         // on a node active in the hierarchy (the engine's hooks say)
   bool wanted = false;       // enabled on an active node at the last sync
   bool trigger = false;
   bool character = false;
   bool rebuild = false;      // drop and make again at this sync
   int32_t layer = 0;
   int32_t body = -1;         // the body record whose shape holds it; -1: an object of its own
+  uint32_t version = 0;      // the node's transform version when it was placed
+  bool moved = false;        // this sync: the version moved on since
   glm::vec3 position{0.0f};  // the node pose it was placed at
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   BuiltShape built;
@@ -55,10 +58,12 @@ struct BodySettings {
 struct BodyRecord {
   Ref<Rigidbody> rigidbody;
   bool used = false;
+  bool live = false;
   bool wanted = false;
   bool rebuild = false;
   int32_t layer = 0;
   uint32_t generation = 0;  // rises each time its Bullet body is made again
+  uint32_t version = 0;     // the node's transform version when its pose was last written or read
   BodySettings settings;
   std::vector<int32_t> children;  // collider records in its shape, by compound child index
   std::unique_ptr<btCompoundShape> compound;  // when its shape is more than one plain child
@@ -73,6 +78,7 @@ struct BodyRecord {
 struct JointRecord {
   Ref<HingeJoint> joint;
   bool used = false;
+  bool live = false;
   int32_t a = -1, b = -1;           // body records it joins (b -1: the world)
   uint32_t generationA = 0, generationB = 0;
   std::unique_ptr<btHingeConstraint> constraint;
@@ -96,6 +102,16 @@ struct PhysicsWorld {
     if (rb.slot_ < 0 || static_cast<size_t>(rb.slot_) >= bodies.size()) return nullptr;
     BodyRecord& b = bodies[static_cast<size_t>(rb.slot_)];
     return b.rigidbody.get() == &rb ? &b : nullptr;
+  }
+  ColliderRecord* recordOf(const PhysicsCollider& col) {
+    if (col.slot_ < 0 || static_cast<size_t>(col.slot_) >= colliders.size()) return nullptr;
+    ColliderRecord& c = colliders[static_cast<size_t>(col.slot_)];
+    return c.collider.get() == &col ? &c : nullptr;
+  }
+  JointRecord* recordOf(const HingeJoint& joint) {
+    if (joint.slot_ < 0 || static_cast<size_t>(joint.slot_) >= joints.size()) return nullptr;
+    JointRecord& j = joints[static_cast<size_t>(joint.slot_)];
+    return j.joint.get() == &joint ? &j : nullptr;
   }
   std::vector<JointRecord> joints;
   std::vector<int32_t> freeColliders, freeBodies, freeJoints;

@@ -7,10 +7,6 @@
 
 namespace platform::render {
 
-Camera::Camera() {
-  if (auto* module = Engine::currentModule<RenderModule>()) module->track(this);
-}
-
 CameraView viewOf(const Camera& camera, float aspect) {
   const Node& node = *camera.node();
   CameraView view;

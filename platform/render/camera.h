@@ -6,8 +6,8 @@
 // it alone (none: the frame shows the sky and the UI).
 //
 // The type is registered for every run (registerRenderTypes, called by the standard modules),
-// so scene data may carry cameras in a headless run too; a window run's RenderModule tracks
-// them as they are made.
+// so scene data may carry cameras in a headless run too; a window run's RenderModule learns of
+// them from the engine's live-tree hooks (module.h), whichever of the two was made first.
 #pragma once
 
 #include "platform/core/engine.h"
@@ -19,7 +19,6 @@ namespace platform::render {
 class Camera final : public Behaviour {
   BD_TYPE(Camera)
  public:
-  Camera();  // reports itself to the current engine's RenderModule
   float fieldOfView = 60.0f;
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000.0f;
@@ -28,6 +27,10 @@ class Camera final : public Behaviour {
     v("nearClipPlane", nearClipPlane);
     v("farClipPlane", farClipPlane);
   }
+
+ private:
+  friend class RenderModule;
+  bool tracked_ = false;  // in the render module's list
 };
 
 // The view and perspective projection of `camera` for a screen of this aspect (width / height).

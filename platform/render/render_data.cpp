@@ -46,10 +46,6 @@ std::string readMaterial(std::string_view text, Material& m) {
 
 // ---- MeshRenderer --------------------------------------------------------------------------
 
-MeshRenderer::MeshRenderer() {
-  if (auto* module = Engine::currentModule<render::RenderModule>()) module->track(this);
-}
-
 Material& MeshRenderer::sharedMaterial() {
   if (materialName.empty()) {
     if (!own_) own_ = std::make_shared<Material>();

@@ -36,6 +36,7 @@
 
 namespace platform::render {
 struct ModelData;
+class RenderModule;
 }
 
 namespace platform {
@@ -52,7 +53,8 @@ class MeshRenderer final : public Behaviour {
   std::string mesh;          // a primitive name or "models/<name>"; empty draws nothing
   std::string materialName;  // "material" in scene data
 
-  MeshRenderer();  // reports itself to the current engine's RenderModule, which draws it
+  // The current engine's RenderModule learns of it when it is first on an active node
+  // (module.h's live-tree hooks), whichever of the two was made first, and draws it.
 
   Material& sharedMaterial();
   Material& material();
@@ -71,6 +73,8 @@ class MeshRenderer final : public Behaviour {
   std::shared_ptr<Material> shared_;  // the material named by materialName, once looked up
   std::shared_ptr<Material> own_;
   std::string sharedFor_;             // the name shared_ was looked up by
+  friend class render::RenderModule;
+  bool tracked_ = false;              // in the render module's list
 };
 
 class SpriteRenderer final : public Behaviour {

@@ -108,7 +108,16 @@ void RenderModule::keepWindowSize() {
 
 int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
 
-void RenderModule::track(Camera* camera) { cameras_.emplace_back(camera); }
+void RenderModule::componentAdded(Component& component) {
+  // The lists keep what was ever live and skip what is not live now, so each joins once.
+  if (auto* camera = dynamic_cast<Camera*>(&component)) {
+    if (!camera->tracked_) cameras_.emplace_back(camera);
+    camera->tracked_ = true;
+  } else if (auto* renderer = dynamic_cast<MeshRenderer*>(&component)) {
+    if (!renderer->tracked_) world_.track(renderer);
+    renderer->tracked_ = true;
+  }
+}
 
 Camera* RenderModule::mainCamera() {
   // Cameras that went away leave the list here, so it never grows past the live ones by much.

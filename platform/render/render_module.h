@@ -89,9 +89,8 @@ class RenderModule final : public Module, private WindowEvents {
   bool displayLost() const { return window_->displayLost(); }
   const WorldList& world() const { return world_; }
 
-  // internal: cameras and mesh renderers report themselves as they are made.
-  void track(Camera* camera);
-  void track(MeshRenderer* renderer) { world_.track(renderer); }
+  // Cameras and mesh renderers join the lists the first time they are on an active node.
+  void componentAdded(Component& component) override;
 
  private:
   void draw();

@@ -1,7 +1,8 @@
 // What the 3D pass draws of the scenes' MeshRenderers each frame, kept on the CPU so it is
 // tested without a display.
 //
-// Every MeshRenderer made while a RenderModule is attached is tracked here. Each frame
+// Every MeshRenderer that has been on an active node while a RenderModule is attached is
+// tracked here (the module learns of them from the engine's live-tree hooks). Each frame
 // `gather` sorts the live, active and enabled ones into:
 //   - STATIC scenery: a primitive whose node has no Rigidbody on it or above it, and which has
 //     kept its world matrix and drawn material for kSettleFrames frames. The static renderers

@@ -226,3 +226,80 @@ TEST(Engines, LeavesWithoutAnEngineDoNothing) {
 }
 
 }  // namespace
+
+namespace {
+// Notes the live-tree calls as "<call> <node name>".
+class LiveTreeModule final : public platform::Module {
+ public:
+  const char* name() const override { return "livetree"; }
+  void componentAdded(platform::Component& c) override { calls.push_back("added " + c.node()->name()); }
+  void componentRemoved(platform::Component& c) override { calls.push_back("removed " + c.node()->name()); }
+  void componentEnabledChanged(platform::Component& c) override { calls.push_back("enabled " + c.node()->name()); }
+  std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST(Modules, AreToldWhenAComponentEntersOrLeavesTheLiveTree) {
+  struct Case {
+    const char* what;
+    std::function<void(platform::Node& parent, platform::Node& child, StepRecorder& b)> act;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"a component added to an active node", []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) { child.addComponent<Box>(); },
+       {"added child"}},
+      {"a component added to an inactive node is told when the node activates",
+       []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) {
+         parent.setActive(false);
+         child.addComponent<Box>();
+         parent.setActive(true);
+       },
+       {"removed child", "added child", "added child"}},
+      {"deactivating a parent reaches the subtree", []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) { parent.setActive(false); },
+       {"removed child"}},
+      {"moving under an inactive node", []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) {
+         auto* off = platform::Node::create("off");
+         off->setActive(false);
+         child.setParent(off);
+       },
+       {"removed child"}},
+      {"enabling and disabling a behaviour",
+       []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) {
+         b.setEnabled(false);
+         b.setEnabled(false);
+         b.setEnabled(true);
+       },
+       {"enabled child", "enabled child"}},
+      {"destroying the component", []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) { platform::destroy(&b); }, {"removed child"}},
+      {"destroying the node", []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) { platform::destroy(&child); }, {"removed child"}},
+      {"a component destroyed on an inactive node is not told again",
+       []([[maybe_unused]] platform::Node& parent, [[maybe_unused]] platform::Node& child, [[maybe_unused]] StepRecorder& b) {
+         parent.setActive(false);
+         platform::destroy(&b);
+       },
+       {"removed child"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    platform::Engine engine({.headless = true});
+    auto& live = engine.addModule<LiveTreeModule>();
+    auto* parent = platform::Node::create("parent");
+    auto* child = platform::Node::create("child", parent);
+    auto* b = child->addComponent<StepRecorder>();
+    EXPECT_EQ(live.calls, std::vector<std::string>{"added child"});
+    live.calls.clear();
+    c.act(*parent, *child, *b);
+    engine.step(0.02);  // deferred destroys land
+    EXPECT_EQ(live.calls, c.calls);
+  }
+}
+
+TEST(Modules, AttachedLateAreToldOfTheComponentsAlreadyLive) {
+  platform::Engine engine({.headless = true});
+  platform::Node::create("on")->addComponent<StepRecorder>();
+  auto* off = platform::Node::create("off");
+  off->addComponent<StepRecorder>();
+  off->setActive(false);
+  auto& live = engine.addModule<LiveTreeModule>();
+  EXPECT_EQ(live.calls, std::vector<std::string>{"added on"});
+}

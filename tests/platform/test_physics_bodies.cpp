@@ -201,3 +201,20 @@ TEST(PhysicsBodies, ComponentsLeaveTheWorldWhenDisabledDeactivatedOrDestroyed) {
 }
 
 }  // namespace
+
+// The module learns of components through the engine's hooks, so a floor made before physics
+// was attached is in its world as much as one made after.
+TEST(PhysicsBodies, CollidersMadeBeforeTheModuleWasAttachedJoinTheWorld) {
+  platform::Engine engine({.headless = true});
+  auto* early = platform::Node::create("Early");
+  early->addComponent<platform::BoxCollider>()->size = {10, 1, 10};
+  auto& physics = engine.addModule<platform::PhysicsModule>();
+  auto* late = platform::Node::create("Late");
+  late->setPosition({0, -5, 0});
+  late->addComponent<platform::BoxCollider>()->size = {10, 1, 10};
+  engine.step(0.02);
+  const auto hit = physics.raycast({0, 10, 0}, {0, -1, 0});
+  ASSERT_TRUE(hit.has_value());
+  EXPECT_EQ(hit->collider.get()->node(), early);
+  EXPECT_EQ(physics.counts().colliders, 2);
+}

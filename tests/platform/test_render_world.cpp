@@ -148,3 +148,22 @@ TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
 }
 
 }  // namespace
+
+// The module learns of renderers and cameras through the engine's hooks: ones made before it
+// was attached are drawn as well as ones made after.
+TEST(RenderOrder, ARendererAndCameraMadeBeforeTheModuleAttachedAreDrawn) {
+  bdtest::TempDir dir;
+  platform::StandardEngine engine(platform::EngineConfig{.dataDir = dir.path(), .headless = true},
+                                  platform::RuntimeOptions{.persistentPrefs = false});
+  auto* eye = platform::Node::create("Eye");
+  eye->addComponent<platform::render::Camera>();
+  auto* box = platform::Node::create("cube");
+  box->setPosition({0, 0, 6});
+  box->addComponent<platform::MeshRenderer>()->mesh = "box";
+  std::string error;
+  if (!platform::render::addRenderModule(engine, {.offscreen = true}, &error)) GTEST_SKIP() << error;
+  auto* render = engine.module<platform::render::RenderModule>();
+  EXPECT_TRUE(render->screenshot((dir.path() / "frame.png").string(), &error)) << error;
+  EXPECT_EQ(render->meshesDrawn(), 1);
+  EXPECT_EQ(render->world().tracked(), 1u);
+}
