@@ -10,6 +10,12 @@
 //     OrinAnalyticsServerController::Instance()          -> state().analyticsServer
 //     OrinAnalyticsServerController::requestTimeoutSeconds()  (a reference; tests shorten it)
 //
+// The SDK's static Events and static instances (Refs) keep their static form: scenes, the game
+// and tests name them as `Class::_onEvent` and `Class::Instance()` in many places, an Event holds
+// an engine Object subscriber by handle (a dead one is skipped) and a Ref resolves null once its
+// object is gone. What could still cross to the next engine (a keyed handler, a remembered
+// handle, the native popup object) is cleared in `detach`, after every scene was unloaded.
+//
 // Without a current engine, or on one the SDK was not registered on, `state()` answers a
 // scratch state reset to the defaults on every call: reads see the defaults and writes are lost,
 // as the platform's free functions do nothing without an engine. Main thread only.
@@ -24,6 +30,8 @@ namespace sdk {
 class SdkState final : public platform::Module {
  public:
   const char* name() const override { return "sdk-state"; }
+  // The engine is going: the SDK's static Events and instances are cleared (see below).
+  void detach(platform::Engine&) override;
 
   AdMediationServerController adMediation;
   OrinAnalyticsServerController analyticsServer;

@@ -1,8 +1,11 @@
 #include "game/state/game_session.h"
 
+#include "game/run_statics.h"
 #include "platform/core/engine.h"
 
 namespace game {
+
+void GameSession::detach(platform::Engine&) { forgetRunStatics(); }
 
 void addGameSession(platform::Engine& engine) { engine.addModule<GameSession>(); }
 

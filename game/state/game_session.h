@@ -29,6 +29,8 @@ namespace game {
 class GameSession final : public platform::Module {
  public:
   const char* name() const override { return "game-session"; }
+  // The engine is going: the game's static Events and instances are cleared (game/run_statics.h).
+  void detach(platform::Engine&) override;
 
   int32_t selectedLvl = 1;          // 0-based level index (0..14); never persisted
   bool dialogueRunning = false;
