@@ -8,6 +8,7 @@
 //     GTSessionManager::_selectedLvl()      the chosen level's index (gt_session_manager.h)
 //     dialouges_script::dialouge_runnin()   whether the level's dialogue has started
 //     cashBundlesManager::CASH_STR()        the prefs key of the wallet's balance
+// and the loading tips' random generator, so each run draws its hints from its own seed.
 //
 // Without a current engine, or on one the game was not set up on, `game::session()` answers a
 // scratch session that is reset to the defaults on every call: reads see the defaults and
@@ -16,6 +17,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "platform/core/module.h"
@@ -36,6 +39,7 @@ class GameSession final : public platform::Module {
   bool dialogueRunning = false;
   static constexpr const char* kDefaultCashKey = "PlayerCash";
   std::string cashKey = kDefaultCashKey;  // until a wallet names its own (CASH_STR_ASSIGN)
+  std::optional<std::mt19937> tipGenerator;  // the loading tips' draw (loading_tip_script.h)
 };
 
 // Adds the session to `engine` (once; a second call keeps the first).
