@@ -1,8 +1,13 @@
 #include "sdk/sdk_state.h"
 
 #include "platform/core/engine.h"
+#include "sdk/ads/cross_promo_banner.h"
+#include "sdk/ads/cross_promo_client_controller.h"
 #include "sdk/ads/cross_promo_interstitial.h"
 #include "sdk/ads/cross_promo_server_controller.h"
+#include "sdk/ads/orin_ads_manager.h"
+#include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_logs_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/native/orin_native_alert.h"
 
@@ -21,9 +26,15 @@ void SdkState::detach(platform::Engine&) {
   CrossPromoInterstitial::_onAdOpening.clear();
   CrossPromoInterstitial::_onAdClosed.clear();
   CrossPromoInterstitial::_onUserEarnedReward.clear();
-  // Static instances that are public; the private ones (the ads manager's, the log gate's, the
-  // cross-promotion widgets') resolve null once their object died with the engine's scenes.
+  // Static instances.
   OrinAnalyticsManager::_instance.reset();
+  OrinAdsManager::_instance.reset();
+  OrinLogsManager::_instance.reset();
+  OrinAllPluginsDonotDestroy::_instance.reset();
+  CrossPromotionServerController::live_.reset();
+  CrossPromoInterstitial::instance_.reset();
+  CrossPromoBanner::instance_.reset();
+  CrossPromoClientController::instance_.reset();
   OrinNativeAlertAndroid::orinPopup = {};
 }
 
