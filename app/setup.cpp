@@ -16,7 +16,7 @@ bool setUpGame(const Options& options, std::string* error) {
   // Sandbox ads take their latencies and auto-close times on the game's own unscaled clock:
   // wall time in a window, the fixed 60 Hz clock headless, so scripted runs repeat exactly.
   platform::ads::setSandboxClock([] { return platform::Time::unscaledTime(); });
-  if (options.level) GTSessionManager::_selectedLvl = *options.level;  // as the level selection would
+  if (options.level) GTSessionManager::_selectedLvl() = *options.level;  // as the level selection would
   if (!options.adsBaseUrl.empty()) {
     std::string why;
     if (!sdk::normaliseAdsBaseUrl(options.adsBaseUrl, &why)) {

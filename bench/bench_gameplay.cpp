@@ -36,7 +36,7 @@ void BM_GameplayCountdown(benchmark::State& state) {
   platform::addStandardModules(engine, {.persistentPrefs = false});
   game::registerTypes();
   sdk::registerTypes();
-  GTSessionManager::_selectedLvl = 4;
+  GTSessionManager::_selectedLvl() = 4;
   if (!platform::SceneManager::loadSceneNow("Gameplay")) {
     state.SkipWithError("the Gameplay scene did not load");
     return;
@@ -86,7 +86,7 @@ struct PilotedLevel {
     platform::addStandardModules(engine, {.persistentPrefs = false});
     game::registerTypes();
     sdk::registerTypes();
-    GTSessionManager::_selectedLvl = index;
+    GTSessionManager::_selectedLvl() = index;
     loaded = platform::SceneManager::loadSceneNow("Gameplay");
   }
   long pilotAllocations = 0;  // made by the autopilot itself

@@ -99,7 +99,7 @@ void writeFullGame(const fs::path& dir) {
 // Loads "Gameplay" at level 5 and starts the level as a player does: the first frame shows the
 // objective, OK starts the level (its root becomes active) on the next.
 bool loadAndStart(platform::Engine& engine) {
-  GTSessionManager::_selectedLvl = 4;
+  GTSessionManager::_selectedLvl() = 4;
   if (!platform::SceneManager::loadSceneNow("Gameplay")) return false;
   engine.step();
   bench::pressButton("OK");

@@ -68,7 +68,7 @@ void run(benchmark::State& state, bool window, bool boxCity, bool shadows = true
   }
   auto* render = engine.module<platform::render::RenderModule>();
   render->environment.shadows = shadows;
-  GTSessionManager::_selectedLvl = 4;  // opens with the objective (level 1 opens with the story)
+  GTSessionManager::_selectedLvl() = 4;  // opens with the objective (level 1 opens with the story)
   if (!platform::SceneManager::loadSceneNow("Gameplay", &error)) {
     state.SkipWithError(("the Gameplay scene did not load: " + error).c_str());
     return;

@@ -28,6 +28,7 @@
 #include "game/people/env_characters.h"
 #include "game/people/footsteps_agent.h"
 #include "game/people/walkers.h"
+#include "game/state/game_session.h"
 #include "game/state/gt_session_state.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
@@ -37,6 +38,7 @@
 #include "game/world/switch_state.h"
 #include "game/world/traverse_all.h"
 #include "game/world/vehicle_recovery.h"
+#include "platform/core/engine.h"
 #include "platform/core/registry.h"
 
 namespace game {
@@ -91,6 +93,8 @@ void registerPeople() {
 
 void registerTypes() {
   using platform::registerType;
+  // The run state joins the engine here; the types are process-wide (registering twice is harmless).
+  if (auto* engine = platform::Engine::current()) addGameSession(*engine);
   registerType<VELevelParameters>();
   registerType<GTGamePlayManager>();
   registerType<SwitchState>().method("ChangeCamera", &SwitchState::ChangeCamera);

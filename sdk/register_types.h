@@ -4,6 +4,8 @@
 #pragma once
 
 namespace sdk {
+// Each part also adds the SDK's run state (sdk/sdk_state.h) to the current engine: call them
+// once per engine, after it exists.
 void registerTypes();
 void registerAdsTypes();        // sdk/ads (host, log gate, ads manager)
 void registerAnalyticsTypes();  // sdk/analytics

@@ -9,7 +9,7 @@
 #include "platform/core/time.h"
 
 void GTObjectiveControl::start() {
-  if (auto* text = _ObjectiveTxt.get()) text->text = GTGameEconomy::objectiveText(GTSessionManager::_selectedLvl);
+  if (auto* text = _ObjectiveTxt.get()) text->text = GTGameEconomy::objectiveText(GTSessionManager::_selectedLvl());
 }
 
 void GTObjectiveControl::OKButtonClick(int32_t i) {

@@ -176,7 +176,7 @@ void GTGamePlayUIManager::start() {
       if (auto* hud = self.get()) hud->onHandover(what);
     });
   }
-  if (GTSessionManager::_selectedLvl != 0) {
+  if (GTSessionManager::_selectedLvl() != 0) {
     platform::Time::setTimeScale(0);
     setActive(_ObjectiveScreen, true);
   } else {
@@ -321,14 +321,14 @@ void GTGamePlayUIManager::GTLevelComplete_OnBtnClicked(int32_t id) {
   playClick();
   switch (id) {
     case 0:
-      --GTSessionManager::_selectedLvl;  // replay the level just completed
+      --GTSessionManager::_selectedLvl();  // replay the level just completed
       loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY);
       break;
     case 1: loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS); break;
     default:
       HideAds();
-      if (GTSessionManager::_selectedLvl >= GTConstants::TOTAL_LEVELS) {
-        GTSessionManager::_selectedLvl = 0;
+      if (GTSessionManager::_selectedLvl() >= GTConstants::TOTAL_LEVELS) {
+        GTSessionManager::_selectedLvl() = 0;
         loadSceneBehindLoadingScreen(GTConstants::SceneNames::MENUS);
       } else {
         loadSceneBehindLoadingScreen(GTConstants::SceneNames::GAMEPLAY);

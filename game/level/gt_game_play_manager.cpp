@@ -81,7 +81,7 @@ void GTGamePlayManager::onDisable() { subscriptions_ = {}; }
 
 void GTGamePlayManager::awake() { flow_.setOwner(describe()); }
 
-void GTGamePlayManager::start() { _timerCurrentValue = GTGameEconomy::levelTime(GTSessionManager::_selectedLvl); }
+void GTGamePlayManager::start() { _timerCurrentValue = GTGameEconomy::levelTime(GTSessionManager::_selectedLvl()); }
 
 VELevelParameters* GTGamePlayManager::level() const { return _currentLevelScript.get(); }
 
@@ -111,7 +111,7 @@ void GTGamePlayManager::GTGamePlayUIManager_OnStartGame() {
 }
 
 bool GTGamePlayManager::placeLevel() {
-  const int32_t index = GTSessionManager::_selectedLvl;
+  const int32_t index = GTSessionManager::_selectedLvl();
   platform::Node* root = index >= 0 && static_cast<size_t>(index) < _levelsParms.size()
                              ? _levelsParms[static_cast<size_t>(index)].get()
                              : nullptr;
@@ -336,15 +336,15 @@ void GTGamePlayManager::ShowLevelComplete() {
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayComplete);
 
   // The unlock and the reward were committed at the arrival (commitWin).
-  ++GTSessionManager::_selectedLvl;
+  ++GTSessionManager::_selectedLvl();
   if (auto* analytics = OrinAnalyticsManager::Instance())
-    analytics->LogEvent(OrinAnalyticsEvent::LevelComplete, GTSessionManager::_selectedLvl);
+    analytics->LogEvent(OrinAnalyticsEvent::LevelComplete, GTSessionManager::_selectedLvl());
   winCash = kWinCash;
   flow_.enter(LevelPhase::Won);  // the HUD shows the level-complete panel (and rate-us when offered)
 }
 
 void GTGamePlayManager::commitWin() {
-  const int32_t index = GTSessionManager::_selectedLvl;
+  const int32_t index = GTSessionManager::_selectedLvl();
   cash::Change win;
   const int32_t unlocked = win.getInt(GTConstants::kKEYMaxUnlockedLvl, 1);
   if (unlocked == index + 1) win.setInt(GTConstants::kKEYMaxUnlockedLvl, unlocked + 1);
@@ -358,6 +358,6 @@ void GTGamePlayManager::TimeOverGameOver() {
   playSound(Sound::GameOverSFX);
   if (auto* ads = OrinAdsManager::Instance()) ads->ShowInterstitial(PlaceholderName::GamePlayFail);
   if (auto* analytics = OrinAnalyticsManager::Instance())
-    analytics->LogEvent(OrinAnalyticsEvent::LevelFailed, GTSessionManager::_selectedLvl + 1);
+    analytics->LogEvent(OrinAnalyticsEvent::LevelFailed, GTSessionManager::_selectedLvl() + 1);
   flow_.enter(LevelPhase::Failed);  // the HUD shows the level-failed panel over the HUD
 }

@@ -20,7 +20,7 @@ std::string levelOf(const platform::Node* node) {
     if (!n->parent()) return "level " + n->path();
     return "level index " + std::to_string(n->siblingIndex()) + " (" + n->path() + ")";
   }
-  return "level index " + std::to_string(GTSessionManager::_selectedLvl);
+  return "level index " + std::to_string(GTSessionManager::_selectedLvl());
 }
 
 void error(const platform::Component& who, std::string_view field, std::string_view why) {

@@ -30,7 +30,7 @@ void PassengerHandler::SetPassengers() {
   const VELevelParameters* level = VELevelParameters::instance.get();
   if (!level || !level->_havePassengers) return;
   if (!board()) return;
-  if (GTSessionManager::_selectedLvl == kTwoPassengerLevel) RemovePassengers(1, 2);
+  if (GTSessionManager::_selectedLvl() == kTwoPassengerLevel) RemovePassengers(1, 2);
 }
 
 void PassengerHandler::SetPassengers1(int32_t p_no) {

@@ -171,7 +171,7 @@ platform::Routine VECarTriggerHandler::WaitForIt(platform::Ref<platform::Node> s
   auto* seats = getComponent<PassengerHandler>();
   if (!seats) seats = PassengerHandler::instance.get();
   if (seats)
-    seats->SetPassengers1(passengerForLevel(GTSessionManager::_selectedLvl));
+    seats->SetPassengers1(passengerForLevel(GTSessionManager::_selectedLvl()));
   else
     level_data::error(*this, "PassengersPoint", "no PassengerHandler in the level: nobody is seated at the bus stop");
   if (auto* waiting = stop ? stop->find(kStopWaiting) : nullptr) waiting->setActive(false);

@@ -41,9 +41,9 @@ void cashBundlesManager::onDisable() { cashLink_.disconnect(); }
 
 void cashBundlesManager::start() {
   if (CASH_STR_ASSIGN.empty()) {
-    platform::log::error(describe() + ": CASH_STR_ASSIGN is empty; the wallet keeps the key \"" + CASH_STR + "\"");
+    platform::log::error(describe() + ": CASH_STR_ASSIGN is empty; the wallet keeps the key \"" + CASH_STR() + "\"");
   } else {
-    CASH_STR = CASH_STR_ASSIGN;
+    CASH_STR() = CASH_STR_ASSIGN;
   }
   countUpMenu(0);
 }
@@ -87,18 +87,18 @@ void cashBundlesManager::allRefreshes() {
 
 void cashBundlesManager::setCash(int32_t cashi) {
   platform::log::info("prefs   " + std::to_string(cashi));
-  cash::setBalance(cashi, CASH_STR);
+  cash::setBalance(cashi, CASH_STR());
 }
 
-void cashBundlesManager::addCash(int32_t cashi) { cash::credit(cashi, CASH_STR); }
+void cashBundlesManager::addCash(int32_t cashi) { cash::credit(cashi, CASH_STR()); }
 
-void cashBundlesManager::addCash(cash::Change& change, int32_t cashi) { change.credit(cashi, CASH_STR); }
+void cashBundlesManager::addCash(cash::Change& change, int32_t cashi) { change.credit(cashi, CASH_STR()); }
 
-int32_t cashBundlesManager::getCash() { return cash::balance(CASH_STR); }
+int32_t cashBundlesManager::getCash() { return cash::balance(CASH_STR()); }
 
 void cashBundlesManager::onCashChanged(std::string_view account, int32_t) {
   // Every wallet change, alone or inside a larger commit, refreshes once, after it is stored.
-  if (account == CASH_STR && instance.get() == this) allRefreshes();
+  if (account == CASH_STR() && instance.get() == this) allRefreshes();
 }
 
 void cashBundlesManager::showRewardDialog(const std::string& text) {

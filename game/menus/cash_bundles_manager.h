@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "game/state/cash.h"
+#include "game/state/game_session.h"
 #include "platform/audio/audio.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
@@ -38,11 +39,12 @@ class cashBundlesManager final : public platform::Behaviour {
   BD_TYPE(cashBundlesManager)
  public:
   using noParDelegate = std::function<void()>;
-  static constexpr const char* kDefaultKey = "PlayerCash";
+  static constexpr const char* kDefaultKey = game::GameSession::kDefaultCashKey;
 
   static inline noParDelegate refreshDelegate;
   static inline platform::Ref<cashBundlesManager> instance;
-  static inline std::string CASH_STR = kDefaultKey;
+  // The wallet's prefs key for this run: the engine's game session (game/state/game_session.h).
+  static std::string& CASH_STR() { return game::session().cashKey; }
 
   platform::Ref<platform::Node> canvasGameobject;
   platform::Ref<platform::Node> rewarded_Dialogue;

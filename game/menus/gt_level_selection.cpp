@@ -64,7 +64,7 @@ void GTLevelSelection::LvlButtonClick(platform::Node* btn) {
                          "\"; it must be a level index from 0 to 14");
     return;
   }
-  GTSessionManager::_selectedLvl = level;
+  GTSessionManager::_selectedLvl() = level;
   OnLvlClicked.raise();
 }
 

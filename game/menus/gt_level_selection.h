@@ -7,7 +7,7 @@
 // shown, k from the key "<i>_Star_"); buttons above keep their locked look from the scene
 // (padlock shown, stars hidden).
 //
-// A click on a playable button stores its tag in GTSessionManager::_selectedLvl and raises
+// A click on a playable button stores its tag in GTSessionManager::_selectedLvl() and raises
 // OnLvlClicked (the menu manager loads "Gameplay"). A tag that is not a level index 0..14 is
 // refused with an error. UnlockOneLevelByRewardedVideo asks for a video whose completion
 // ("incentivized_result_complete" only) sets the pending flag; the callback holds no panel, and

@@ -112,7 +112,7 @@ void GTMenusManager::start() {
 void GTMenusManager::GTLevelSelection_OnLvlClicked() {
   if (auto* sound = GTSoundManager::instance_.get()) sound->StopMusic();
   if (auto* analytics = OrinAnalyticsManager::Instance())
-    analytics->LogEvent(OrinAnalyticsEvent::LevelPlay, GTSessionManager::_selectedLvl + 1);
+    analytics->LogEvent(OrinAnalyticsEvent::LevelPlay, GTSessionManager::_selectedLvl() + 1);
   setActive(_LoadingImage, true);
   platform::SceneManager::loadSceneAsync(GTConstants::SceneNames::GAMEPLAY);
 }

@@ -3,13 +3,11 @@
 #include <optional>
 #include <random>
 
+#include "game/state/game_session.h"
 #include "platform/core/application.h"
 
 namespace {
-std::optional<std::mt19937>& generator() {
-  static std::optional<std::mt19937> g;
-  return g;
-}
+std::optional<std::mt19937>& generator() { return game::session().tipGenerator; }
 
 std::mt19937& tipGenerator() {
   auto& g = generator();

@@ -1,7 +1,8 @@
 // LoadingTipScript: puts a random hint from `tips` into `tipField` each time the loading screen
 // is enabled (every entry, the last included, can be drawn). An empty list leaves the field
-// empty. The draw uses one process-wide generator: seeded from the system in a windowed run,
-// with a fixed seed in headless runs so scripted runs repeat; `seed` resets it (tests).
+// empty. The draw uses one generator per run (the engine's game session, game_session.h):
+// seeded from the system in a windowed run, with a fixed seed in headless runs so scripted runs
+// repeat; `seed` resets it (tests).
 // Main thread only.
 #pragma once
 

@@ -31,7 +31,7 @@ bool inTables(int32_t index, const char* what) {
   if (index >= 0 && static_cast<size_t>(index) < GTGameEconomy::kEntries) return true;
   platform::log::error(std::string("GTGameEconomy: level index ") + std::to_string(index) + " has no " + what +
                        "; the tables hold indexes 0.." + std::to_string(GTGameEconomy::kEntries - 1) +
-                       " (check GTSessionManager::_selectedLvl)");
+                       " (check GTSessionManager::_selectedLvl())");
   return false;
 }
 }  // namespace

@@ -7,7 +7,7 @@
 
 void GTSessionState::inspect(platform::FieldVisitor& v) {
   // Copies: the dump reads them, nothing may write them through here.
-  int32_t selectedLvl = GTSessionManager::_selectedLvl;
+  int32_t selectedLvl = GTSessionManager::_selectedLvl();
   platform::Ref<VELevelParameters> level = VELevelParameters::instance;
   platform::Ref<GTSoundManager> sound = GTSoundManager::instance_;
   platform::Ref<SwitchState> switchboard = SwitchState::instance;

@@ -1,7 +1,7 @@
-// GTSessionState: shows the game's process-wide state in the dump.
+// GTSessionState: shows the game's run state in the dump.
 //
-// The session's level index and the static instances live in classes, not on nodes, so a dump
-// would not see them. Each scene carries one node with this component; its inspect() reports,
+// The session's level index (game_session.h) and the static instances live off the nodes, so a
+// dump would not see them. Each scene carries one node with this component; its inspect() reports,
 // read at the moment of the dump:
 //   _selectedLvl                 GTSessionManager's level index (0-based)
 //   VELevelParameters.instance   the current level root, or null

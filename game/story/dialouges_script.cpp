@@ -47,7 +47,7 @@ void dialouges_script::initialize_for_next_level() {
 }
 
 void dialouges_script::startDialouges() {
-  dialouge_runnin = true;
+  dialouge_runnin() = true;
   if (auto* panel = objectivePanel.get()) panel->setActive(true);
 }
 

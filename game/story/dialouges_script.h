@@ -22,6 +22,7 @@
 
 #include <string>
 
+#include "game/state/game_session.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 
@@ -30,7 +31,8 @@ class dialouges_script final : public platform::Behaviour {
  public:
   static constexpr double kCharSeconds = 0.09;
   static inline platform::Ref<dialouges_script> instance;
-  static inline bool dialouge_runnin = false;
+  // Whether the level's dialogue has started: the engine's game session (game/state/game_session.h).
+  static bool& dialouge_runnin() { return game::session().dialogueRunning; }
 
   std::string storyMsg =
       "It\u2019s a midnight, you are the only brave one who is going to the scary forest to save your friend and "

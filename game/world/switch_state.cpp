@@ -40,7 +40,7 @@ void SwitchState::inspect(platform::FieldVisitor& v) {
 void SwitchState::awake() {
   instance = this;
   // The later levels place their character before the flow starts them.
-  const int32_t index = GTSessionManager::_selectedLvl;
+  const int32_t index = GTSessionManager::_selectedLvl();
   if (index >= 11)
     if (auto* levels = all_levels.get())
       if (auto* root = levels->child(static_cast<size_t>(index)))
@@ -65,7 +65,7 @@ void SwitchState::start() {
                            " carries no VehicleController: it can't be driven");
   }
   auto* manager = gameManager.get();
-  const int32_t index = GTSessionManager::_selectedLvl;
+  const int32_t index = GTSessionManager::_selectedLvl();
   if (!manager || index < 0 || static_cast<size_t>(index) >= manager->_levelsParms.size()) return;
   auto* root = manager->_levelsParms[static_cast<size_t>(index)].get();
   if (auto* lvl = root ? root->getComponent<VELevelParameters>() : nullptr) level_data::checkVehicles(*lvl, currentCars);
@@ -93,7 +93,7 @@ platform::Node* SwitchState::activeVehicle() const {
   };
   auto* manager = gameManager.get();
   if (!manager) return fail("gameManager is not set");
-  const int32_t index = GTSessionManager::_selectedLvl;
+  const int32_t index = GTSessionManager::_selectedLvl();
   if (index < 0 || static_cast<size_t>(index) >= manager->_levelsParms.size())
     return fail("no level root for level index " + std::to_string(index));
   auto* root = manager->_levelsParms[static_cast<size_t>(index)].get();

@@ -9,9 +9,9 @@
 //   Nothing of a run lives at namespace scope, so two engines in one process (one after the
 //   other, as tests make them) never see each other's state.
 //   Process-wide on purpose: the object table (object.h: a handle stays null-safe across
-//   engines), the component type registry (written once at start-up, idempotent), the log
-//   sink, and the game's static state that outlives scenes by design (static instances held as
-//   Refs, static events).
+//   engines), the component type registry (written once at start-up, idempotent) and the log
+//   sink. The game and the SDK keep their run state in modules of their own too
+//   (docs/engine.md, "The game's and the SDK's run state").
 //
 // CURRENT ENGINE
 //   One engine exists at a time (a second one asserts), and it is the current one. Free

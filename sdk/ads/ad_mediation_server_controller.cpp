@@ -8,6 +8,7 @@
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_logs_manager.h"
+#include "sdk/sdk_state.h"
 
 namespace {
 constexpr const char* kSelf = AdMediationServerController::kTypeName;
@@ -33,10 +34,7 @@ AdsConfigLog gateFor(OrinAdsManager& m) {
 }
 }  // namespace
 
-AdMediationServerController* AdMediationServerController::Instance() {
-  static AdMediationServerController controller;
-  return &controller;
-}
+AdMediationServerController* AdMediationServerController::Instance() { return &sdk::state().adMediation; }
 
 namespace {
 // The ad configuration's side of the shared download: its lines and what it applies.

@@ -18,7 +18,7 @@
 // parse, or is no JSON object -> "Error in json response format", nothing applied, no fallback.
 // Mistyped values inside a configuration are treated as missing (see ads_config_parser.h).
 //
-// One controller per process (Instance(), created on first use). Main thread only.
+// One controller per engine, in its SDK state (Instance(): sdk/sdk_state.h). Main thread only.
 #pragma once
 
 #include <string>

@@ -23,6 +23,10 @@
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_ad_types.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class CrossPromoBanner final : public platform::Behaviour {
   BD_TYPE(CrossPromoBanner)
  public:
@@ -53,6 +57,7 @@ class CrossPromoBanner final : public platform::Behaviour {
 
  private:
   platform::Routine populateButtonData(std::vector<AppDetails> appData);
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<CrossPromoBanner> instance_;
   cross_promo::Rotation rotation_;
   platform::Connection listLoaded_;  // from start until destroyed

@@ -27,6 +27,10 @@
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_ad_types.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class CrossPromoClientController final : public platform::Behaviour {
   BD_TYPE(CrossPromoClientController)
  public:
@@ -82,6 +86,7 @@ class CrossPromoClientController final : public platform::Behaviour {
 
  private:
   platform::Routine populateButtonData(std::vector<AppDetails> appData);
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<CrossPromoClientController> instance_;
   cross_promo::Rotation rotation_;
   platform::Connection listLoaded_;  // from start until destroyed

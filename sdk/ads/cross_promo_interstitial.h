@@ -27,6 +27,10 @@
 #include "platform/ui/ui.h"
 #include "sdk/ads/orin_ad_types.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class CrossPromoInterstitial final : public platform::Behaviour {
   BD_TYPE(CrossPromoInterstitial)
  public:
@@ -76,6 +80,7 @@ class CrossPromoInterstitial final : public platform::Behaviour {
 
  private:
   void showEntry();
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<CrossPromoInterstitial> instance_;
   platform::Connection listLoaded_;  // from start until destroyed
 };

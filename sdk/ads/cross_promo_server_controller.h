@@ -49,6 +49,10 @@
 #include "platform/core/node.h"
 #include "sdk/ads/orin_ad_types.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class CrossPromotionServerController final : public platform::Behaviour {
   BD_TYPE(CrossPromotionServerController)
  public:
@@ -134,6 +138,7 @@ class CrossPromotionServerController final : public platform::Behaviour {
   void endPass();
   void reportStoppedPass();
 
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<CrossPromotionServerController> live_;  // the one running the passes
   bool duplicate_ = false;
   bool passRunning_ = false;

@@ -13,6 +13,7 @@
 #include "sdk/ads/orin_utils.h"
 #include "sdk/inspector_panels.h"
 #include "sdk/native/orin_native_alert.h"
+#include "sdk/sdk_state.h"
 
 namespace admob = platform::ads::admob;
 namespace unityads = platform::ads::unityads;
@@ -390,6 +391,7 @@ void OrinAdsManager::inspect(platform::FieldVisitor& v) {
 
 namespace sdk {
 void registerAdsTypes() {
+  addSdkStateToCurrentEngine();
   platform::registerType<OrinAllPluginsDonotDestroy>();
   platform::registerType<OrinLogsManager>();
   platform::registerType<OrinAdsManager>()

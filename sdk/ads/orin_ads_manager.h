@@ -63,6 +63,10 @@ namespace platform {
 class WebRequest;
 }
 
+namespace sdk {
+class SdkState;
+}
+
 class OrinAdsManager final : public platform::Behaviour {
   BD_TYPE(OrinAdsManager)
  public:
@@ -177,6 +181,7 @@ class OrinAdsManager final : public platform::Behaviour {
   void showRewardedUnavailableAlert();
   void callRewardedComplete();
 
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<OrinAdsManager> _instance;
   bool configurationSettled_ = false;
   ConfigSource configSource_ = ConfigSource::Pending;

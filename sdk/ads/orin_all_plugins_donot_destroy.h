@@ -10,6 +10,10 @@
 #include "platform/core/node.h"
 #include "sdk/ads/orin_ad_types.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class OrinAllPluginsDonotDestroy final : public platform::Behaviour {
   BD_TYPE(OrinAllPluginsDonotDestroy)
  public:
@@ -23,5 +27,6 @@ class OrinAllPluginsDonotDestroy final : public platform::Behaviour {
   void start() override;
 
  private:
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<OrinAllPluginsDonotDestroy> _instance;
 };

@@ -17,6 +17,10 @@
 
 #include "platform/core/node.h"
 
+namespace sdk {
+class SdkState;
+}
+
 class OrinLogsManager final : public platform::Behaviour {
   BD_TYPE(OrinLogsManager)
  public:
@@ -32,5 +36,6 @@ class OrinLogsManager final : public platform::Behaviour {
   static std::string compose(std::string_view className, std::string_view text);
 
  private:
+  friend class sdk::SdkState;  // clears it when the engine goes (sdk/sdk_state.h)
   static inline platform::Ref<OrinLogsManager> _instance;
 };

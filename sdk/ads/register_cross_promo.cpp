@@ -5,9 +5,11 @@
 #include "sdk/ads/cross_promo_interstitial.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/register_types.h"
+#include "sdk/sdk_state.h"
 
 namespace sdk {
 void registerCrossPromoTypes() {
+  addSdkStateToCurrentEngine();
   platform::registerType<CrossPromotionServerController>().method("GetApps", &CrossPromotionServerController::GetApps);
   platform::registerType<CrossPromoInterstitial>()
       .method("showInterstitial", &CrossPromoInterstitial::showInterstitial)

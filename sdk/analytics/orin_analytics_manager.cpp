@@ -135,7 +135,7 @@ void OrinAnalyticsManager::onApplicationQuit() {
 // ---- configuration --------------------------------------------------------------------------
 
 std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url) {
-  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds);
+  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds());
 }
 
 void OrinAnalyticsManager::ReadJsonAdsDataFromFile() {

@@ -5,6 +5,7 @@
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/sdk_state.h"
 
 namespace {
 const platform::Object* nodeOf(OrinAnalyticsManager& a) {
@@ -58,10 +59,9 @@ class AnalyticsConfigDownload final : public ConfigDownload {
 };
 }  // namespace
 
-OrinAnalyticsServerController& OrinAnalyticsServerController::Instance() {
-  if (!_instance) _instance.reset(new OrinAnalyticsServerController());
-  return *_instance;
-}
+OrinAnalyticsServerController& OrinAnalyticsServerController::Instance() { return sdk::state().analyticsServer; }
+
+double& OrinAnalyticsServerController::requestTimeoutSeconds() { return sdk::state().analyticsRequestTimeoutSeconds; }
 
 std::shared_ptr<platform::WebRequest> OrinAnalyticsServerController::DownloadAllJsonData(OrinAnalyticsManager& a) {
   return AnalyticsConfigDownload(*this, a).start(OrinAnalyticsURL, baseURL, packagesURL);

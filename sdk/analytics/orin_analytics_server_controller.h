@@ -30,7 +30,7 @@
 //
 // onPopulateOrinAdsParmsCallback is raised (at most once per download) after a configuration
 // that enables analytics was applied. All diagnostics pass the SDK log gate. One controller per
-// process, created on first use; main thread only.
+// engine, in its SDK state (sdk/sdk_state.h); main thread only.
 #pragma once
 
 #include <memory>
@@ -47,6 +47,9 @@ namespace platform {
 class WebRequest;
 }
 class OrinAnalyticsManager;
+namespace sdk {
+class SdkState;
+}
 
 // What a configuration text says, read without side effects (also the fuzzing entry point).
 struct OrinAnalyticsConfigReading {
@@ -66,8 +69,9 @@ class OrinAnalyticsServerController {
   static OrinAnalyticsServerController& Instance();
 
   static inline OnPopulateOrinAdsParm onPopulateOrinAdsParmsCallback;
-  // Timeout of the configuration request. Tests shorten it; the game keeps 10 s.
-  static inline double requestTimeoutSeconds = 10.0;
+  // Timeout of the configuration request, in the engine's SDK state. Tests shorten it; the game
+  // keeps 10 s.
+  static double& requestTimeoutSeconds();
 
   std::string baseURL;
   std::string packagesURL;
@@ -93,6 +97,6 @@ class OrinAnalyticsServerController {
   static std::string redactSecrets(std::string_view text);
 
  private:
+  friend class sdk::SdkState;  // the one owner: the engine's SDK state (sdk/sdk_state.h)
   OrinAnalyticsServerController() = default;
-  static inline std::unique_ptr<OrinAnalyticsServerController> _instance;
 };

@@ -116,7 +116,7 @@ TEST_P(AutopilotFixture, PassesTheCheckpointsInOrderAndWins) {
   platform::StandardEngine engine({.dataDir = data.path(), .assetsDir = assets.path(), .headless = true});
   game::registerTypes();
   sdk::registerTypes();
-  GTSessionManager::_selectedLvl = level.index;
+  GTSessionManager::_selectedLvl() = level.index;
   std::string error;
   ASSERT_TRUE(platform::SceneManager::loadSceneNow("Gameplay", &error)) << error;
   app::Autopilot pilot;

@@ -28,7 +28,7 @@ TEST(SceneButtons, EveryGameplayScreenLeavesItsButtonsPressable) {
     platform::StandardEngine engine({.dataDir = data.path(), .headless = true}, {.persistentPrefs = false});
     game::registerTypes();
     sdk::registerTypes();
-    GTSessionManager::_selectedLvl = 4;
+    GTSessionManager::_selectedLvl() = 4;
     // The touch controls show only by touch or by this setting (game/hud/gt_touch_controls.h).
     platform::PlayerPrefs::SetInt(GTConstants::kKEYONSCREENCONTROLS, 1);
     ASSERT_TRUE(platform::SceneManager::loadSceneNow("Gameplay"));

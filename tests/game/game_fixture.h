@@ -125,7 +125,7 @@ class EngineTest : public ::testing::Test {
 class GameplayTest : public EngineTest {
  protected:
   void openLevel(int32_t levelIndex) {
-    GTSessionManager::_selectedLvl = levelIndex;
+    GTSessionManager::_selectedLvl() = levelIndex;
     loadScene("Gameplay");
     engine->step();
     hud = platform::SceneManager::findObjectOfType<GTGamePlayUIManager>();

@@ -165,7 +165,7 @@ TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassenger
   for (const auto& c : cases) {
     SCOPED_TRACE("level index " + std::to_string(c.level));
     SetUp();
-    GTSessionManager::_selectedLvl = c.level;
+    GTSessionManager::_selectedLvl() = c.level;
     auto* body = node("/Bus")->getComponent<platform::Rigidbody>();
     body->isKinematic = false;  // a driven vehicle
     moveTo("/Bus", kAtStop);
@@ -182,7 +182,7 @@ TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassenger
       EXPECT_EQ(activeAt("/Bus/Seated/P" + std::to_string(p)), p == c.passenger) << "seat " << p;
     EXPECT_FALSE(body->isKinematic) << "let go after the second";
   }
-  GTSessionManager::_selectedLvl = 1;
+  GTSessionManager::_selectedLvl() = 1;
 }
 
 TEST_F(CarTriggerTest, AVehiclePutAwayDuringTheBusStopComesBackFree) {

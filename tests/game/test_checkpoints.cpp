@@ -160,7 +160,7 @@ TEST_F(CheckpointTest, PassengersBoardByLevelAndStop) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     SetUp();
-    GTSessionManager::_selectedLvl = c.level;
+    GTSessionManager::_selectedLvl() = c.level;
     auto* level = VELevelParameters::instance.get();
     ASSERT_NE(level, nullptr);
     level->_havePassengers = c.havePassengers;
@@ -178,7 +178,7 @@ TEST_F(CheckpointTest, PassengersBoardByLevelAndStop) {
     EXPECT_EQ(seated.empty() ? "-" : seated, c.seated);
     EXPECT_EQ(activeAt("/Level/Waiting"), std::string(c.seated) == "-");
   }
-  GTSessionManager::_selectedLvl = 1;
+  GTSessionManager::_selectedLvl() = 1;
 }
 
 TEST_F(CheckpointTest, RemovePassengersKeepsTheTwoNamedSeats) {

@@ -156,7 +156,7 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
   EXPECT_EQ(hud->watchVideoBtn->listenerCount(), 1u);
   EXPECT_EQ(hud->commonBtn->getComponent<platform::Image>()->sprite, hud->nextBtnSprite);
   click("NEXT");
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 5) << "moved on once, not three times";
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 5) << "moved on once, not three times";
   EXPECT_TRUE(activeAt("/Canvas/Loading"));
   finishLoad();
   EXPECT_EQ(activeSceneName(), "Gameplay");
@@ -211,7 +211,7 @@ TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
       EXPECT_EQ(activeSceneName(), c.scene) << c.name;
       EXPECT_EQ(hud.get(), nullptr) << c.name << ": the scene was loaded anew";
     }
-    EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl(), c.indexAfter) << c.name;
   }
 }
 
@@ -271,7 +271,7 @@ TEST_F(HudTest, EveryGameplayControlIsBoundToItsHandler) {
 TEST_F(HudTest, LevelCompleteHandlerReplayStepsTheIndexBack) {
   completeLevel(8);
   hud->GTLevelComplete_OnBtnClicked(0);
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 8);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 8);
   finishLoad();
   EXPECT_EQ(activeSceneName(), "Gameplay");
 }

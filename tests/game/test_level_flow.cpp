@@ -75,7 +75,7 @@ TEST_F(LevelCountdownTest, RunningOutOfTimeFailsAtThreeHundredSecondsAndWritesNo
   EXPECT_EQ(textAt("/Canvas/Panel/ObjectiveReward"), "0");
   EXPECT_EQ(platform::Time::timeScale(), 0.0);
   EXPECT_TRUE(activeAt(playScreen(4))) << "a failed level keeps the play screen under the panel";
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 4);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 4);
   EXPECT_TRUE(platform::PlayerPrefs::bound()->all().empty());
   // Time stands still afterwards: the countdown has ended.
   engine->stepSeconds(5);
@@ -133,7 +133,7 @@ TEST_P(CompletionTest, PaysUnlocksAndAdvances) {
   EXPECT_EQ(platform::Time::timeScale(), 0.0);
   EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl, 1), c.expectUnlocked);
   EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), c.expectCash);
-  EXPECT_EQ(GTSessionManager::_selectedLvl, c.level + 1);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), c.level + 1);
   EXPECT_EQ(manager->winCash, 300);
 }
 
@@ -268,7 +268,7 @@ TEST_F(LevelCountdownTest, ArrivalWithOneSecondLeftOnlyCompletes) {
     EXPECT_EQ(analytics.sent("_complete"),
               std::vector<std::string>{"level_" + std::to_string(c.level + 1) + "_complete"})
         << c.name;
-    EXPECT_EQ(GTSessionManager::_selectedLvl, c.level + 1) << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl(), c.level + 1) << c.name;
     EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300) << c.name;
   }
 }
@@ -288,7 +288,7 @@ TEST_F(LevelFlowTest, ALevelEndsOnceWhateverArrivesAfterIt) {
   EXPECT_EQ(panelTitlesOver(8), std::vector<std::string>{"LEVEL COMPLETE"});
   EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);
   EXPECT_EQ(pref(GTConstants::kKEYMaxUnlockedLvl, 1), 6);
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 5);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 5);
   EXPECT_EQ(analytics.sent("_complete"), std::vector<std::string>{"level_5_complete"});
 }
 

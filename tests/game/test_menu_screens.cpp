@@ -191,7 +191,7 @@ TEST_F(MenusTest, ALevelButtonStartsGameplayBehindTheLoadingScreen) {
   platform::PlayerPrefs::SetInt(GTConstants::kKEYMaxUnlockedLvl, 3);
   node("/Canvas/LevelSelection")->setActive(true);
   click("3");
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 2);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 2);
   EXPECT_TRUE(activeAt("/Canvas/Loading"));
   EXPECT_FALSE(GTSoundManager::instance_->_audioSource->isPlaying()) << "the menu music stops";
   EXPECT_NE(textAt("/Canvas/Loading/Tip"), "") << "a hint shows while loading";
@@ -320,7 +320,7 @@ TEST_F(MenusTest, AnUnlockVideoOpensTheLevelOnTheShowingPanelAtOnce) {
 }
 
 TEST_F(MenusTest, ALockedOrMislabelledLevelButtonStartsNothing) {
-  GTSessionManager::_selectedLvl = 7;
+  GTSessionManager::_selectedLvl() = 7;
   node("/Canvas/LevelSelection")->setActive(true);
   auto* level2 = node("/Canvas/LevelSelection/Levels/Level2");
   GTLevelSelection::instance->LvlButtonClick(level2);  // locked on a fresh install
@@ -329,7 +329,7 @@ TEST_F(MenusTest, ALockedOrMislabelledLevelButtonStartsNothing) {
   GTLevelSelection::instance->LvlButtonClick(level1);
   level1->setTag("one");
   GTLevelSelection::instance->LvlButtonClick(level1);
-  EXPECT_EQ(GTSessionManager::_selectedLvl, 7);
+  EXPECT_EQ(GTSessionManager::_selectedLvl(), 7);
   EXPECT_FALSE(activeAt("/Canvas/Loading"));
 }
 
@@ -709,7 +709,7 @@ TEST_F(BackToTheMenusTest, HomeAndTheWrapAfterTheLastLevelOpenTheMainMenuWithIts
     auto* music = GTSoundManager::instance_->_audioSource.get();
     EXPECT_TRUE(music->isPlaying()) << c.name;
     EXPECT_EQ(music->clip ? music->clip->name : "", "MMMusic") << c.name;
-    EXPECT_EQ(GTSessionManager::_selectedLvl, c.indexAfter) << c.name;
+    EXPECT_EQ(GTSessionManager::_selectedLvl(), c.indexAfter) << c.name;
     // The panel left the time scale at 0; the menus' timers run all the same: the reward
     // dialog closes after its 2.5 s and the cash display counts up.
     EXPECT_EQ(platform::Time::timeScale(), 1.0) << c.name;

@@ -235,7 +235,7 @@ TEST_F(LoadingTipTest, EveryHintCanBeDrawnTheLastIncluded) {
 }
 
 TEST_F(LoadingTipTest, TheGameplayLoadingScreenShowsOneOfItsHints) {
-  GTSessionManager::_selectedLvl = 3;
+  GTSessionManager::_selectedLvl() = 3;
   loadScene("Gameplay");
   auto* loading = node("/Canvas/Loading");
   auto* script = loading->getComponent<LoadingTipScript>();

@@ -174,7 +174,7 @@ TEST_F(TypewriterTest, SpeedSettingGivesTheDelayAndStartDialougesShowsThePanel) 
   EXPECT_EQ(dialouges_script::instance.get(), typist);
   typist->startDialouges();
   EXPECT_TRUE(panel->activeSelf());
-  EXPECT_TRUE(dialouges_script::dialouge_runnin);
+  EXPECT_TRUE(dialouges_script::dialouge_runnin());
 }
 
 // ---- in the Gameplay scene ----------------------------------------------------------------

@@ -41,7 +41,7 @@ class SwitchStateTest : public ActorsTest {
  public:  // the bad-data cases below spoil the fixture's level
   void SetUp() override {
     ActorsTest::SetUp();
-    GTSessionManager::_selectedLvl = 0;
+    GTSessionManager::_selectedLvl() = 0;
     car = spawn("vehicles/passenger_car", {10, 1, 0});
     bus = spawn("vehicles/city_bus", {-10, 1.5f, 0});
     ASSERT_TRUE(car && bus);

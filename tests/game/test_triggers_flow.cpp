@@ -103,7 +103,7 @@ TEST_F(TriggersFlowTest, DrivingIntoTheDestinationOrParkingInTheBayWinsTheLevel)
     EXPECT_EQ(textAt("/Canvas/Panel/Title"), "LEVEL COMPLETE");
     EXPECT_EQ(pref(GTConstants::kKEYTOTALCASH), 300);
     EXPECT_EQ(platform::Time::timeScale(), 0.0);
-    EXPECT_EQ(GTSessionManager::_selectedLvl, c.level + 1);
+    EXPECT_EQ(GTSessionManager::_selectedLvl(), c.level + 1);
     for (const auto& e : log.entries())
       EXPECT_NE(e.level, platform::log::Level::Error) << e.text;
   }

@@ -24,6 +24,7 @@
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
+#include "sdk/sdk_state.h"
 #include "tests/support/temp_dir.h"
 
 class AdsFixture : public ::testing::Test {
@@ -32,6 +33,7 @@ class AdsFixture : public ::testing::Test {
     platform::log::setStderrEnabled(false);
     engine = platform::makeEngine(
         platform::EngineConfig{.dataDir = dir.path(), .assetsDir = assetsDir(), .headless = true});
+    sdk::addSdkStateToCurrentEngine();  // as the SDK's registration does in a run
     resetSandbox();
     sdk::clearAdsBaseUrlOverride();
   }

@@ -21,6 +21,7 @@
 #include "sdk/ads/orin_constants.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/sdk_state.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -64,7 +65,8 @@ class AnalyticsStart {
                           fs::path assetsDir = {})
       : engine_({.dataDir = data_.path(), .assetsDir = std::move(assetsDir), .headless = true}) {
     platform::analytics::internal::reset();
-    OrinAnalyticsServerController::requestTimeoutSeconds = 10.0;
+    sdk::addSdkStateToCurrentEngine();  // as the SDK's registration does in a run
+    OrinAnalyticsServerController::requestTimeoutSeconds() = 10.0;
     EXPECT_TRUE(sdk::setAdsBaseUrlOverride(baseUrl));
     raised_ = 0;
     OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.add(this, [this] { ++raised_; });
@@ -77,7 +79,7 @@ class AnalyticsStart {
   }
   ~AnalyticsStart() {
     OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.remove(this);
-    OrinAnalyticsServerController::requestTimeoutSeconds = 10.0;
+    OrinAnalyticsServerController::requestTimeoutSeconds() = 10.0;
     sdk::clearAdsBaseUrlOverride();
     platform::analytics::internal::reset();
   }
@@ -193,7 +195,7 @@ TEST_F(AnalyticsConfigTest, FailedDownloadsFallBackToThePackagedTextOnlyWhenTheS
     const std::string base =
         c.refused ? "http://127.0.0.1:" + std::to_string(HttpServer::unusedPort()) + "/" : server_.baseUrl();
     AnalyticsStart game(base);
-    OrinAnalyticsServerController::requestTimeoutSeconds = c.timeout;
+    OrinAnalyticsServerController::requestTimeoutSeconds() = c.timeout;
     game.runStart();
     auto* m = game.manager();
     ASSERT_TRUE(m->configurationDone());
