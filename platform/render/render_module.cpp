@@ -15,7 +15,7 @@
 #include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
-#include "platform/render/inspector_gui.h"
+#include "platform/render/devtools_gui.h"
 #include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"

@@ -21,7 +21,7 @@
 // (quit hooks, prefs saved, the window's size kept) and `displayLost()` says why, for the exit
 // status. Nothing is drawn after it.
 // An offscreen module draws only when asked for a screenshot. A window also has the developer
-// inspector (inspector_gui.h), opened and closed with F1 and drawn over everything.
+// inspector (devtools_gui.h), opened and closed with F1 and drawn over everything.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
 // size; false with *error naming the file when it can't be written.

@@ -7,7 +7,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/audio_device.h"
 #include "platform/input/input.h"
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 #include "platform/nav/nav_module.h"
 #include "platform/net/web_request.h"
 #include "platform/physics/physics.h"

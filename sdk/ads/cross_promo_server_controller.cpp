@@ -1,4 +1,4 @@
-#include "sdk/inspector_panels.h"
+#include "sdk/devtools_panels.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 
 #include <chrono>

@@ -11,7 +11,7 @@
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
-#include "sdk/inspector_panels.h"
+#include "sdk/devtools_panels.h"
 #include "sdk/native/orin_native_alert.h"
 #include "sdk/sdk_state.h"
 

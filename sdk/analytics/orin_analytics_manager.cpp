@@ -13,7 +13,7 @@
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
-#include "sdk/inspector_panels.h"
+#include "sdk/devtools_panels.h"
 
 namespace {
 OrinAdAnalyticsIDS masked(const OrinAdAnalyticsIDS& ids) {

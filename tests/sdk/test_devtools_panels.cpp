@@ -4,9 +4,9 @@
 #include "tests/sdk/test_ads_fixture.h"
 
 #include "platform/analytics/analytics.h"
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 #include "sdk/analytics/orin_analytics_manager.h"
-#include "sdk/inspector_panels.h"
+#include "sdk/devtools_panels.h"
 
 namespace {
 

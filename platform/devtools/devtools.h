@@ -1,5 +1,5 @@
 // The developer inspector's data: what the window's inspector (F1, platform/render/
-// inspector_gui.h) shows, built the same way in every run so that tests read it headless.
+// devtools_gui.h) shows, built the same way in every run so that tests read it headless.
 //
 // PANELS
 //   Layers above the engine publish what they want shown through a panel: a title and a field

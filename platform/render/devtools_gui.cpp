@@ -1,4 +1,4 @@
-#include "platform/render/inspector_gui.h"
+#include "platform/render/devtools_gui.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -10,7 +10,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 #include "platform/render/window.h"
 
 namespace platform::render {

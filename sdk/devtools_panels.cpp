@@ -1,10 +1,10 @@
-#include "sdk/inspector_panels.h"
+#include "sdk/devtools_panels.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/analytics/analytics.h"
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/node.h"
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 #include "platform/ui/ui.h"
 #include "tests/platform/core_fixtures.h"
 

@@ -1,4 +1,4 @@
-#include "platform/inspector/inspector.h"
+#include "platform/devtools/devtools.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 //
 // F1 opens and closes it (the key reaches it through the input module, so an input script's
 // "key f1 press" opens it too). While open it shows the inspector's data
-// (platform/inspector/inspector.h): the frame time and its split into update, physics and
+// (platform/devtools/devtools.h): the frame time and its split into update, physics and
 // render, and every panel the layers above published (the SDK's ads, analytics and
 // cross-promotion panels), both refreshed four times a second; and the live scene tree, each
 // node with its components' inspected fields, written only for the components it has open. While it is
