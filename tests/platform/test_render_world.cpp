@@ -153,6 +153,16 @@ TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
 // was attached are drawn as well as ones made after.
 TEST(RenderOrder, ARendererAndCameraMadeBeforeTheModuleAttachedAreDrawn) {
   bdtest::TempDir dir;
+  {
+    // Under GCC 12's LeakSanitizer, a process whose first GL driver load comes after nodes were
+    // made ends with the leak tracer crashing on the driver's thread-local storage (the test
+    // itself passes). Loading the driver once beforehand, as the other render tests' order
+    // does, keeps the run checkable; the engine under test below is still a fresh one.
+    platform::StandardEngine first(platform::EngineConfig{.dataDir = dir.path(), .headless = true},
+                                   platform::RuntimeOptions{.persistentPrefs = false});
+    std::string error;
+    if (!platform::render::addRenderModule(first, {.offscreen = true}, &error)) GTEST_SKIP() << error;
+  }
   platform::StandardEngine engine(platform::EngineConfig{.dataDir = dir.path(), .headless = true},
                                   platform::RuntimeOptions{.persistentPrefs = false});
   auto* eye = platform::Node::create("Eye");
