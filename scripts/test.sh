@@ -48,18 +48,26 @@ run_suite() {  # run_suite BUILD_DIR [ctest arguments]
   ctest --test-dir "$dir" -j "$jobs" --output-on-failure "$@"
 }
 
+# The fuzzers run side by side, each for the same wall time: on a small machine they share its
+# cores, which costs each some runs but not the whole stage three times its length.
 run_fuzzers() {
-  local status=0 f corpus seeds
+  local status=0 f name corpus seeds pids=() names=() logs=() i
   for f in build-fuzz/tests/fuzz/fuzz_*; do
     [ -x "$f" ] || continue
+    name="$(basename "$f")"
     corpus="$(mktemp -d)"
-    seeds="tests/fuzz/corpus/$(basename "$f")"
+    seeds="tests/fuzz/corpus/$name"
     [ -d "$seeds" ] && cp "$seeds"/* "$corpus"/ 2>/dev/null
-    echo "-- $(basename "$f")"
-    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 ||
-      { status=1; echo "-- $(basename "$f") FAILED"; }
-    tail -n 12 "$corpus.log"
-    rm -rf "$corpus" "$corpus.log"
+    "$f" -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -print_final_stats=1 "$corpus" >"$corpus.log" 2>&1 &
+    pids+=("$!")
+    names+=("$name")
+    logs+=("$corpus")
+  done
+  for i in "${!pids[@]}"; do
+    echo "-- ${names[$i]}"
+    wait "${pids[$i]}" || { status=1; echo "-- ${names[$i]} FAILED"; }
+    tail -n 12 "${logs[$i]}.log"
+    rm -rf "${logs[$i]}" "${logs[$i]}.log"
   done
   return "$status"
 }
