@@ -128,7 +128,9 @@ class Tree:
         return None, False
 
     def third_party(self, path, seen=None):
-        """{header: (library, owners, through)} reached from `path` through project headers."""
+        """{header: (library, owners, through)} reached from `path` through project headers of
+        the library's owners. A header outside them that reaches one is refused itself, so its
+        includers are not blamed again."""
         if path in self._reached:
             return self._reached[path]
         seen = seen if seen is not None else set()
@@ -140,7 +142,8 @@ class Tree:
             if target in self.known:
                 if target not in seen:
                     for header, (name, owners, through) in self.third_party(target, seen).items():
-                        found.setdefault(header, (name, owners, through or target))
+                        if folder_of(target) in owners:
+                            found.setdefault(header, (name, owners, through or target))
             elif lib:
                 found.setdefault(text, (lib[0], lib[1], None))
         self._reached[path] = found
@@ -174,7 +177,7 @@ class Tree:
                         break
                 if target in self.known:
                     for header, (name, owners, through) in self.third_party(target).items():
-                        if folder not in owners:
+                        if folder not in owners and folder_of(target) in owners:
                             refuse(f"it brings <{header}> ({name}) through {through or target}, and {name} is "
                                    f"for {', '.join(owners)} only")
                             break

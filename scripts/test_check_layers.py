@@ -105,6 +105,15 @@ class Check(unittest.TestCase):
             write_tree(root, BASE)
             self.assertEqual(check_layers.check(root), [])
 
+    def test_a_header_that_brings_a_library_is_blamed_and_not_its_includers(self):
+        with tempfile.TemporaryDirectory() as root:
+            write_tree(root, {**BASE, "sdk/ads/ad_attempts.h": "#pragma once\n#include <SDL2/SDL.h>\n",
+                              "sdk/ads/orin_ads_manager.h": '#pragma once\n#include "sdk/ads/ad_attempts.h"\n',
+                              "game/level/flow.cpp": '#include "sdk/ads/orin_ads_manager.h"\n'})
+            problems = check_layers.check(root)
+            self.assertEqual(len(problems), 1, "\n".join(problems))
+            self.assertTrue(problems[0].startswith("sdk/ads/ad_attempts.h:2: error: #include <SDL2/SDL.h>"))
+
     def test_the_command_fails_naming_file_line_and_rule(self):
         with tempfile.TemporaryDirectory() as root:
             write_tree(root, {**BASE, "game/level/flow.cpp": '#include "platform/core/node.h"\n#include <sqlite3.h>\n'})
