@@ -1,9 +1,10 @@
 """The layer rules for #include lines, checked over the source tree; the build runs it (cmake's
-bd_layer_check, before bd_core) and stops on the first file that breaks one.
+bd_layer_check, before bd_core) and fails on any include that breaks one.
 
 Each CMake target sees only the headers of the targets it links (cmake/layers.cmake), so most
-wrong-way includes already fail to compile. Three kinds slip past a compiler's include path, and
-this checker refuses them, together with the direction rules written once more as plain text:
+wrong-way includes already fail to compile. Two kinds slip past a compiler's include path (a
+relative include, a system header); this checker refuses them, and states the rules the include
+tree keeps (internal headers, directions) once more, so that each refusal is one clear line:
 
   relative     a quoted include that leaves its folder ("../ui/ui.h", "../../app/x.h", an
                absolute path): the compiler finds those beside the file, whatever the target
@@ -33,7 +34,8 @@ import sys
 # folders that may include them. One row per library.
 THIRD_PARTY = [
     ("SQLite", [r"sqlite3(ext)?\.h"], ["platform/prefs"]),
-    # platform/render: until the window's module has left it for platform/window (narrow then).
+    # platform/render, here and in Xlib's row: only until the window's module has moved to
+    # platform/window; drop it then.
     ("SDL2", [r"SDL2/.*", r"SDL(_\w+)?\.h"],
      ["platform/window", "platform/render", "platform/input", "platform/audio", "platform/devtools"]),
     ("Xlib", [r"X11/.*"], ["platform/window", "platform/render"]),  # render: as SDL2's row
