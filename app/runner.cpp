@@ -199,7 +199,7 @@ int run(const Options& o) {
         std::snprintf(behind, sizeof behind, "%.2f", realTime.droppedSeconds());
         platform::log::info("busduty: a frame took longer than " + std::to_string(realTime.cap()) + " steps (" +
                             std::string(behind) + " s dropped): the game runs behind wall time when frames are "
-                            "that slow (said once; the dump and the inspector count steps run and frames drawn)");
+                            "that slow (said once; the dump and the developer tools count steps run and frames drawn)");
       }
       if (due == 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(realTime.untilNextStep()));

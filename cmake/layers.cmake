@@ -65,3 +65,21 @@ function(busduty_precompile target)
     target_precompile_headers(${target} PRIVATE ${busduty_pch_headers} ${arg_EXTRA})
   endif()
 endfunction()
+
+# busduty_check_layers(): the target bd_layer_check runs scripts/check_layers.py over the layers,
+# the tests and the benchmarks whenever one of their sources changes, and fails the build on an
+# include that breaks a layer rule (one line per include, compiler-style).
+function(busduty_check_layers)
+  set(globs)
+  foreach(root platform sdk game app tests bench)
+    list(APPEND globs ${CMAKE_SOURCE_DIR}/${root}/*.h ${CMAKE_SOURCE_DIR}/${root}/*.cpp)
+  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${globs})
+  set(stamp ${CMAKE_BINARY_DIR}/layer_check.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/scripts/check_layers.py ${CMAKE_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${CMAKE_SOURCE_DIR}/scripts/check_layers.py ${sources}
+    COMMENT "Checking the layers' includes (scripts/check_layers.py)" VERBATIM)
+  add_custom_target(bd_layer_check DEPENDS ${stamp})
+endfunction()

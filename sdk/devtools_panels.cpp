@@ -125,7 +125,7 @@ void crossPromoPanel(CrossPromotionServerController& c, platform::FieldVisitor& 
 
 template <class T>
 void addPanelFor(const char* title, T& owner, void (*draw)(T&, platform::FieldVisitor&)) {
-  platform::inspector::addPanel(title, [self = platform::Ref<T>(&owner), draw](platform::FieldVisitor& v) {
+  platform::devtools::addPanel(title, [self = platform::Ref<T>(&owner), draw](platform::FieldVisitor& v) {
     if (T* live = self.get()) draw(*live, v);
   });
 }

@@ -1,4 +1,4 @@
-// The SDK's panels in the developer inspector (platform/devtools/devtools.h): "Ads",
+// The SDK's panels in the developer tools (platform/devtools/devtools.h): "Ads",
 // "Analytics" and "Cross-promotion". Each manager adds its panel when it becomes the live
 // instance and removes it when it goes; the panel holds a Ref, so a panel read after its
 // manager is gone shows nothing.

@@ -9,7 +9,7 @@
 //     }
 //
 // The scene loader reads those fields from scene data and `--dump` writes them, so a field
-// listed here is both settable in a scene file and visible in the inspector. Supported kinds:
+// listed here is both settable in a scene file and visible in the developer tools. Supported kinds:
 // bool, int32_t, float, double, std::string, enums (as integers), glm vectors, Color, Sprite,
 // AudioClip, Ref<Node>, Ref<AnyComponent>, std::vector of any of these, std::optional of a
 // value, and records (structs with their own `fields(FieldVisitor&)`).

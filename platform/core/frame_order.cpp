@@ -8,7 +8,7 @@ const std::vector<FrameOrderRule>& frameOrder() {
   static const std::vector<FrameOrderRule> table = {
       {"prefs", {}, ""},
       {"input", {}, ""},
-      {"inspector", {}, ""},
+      {"devtools", {}, ""},
       {"web", {}, ""},
       {"ads", {}, ""},
       {"analytics", {}, ""},

@@ -24,7 +24,7 @@
 //     6. update(), routines, lateUpdate(), onGUI()
 //     7. module.render(alpha)        alpha = how far game time is past the last fixed step,
 //                                    0..1, for drawing poses between the last two steps; the
-//                                    window draws the world, the UI and the inspector, then
+//                                    window draws the world, the UI and the developer tools, then
 //                                    reads its events (keys land between steps)
 //     8. deferred destroys, then a requested scene load
 //

@@ -85,7 +85,7 @@ nlohmann::ordered_json writeFields(Component& component, bool inspect = true);
 // A node's components the dump's way: {Type: inspected fields, with "enabled" for a behaviour}.
 nlohmann::ordered_json inspectComponents(const Node& node);
 nlohmann::ordered_json writeNode(const Node& node);  // a NODE entry with its subtree
-// What a field visitor function visits, as JSON written the dump's way (inspector panels).
+// What a field visitor function visits, as JSON written the dump's way (developer tools' panels).
 nlohmann::ordered_json writeVisited(const std::function<void(FieldVisitor&)>& visit);
 }  // namespace scene_data
 

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void InspectorModule::addPanel(std::string title, InspectorPanel panel) {
+void DevToolsModule::addPanel(std::string title, DevToolsPanel panel) {
   for (auto& [t, p] : panels_)
     if (t == title) {
       p = std::move(panel);
@@ -16,14 +16,14 @@ void InspectorModule::addPanel(std::string title, InspectorPanel panel) {
   panels_.emplace_back(std::move(title), std::move(panel));
 }
 
-void InspectorModule::removePanel(std::string_view title) {
+void DevToolsModule::removePanel(std::string_view title) {
   std::erase_if(panels_, [title](const auto& p) { return p.first == title; });
 }
 
-namespace inspector {
+namespace devtools {
 
 namespace {
-InspectorModule* module() { return Engine::currentModule<InspectorModule>(); }
+DevToolsModule* module() { return Engine::currentModule<DevToolsModule>(); }
 
 nlohmann::ordered_json nodeTree(const Node& n) {
   nlohmann::ordered_json e;
@@ -40,7 +40,7 @@ nlohmann::ordered_json nodeTree(const Node& n) {
 double ms(double seconds) { return seconds * 1e3; }
 }  // namespace
 
-void addPanel(std::string title, InspectorPanel panel) {
+void addPanel(std::string title, DevToolsPanel panel) {
   if (auto* m = module()) m->addPanel(std::move(title), std::move(panel));
 }
 
@@ -97,5 +97,5 @@ nlohmann::ordered_json snapshot() {
   return out;
 }
 
-}  // namespace inspector
+}  // namespace devtools
 }  // namespace platform

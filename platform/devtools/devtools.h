@@ -1,11 +1,11 @@
-// The developer inspector's data: what the window's inspector (F1, platform/render/
-// devtools_gui.h) shows, built the same way in every run so that tests read it headless.
+// The developer tools' data: what the window's developer tools (F1, devtools_gui.h) show, built
+// the same way in every run so that tests read it headless.
 //
 // PANELS
 //   Layers above the engine publish what they want shown through a panel: a title and a field
 //   visitor function, the same `fields(FieldVisitor&)` form components use, so a panel is
 //   written once and read as JSON by tests and drawn by the GUI. `addPanel` replaces a panel of
-//   the same title. A panel's function is called only while the inspector reads it (when it is
+//   the same title. A panel's function is called only while the tools read it (when it is
 //   open, a few times a second, or when `snapshot()` is asked for), on the main thread; it must
 //   reach what it shows through Refs (it outlives no engine, but may outlive the object that
 //   added it) and show nothing secret: no keys, no passwords.
@@ -24,7 +24,7 @@
 //   times a second while it is open, and walks the live scene tree itself, writing the fields
 //   of the components it has open (a city of thousands of nodes is not written out each time).
 //
-// The state belongs to the engine's InspectorModule (a standard module); without one, adding
+// The state belongs to the engine's DevToolsModule (a standard module); without one, adding
 // and removing panels does nothing and snapshots have no panels. Main thread only.
 #pragma once
 
@@ -41,21 +41,21 @@
 
 namespace platform {
 
-using InspectorPanel = std::function<void(FieldVisitor&)>;
+using DevToolsPanel = std::function<void(FieldVisitor&)>;
 
-class InspectorModule final : public Module {
+class DevToolsModule final : public Module {
  public:
-  const char* name() const override { return "inspector"; }
-  void addPanel(std::string title, InspectorPanel panel);
+  const char* name() const override { return "devtools"; }
+  void addPanel(std::string title, DevToolsPanel panel);
   void removePanel(std::string_view title);
-  const std::vector<std::pair<std::string, InspectorPanel>>& panels() const { return panels_; }
+  const std::vector<std::pair<std::string, DevToolsPanel>>& panels() const { return panels_; }
 
  private:
-  std::vector<std::pair<std::string, InspectorPanel>> panels_;
+  std::vector<std::pair<std::string, DevToolsPanel>> panels_;
 };
 
-namespace inspector {
-void addPanel(std::string title, InspectorPanel panel);
+namespace devtools {
+void addPanel(std::string title, DevToolsPanel panel);
 void removePanel(std::string_view title);
 
 // The panel `title` as JSON; null when there is no such panel.
@@ -65,6 +65,6 @@ nlohmann::ordered_json frame();
 nlohmann::ordered_json scenes();
 nlohmann::ordered_json panels();
 nlohmann::ordered_json snapshot();
-}  // namespace inspector
+}  // namespace devtools
 
 }  // namespace platform

@@ -23,7 +23,7 @@ const Binding kBindings[] = {
     {A::NextButton, "Next button", {"tab"}, {kNone, kNone}},
     {A::Press, "Press the button", {"return", "space"}, {P::A, kNone}, "", "mouse click"},
     {A::Back, "Back / close", {"escape"}, {P::B, kNone}},
-    {A::Inspector, "Developer inspector", {"f1"}, {kNone, kNone}},
+    {A::DevTools, "Developer tools", {"f1"}, {kNone, kNone}},
     {A::Fullscreen, "Fullscreen", {"f11"}, {kNone, kNone}, "", "Alt+Return"},
 };
 }  // namespace

@@ -24,7 +24,7 @@ namespace platform::Input {
 
 enum class Action : uint8_t {
   Drive, Steer, HandBrake, Camera, ResetCamera, ResetVehicle, Look, Pause,
-  MoveFocus, NextButton, Press, Back, Inspector, Fullscreen,
+  MoveFocus, NextButton, Press, Back, DevTools, Fullscreen,
 };
 
 struct Binding {

@@ -14,8 +14,8 @@
 #include "platform/input/sdl_devices.h"
 #include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
+#include "platform/devtools/devtools_gui.h"
 #include "platform/render/camera.h"
-#include "platform/render/devtools_gui.h"
 #include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
@@ -50,9 +50,9 @@ bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* 
 RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
     : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
-// The renderer's and the inspector's GL objects go before the context that holds them.
+// The renderer's and the developer tools' GL objects go before the context that holds them.
 RenderModule::~RenderModule() {
-  inspector_.reset();
+  devTools_.reset();
   renderer_.reset();
 }
 
@@ -60,7 +60,7 @@ void RenderModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
   devices_ = engine.module<InputDevicesModule>();
   input_ = engine.module<InputModule>();
-  inspector_ = InspectorGui::create(*window_);
+  if (!window_->offscreen()) devTools_ = DevToolsGui::create(window_->sdlWindow(), window_->glContext());
   feedScreenSize();
 }
 
@@ -82,7 +82,7 @@ void RenderModule::render(double) {
   }
   if (window_->displayLost()) return;  // told once, below; nothing more reaches the display
   // Several steps may have run since the last draw: F1 pressed in any of them counts.
-  if (inspector_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
+  if (devTools_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) devTools_->toggle();
   drawnAtFrame_ = Time::frameCount();
   draw();
   window_->swap();
@@ -164,7 +164,7 @@ void RenderModule::draw() {
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
-  if (inspector_) inspector_->draw();
+  if (devTools_) devTools_->draw();
   ++framesDrawn_;
 }
 
@@ -187,7 +187,7 @@ glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
 }
 
 bool RenderModule::event(const SDL_Event& e) {
-  if (inspector_ && inspector_->event(e)) return true;
+  if (devTools_ && devTools_->event(e)) return true;
   return devices_ && devices_->handle(e);
 }
 

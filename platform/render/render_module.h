@@ -21,7 +21,7 @@
 // (quit hooks, prefs saved, the window's size kept) and `displayLost()` says why, for the exit
 // status. Nothing is drawn after it.
 // An offscreen module draws only when asked for a screenshot. A window also has the developer
-// inspector (devtools_gui.h), opened and closed with F1 and drawn over everything.
+// tools (platform/devtools/devtools_gui.h), opened and closed with F1 and drawn over everything.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's
 // size; false with *error naming the file when it can't be written.
@@ -43,6 +43,7 @@
 
 namespace platform {
 class Button;
+class DevToolsGui;
 class InputDevicesModule;
 class InputModule;
 class MeshRenderer;
@@ -52,7 +53,6 @@ class UiModule;
 namespace platform::render {
 
 class Camera;
-class InspectorGui;
 class Renderer;
 
 struct RenderOptions {
@@ -115,7 +115,7 @@ class RenderModule final : public Module, private WindowEvents {
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
   InputDevicesModule* devices_ = nullptr;  // the same; absent offscreen
   InputModule* input_ = nullptr;           // the engine's
-  std::unique_ptr<InspectorGui> inspector_;  // F1; absent offscreen
+  std::unique_ptr<DevToolsGui> devTools_;  // F1; absent offscreen
   Ref<Button> pressed_;
   std::vector<Ref<Camera>> cameras_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up

@@ -9,7 +9,7 @@
 // uses ("escape", "space", "left", "a"), mouse buttons and motion in window pixels (origin
 // top-left, as SDL gives them), size changes, focus loss and the close request. F11 and Alt+Enter toggle
 // fullscreen here and are not reported as keys. Every event is first offered whole to
-// `event(e)` (input devices, the inspector's GUI); an event it takes (returns true) goes no further.
+// `event(e)` (input devices, the developer tools' GUI); an event it takes (returns true) goes no further.
 //
 // Size: a window opens at most as large as the display's usable area, whatever size was asked
 // for (a kept 8000 x 8000 opens at the screen's size).

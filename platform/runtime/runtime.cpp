@@ -40,7 +40,7 @@ nlohmann::ordered_json overlaySection() {
 void addStandardModules(Engine& engine, const RuntimeOptions& options) {
   engine.addModule<PrefsModule>(options.persistentPrefs);
   engine.addModule<InputModule>();
-  engine.addModule<InspectorModule>();
+  engine.addModule<DevToolsModule>();
   engine.addModule<WebModule>();
   engine.addModule<ads::AdsSandboxModule>();
   engine.addModule<analytics::AnalyticsModule>();

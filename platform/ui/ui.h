@@ -146,7 +146,7 @@ class Button final : public Behaviour {
     v("focusFirst", focusFirst);
     v("back", back);
   }
-  // The dump and the inspector also say whether it has the keyboard and gamepad focus.
+  // The dump and the developer tools also say whether it has the keyboard and gamepad focus.
   void inspect(FieldVisitor& v) override;
 
  private:

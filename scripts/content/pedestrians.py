@@ -12,7 +12,7 @@ Each level that starts on foot (LEVELS with start "foot") gets a footsteps_agent
 cut-scene point) when the level is played, and takes it away when the player boards. The depot
 yard, where level 13's walk starts, is marked walkable for the trail's agent only (area 1).
 
-Called by make_gameplay.py as an optional content module: build(city)."""
+Called by make_gameplay.py, as every content module is: build(city)."""
 
 import math
 

@@ -1,4 +1,4 @@
-// Read-only records of what the ads layer did, kept for the developer inspector: where the
+// Read-only records of what the ads layer did, kept for the developer tools: where the
 // configuration in force came from, and the last attempt on each network for each ad format.
 //
 // ConfigSource: "pending" until the configuration settles; then "server" (the ads server's

@@ -5,7 +5,7 @@
 // Each adapter holds its network's steps (intializeAdmobBanner, RequestAdmobInterstitial, ...)
 // and package handlers (AM_Interstitial_OnAdLoaded, HandleRewardedAdLoaded, OnUnityAdsDidFinish,
 // CrossPromoInterstitial__onAdClosed, ...) under their usual names, private. The state they act
-// on stays on the manager under the names the inspector, the dump and tests read (AM_Interstitial,
+// on stays on the manager under the names the developer tools, the dump and tests read (AM_Interstitial,
 // bannerView, _currentBannerNetwork, ...), and their lines are written for the manager
 // ("OrinLogsManager: OrinAdsManager: ...").
 //

@@ -99,7 +99,7 @@ class CrossPromotionServerController final : public platform::Behaviour {
 
   bool passRunning() const { return passRunning_; }
 
-  // Read-only record for the inspector: the package identifiers of the last list raised per
+  // Read-only record for the developer tools: the package identifiers of the last list raised per
   // kind (each replaced when its kind's event is raised again).
   struct PromotedLists {
     std::vector<std::string> icons, interstitials, banners;

@@ -5,7 +5,7 @@
 // Enumerator values are fixed (they are stored in scene files as integers) and their names are
 // output: log texts and one analytics event carry them, so `enumName()` returns the names as
 // written here. Records are plain data with public fields; `fields()` makes them settable in
-// scene data and visible in the inspector. Identifier fields are optional texts: absent (the
+// scene data and visible in the developer tools. Identifier fields are optional texts: absent (the
 // key was missing) and empty are both "no identifier" to every reader (see hasId()).
 //
 // Header-only, no state; usable from any thread.

@@ -89,7 +89,7 @@ class OrinAdsManager final : public platform::Behaviour {
   // Seconds before retry number `failures` (1 after the first failure, doubling, at most 64).
   static double retryDelaySeconds(int failures);
 
-  // ---- read-only records (ad_attempts.h), for the inspector's ads panel ----
+  // ---- read-only records (ad_attempts.h), for the developer tools' ads panel ----
   ConfigSource configurationSource() const { return configSource_; }
   const AdAttempts& attempts() const { return attempts_; }
   // The configuration controller says where what it applies comes from.
@@ -103,7 +103,7 @@ class OrinAdsManager final : public platform::Behaviour {
   OrinAdType _orinAdType;
   OrinAdNetworkIDS _orinAdNetworkIDS;
 
-  // ---- run-time state (public for the inspector and tests) ----
+  // ---- run-time state (public for the developer tools and tests) ----
   bool isFromAwake = false;
   bool _isDevBannerHide = false;
   bool _isDevNativeHide = false;

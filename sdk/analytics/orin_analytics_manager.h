@@ -139,7 +139,7 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   // Events kept while the configuration downloads; beyond this the oldest are dropped.
   static constexpr size_t kPendingEventLimit = 64;
 
-  // ---- read-only records, for the inspector's analytics panel ----
+  // ---- read-only records, for the developer tools' analytics panel ----
   // The newest events asked for (at most kRecentEventLimit, oldest first) and what became of
   // each: "sent", "kept until configured", "dropped: analytics disabled", "dropped: no key",
   // "dropped: not created", or "not recorded: <why>" when the client refused it.

@@ -207,7 +207,7 @@ TEST_F(WindowRun, OpensAtTheSizeKeptInThePrefsStore) {
 }
 
 // Share of the sampled pixels in the rectangle (from the top-left corner) that are the dark grey
-// of the inspector's window.
+// of the developer tools' window.
 double darkShare(const platform::DecodedImage& image, int x0, int y0, int x1, int y1) {
   int dark = 0, all = 0;
   for (int y = y0; y < y1; y += 5)
@@ -219,9 +219,9 @@ double darkShare(const platform::DecodedImage& image, int x0, int y0, int x1, in
   return static_cast<double>(dark) / all;
 }
 
-// F1 (here from the input script, which feeds the same key) opens the developer inspector over
+// F1 (here from the input script, which feeds the same key) opens the developer tools over
 // the picture, at the top-left corner; without it the same spot shows the splash.
-TEST_F(WindowRun, F1OpensTheInspectorOverThePicture) {
+TEST_F(WindowRun, F1OpensTheDevToolsOverThePicture) {
   const fs::path script = dir_ / "in.txt";
   std::ofstream(script) << "0.3 key F1 press\n";
   const fs::path with = dir_ / "with.png", without = dir_ / "without.png";
@@ -232,7 +232,7 @@ TEST_F(WindowRun, F1OpensTheInspectorOverThePicture) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   auto a = readPng(with), b = readPng(without);
   ASSERT_TRUE(a && b);
-  EXPECT_GT(darkShare(*a, 30, 300, 560, 640), 0.9) << "no inspector window at the top-left corner";
+  EXPECT_GT(darkShare(*a, 30, 300, 560, 640), 0.9) << "no developer tools window at the top-left corner";
   EXPECT_LT(darkShare(*b, 30, 300, 560, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
 }
 

@@ -1,4 +1,4 @@
-// Scene data: loading, prefabs, references, bound buttons, copies, audio and the inspector.
+// Scene data: loading, prefabs, references, bound buttons, copies, audio and the dump.
 #include <gtest/gtest.h>
 
 #include "platform/audio/audio.h"
@@ -235,7 +235,7 @@ TEST(Audio, PlayStateFollowsTheClipLengthAndTheGlobalPause) {
   EXPECT_FALSE(src->isPlaying());
 }
 
-TEST(Inspector, TheDumpShowsScenePathsTextsAndFields) {
+TEST(Dump, TheDumpShowsScenePathsTextsAndFields) {
   coretest::CoreEngine e;
   ASSERT_TRUE(SceneManager::loadSceneNow("Sample"));
   e.engine.stepFrames(3);

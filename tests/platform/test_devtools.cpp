@@ -1,5 +1,5 @@
-// The inspector's data: panels by title (a second one of a title replaces the first), and the
-// snapshot's frame time, scene tree and panels as the window's inspector reads them.
+// The developer tools' data: panels by title (a second one of a title replaces the first), and the
+// snapshot's frame time, scene tree and panels as the window's developer tools read them.
 #include <gtest/gtest.h>
 
 #include "platform/core/node.h"
@@ -9,29 +9,29 @@
 
 namespace {
 
-TEST(Inspector, PanelsAreKeptByTitleAndReadAsTheirFields) {
+TEST(DevTools, PanelsAreKeptByTitleAndReadAsTheirFields) {
   coretest::CoreEngine core;
   int32_t shown = 1;
-  platform::inspector::addPanel("Weather", [&shown](platform::FieldVisitor& v) { v("rain", shown); });
-  platform::inspector::addPanel("Weather", [](platform::FieldVisitor& v) {
+  platform::devtools::addPanel("Weather", [&shown](platform::FieldVisitor& v) { v("rain", shown); });
+  platform::devtools::addPanel("Weather", [](platform::FieldVisitor& v) {
     std::string sky = "clear";
     v("sky", sky);
   });
-  EXPECT_EQ(platform::inspector::panel("Weather"), (nlohmann::ordered_json{{"sky", "clear"}}))
+  EXPECT_EQ(platform::devtools::panel("Weather"), (nlohmann::ordered_json{{"sky", "clear"}}))
       << "a second panel of a title replaces the first";
-  EXPECT_EQ(platform::inspector::panels().size(), 1u);
-  platform::inspector::removePanel("Weather");
-  EXPECT_TRUE(platform::inspector::panel("Weather").is_null());
+  EXPECT_EQ(platform::devtools::panels().size(), 1u);
+  platform::devtools::removePanel("Weather");
+  EXPECT_TRUE(platform::devtools::panel("Weather").is_null());
 }
 
-TEST(Inspector, TheSnapshotShowsTheFrameSplitAndTheTreeWithInspectedFields) {
+TEST(DevTools, TheSnapshotShowsTheFrameSplitAndTheTreeWithInspectedFields) {
   coretest::CoreEngine core;
   platform::Node* root = platform::Node::create("Root");
   platform::Node* child = platform::Node::create("Label", root);
   child->addComponent<platform::Text>()->text = "hello";
   child->setActive(false);
   core.engine.stepFrames(3);
-  const auto s = platform::inspector::snapshot();
+  const auto s = platform::devtools::snapshot();
   for (const char* key : {"fps", "frameMs", "updateMs", "physicsMs", "renderMs"})
     EXPECT_TRUE(s["frame"].contains(key)) << key;
   EXPECT_GT(s["frame"]["fps"].get<double>(), 0.0);

@@ -1,4 +1,4 @@
-// The SDK's panels in the developer inspector, read headless as the window's inspector reads
+// The SDK's panels in the developer tools, read headless as the window's developer tools read
 // them: where the configuration came from, each placement's networks with their last attempt,
 // the last analytics events, and never the analytics key.
 #include "tests/sdk/test_ads_fixture.h"
@@ -15,7 +15,7 @@ const std::string kConfig = R"({"OrinLogs": true, "AllEnabled": true,
   "AdIDs": {"AdmobAppID": "app", "AdmobInterstitialID": "inter"},
   "AdType": {"Interstitial": {"placeholder": {"GamePlayFail": {"Network": ["Admob", "Unity"]}}}}})";
 
-nlohmann::ordered_json adsPanel() { return platform::inspector::panel(sdk::kAdsPanel); }
+nlohmann::ordered_json adsPanel() { return platform::devtools::panel(sdk::kAdsPanel); }
 
 }  // namespace
 
@@ -86,13 +86,13 @@ TEST_F(AdsPanel, APanelWhoseManagerIsGoneShowsNothing) {
   EXPECT_TRUE(adsPanel().empty());
 }
 
-// The analytics panel and the whole inspector picture (scene tree and every panel) with a key
+// The analytics panel and the whole developer tools picture (scene tree and every panel) with a key
 // in force, events sent and kept.
 TEST(AnalyticsPanel, ShowsTheLastEventsAndNeverTheKey) {
   const std::string key = "K3Y-7f1c9a-SECRET";
   platform::log::setStderrEnabled(false);
   platform::analytics::internal::reset();
-  bdtest::TempDir data{"inspector-analytics"};
+  bdtest::TempDir data{"devtools-analytics"};
   {
     platform::StandardEngine engine{{.dataDir = data.path(), .headless = true}};
     auto* m = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
@@ -105,7 +105,7 @@ TEST(AnalyticsPanel, ShowsTheLastEventsAndNeverTheKey) {
     m->_AnalyticsEnabled = false;
     m->LogEvent("third_event");
 
-    const auto panel = platform::inspector::panel(sdk::kAnalyticsPanel);
+    const auto panel = platform::devtools::panel(sdk::kAnalyticsPanel);
     EXPECT_EQ(panel["configuration"]["key"], "set");
     EXPECT_EQ(panel["configuration"]["sessionStarted"], true);
     ASSERT_EQ(panel["lastEvents"].size(), 3u) << panel.dump(2);
@@ -113,9 +113,9 @@ TEST(AnalyticsPanel, ShowsTheLastEventsAndNeverTheKey) {
     EXPECT_EQ(panel["lastEvents"][0]["outcome"], "dropped: analytics disabled");
     EXPECT_EQ(panel["lastEvents"][1]["outcome"], "sent");
 
-    const std::string everything = platform::inspector::snapshot().dump();
+    const std::string everything = platform::devtools::snapshot().dump();
     EXPECT_NE(everything.find("OrinAnalyticsManager"), std::string::npos) << "the scene tree lists the manager";
-    EXPECT_EQ(everything.find("K3Y-7f1c9a"), std::string::npos) << "the inspector shows the analytics key";
+    EXPECT_EQ(everything.find("K3Y-7f1c9a"), std::string::npos) << "the developer tools show the analytics key";
   }
   platform::analytics::internal::reset();
   platform::log::setStderrEnabled(true);
@@ -123,7 +123,7 @@ TEST(AnalyticsPanel, ShowsTheLastEventsAndNeverTheKey) {
 
 TEST(AnalyticsPanel, KeepsOnlyTheNewestEvents) {
   platform::log::setStderrEnabled(false);
-  bdtest::TempDir data{"inspector-analytics-cap"};
+  bdtest::TempDir data{"devtools-analytics-cap"};
   {
     platform::StandardEngine engine{{.dataDir = data.path(), .headless = true}};
     auto* m = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();

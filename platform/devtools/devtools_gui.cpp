@@ -1,4 +1,4 @@
-#include "platform/render/devtools_gui.h"
+#include "platform/devtools/devtools_gui.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -11,9 +11,8 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/devtools/devtools.h"
-#include "platform/render/window.h"
 
-namespace platform::render {
+namespace platform {
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -70,51 +69,50 @@ double number(const Json& frame, const char* key) {
 }
 }  // namespace
 
-std::unique_ptr<InspectorGui> InspectorGui::create(Window& window) {
-  if (window.offscreen()) return nullptr;
+std::unique_ptr<DevToolsGui> DevToolsGui::create(SDL_Window* window, void* glContext) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGui::GetIO().IniFilename = nullptr;  // nothing written beside the game
   ImGui::StyleColorsDark();
-  if (!ImGui_ImplSDL2_InitForOpenGL(window.sdlWindow(), window.glContext())) {
+  if (!ImGui_ImplSDL2_InitForOpenGL(window, glContext)) {
     ImGui::DestroyContext();
-    log::info("inspector: ImGui's SDL backend did not start; F1 does nothing in this run");
+    log::info("devtools: ImGui's SDL backend did not start; F1 does nothing in this run");
     return nullptr;
   }
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
     ImGui_ImplSDL2_Shutdown();
     ImGui::DestroyContext();
-    log::info("inspector: ImGui's OpenGL backend did not start; F1 does nothing in this run");
+    log::info("devtools: ImGui's OpenGL backend did not start; F1 does nothing in this run");
     return nullptr;
   }
-  return std::unique_ptr<InspectorGui>(new InspectorGui());
+  return std::unique_ptr<DevToolsGui>(new DevToolsGui());
 }
 
-InspectorGui::~InspectorGui() {
+DevToolsGui::~DevToolsGui() {
   ImGui_ImplOpenGL3_Shutdown();
   ImGui_ImplSDL2_Shutdown();
   ImGui::DestroyContext();
 }
 
-void InspectorGui::toggle() {
+void DevToolsGui::toggle() {
   open_ = !open_;
   refreshed_ = {};  // a fresh picture as soon as it opens
   if (!open_) data_ = nullptr;
 }
 
-bool InspectorGui::event(const SDL_Event& e) {
+bool DevToolsGui::event(const SDL_Event& e) {
   if (!open_) return false;
   ImGui_ImplSDL2_ProcessEvent(&e);
   const ImGuiIO& io = ImGui::GetIO();
   // Releases always reach the game too: a button, key or on-screen stick held in the game and
-  // let go over the inspector must not stay held.
+  // let go over the tools must not stay held.
   switch (e.type) {
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEWHEEL:
       return io.WantCaptureMouse;
     case SDL_KEYDOWN:
-      // F1 always reaches the game's input: it is what closes the inspector.
+      // F1 always reaches the game's input: it is what closes the tools.
       return io.WantCaptureKeyboard && e.key.keysym.sym != SDLK_F1;
     case SDL_TEXTINPUT:
       return io.WantCaptureKeyboard;
@@ -123,11 +121,11 @@ bool InspectorGui::event(const SDL_Event& e) {
   }
 }
 
-void InspectorGui::draw() {
+void DevToolsGui::draw() {
   if (!open_) return;
   const auto now = std::chrono::steady_clock::now();
   if (now - refreshed_ >= kRefresh) {
-    data_ = {{"frame", inspector::frame()}, {"panels", inspector::panels()}};
+    data_ = {{"frame", devtools::frame()}, {"panels", devtools::panels()}};
     refreshed_ = now;
   }
   ImGui_ImplOpenGL3_NewFrame();
@@ -136,7 +134,7 @@ void InspectorGui::draw() {
   ImGui::SetNextWindowPos({16, 16}, ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({560, 640}, ImGuiCond_FirstUseEver);
   bool keepOpen = true;
-  if (ImGui::Begin("Inspector (F1)", &keepOpen)) {
+  if (ImGui::Begin("Developer tools (F1)", &keepOpen)) {
     const Json& f = data_["frame"];
     ImGui::Text("%.1f fps   work %.2f ms a frame", number(f, "fps"), number(f, "frameMs"));
     ImGui::Text("update %.2f ms   physics %.2f ms   render %.2f ms", number(f, "updateMs"), number(f, "physicsMs"),
@@ -166,4 +164,4 @@ void InspectorGui::draw() {
   if (!keepOpen) toggle();
 }
 
-}  // namespace platform::render
+}  // namespace platform
