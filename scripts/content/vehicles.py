@@ -61,6 +61,27 @@ def _common(half_w, half_h, front_z, seat_rows, driver_pos, exit_pos, seated_h=1
     ]
 
 
+def _lights():
+    """The lamps' behaviour over the prefab's lit-lamp groups."""
+    return node("Lights", components=[{"type": "VehicleLights", "brake": "Brake", "reverse": "Reverse",
+                                       "left": "Left", "right": "Right"}])
+
+
+def _bus_parts():
+    """The game's part of the bus prefab's doors, sounds and boarding figures."""
+    offsets = {"Front0": [0.12, 0, -0.55], "Front1": [0.12, 0, 0.5], "Rear0": [0.12, 0, -0.55], "Rear1": [0.12, 0, 0.5]}
+    sounds = {"engine": "Engine", "horn": "Horn", "turnTick": "TurnTick", "airBrake": "AirBrake",
+              "reverseBeep": "ReverseBeep", "tyres": "Tyres", "door": "Door", "ambience": "Ambience"}
+    return [_lights(),
+            node("Doors", components=[{"type": "VehicleDoors", "leaves": [
+                {"node": n, "openOffset": o} for n, o in offsets.items()]}]),
+            node("Sounds", components=[dict({"type": "VehicleSounds"}, **sounds)])]
+
+
+BOARDING = {"type": "BoardingWalk", "figures": ["Boarders/F%d" % i for i in range(4)], "door": "DoorPoint",
+            "inside": "DoorInside"}
+
+
 def _chase_mount(pivot):
     """The game's part of the prefab's chase camera: kept out of walls, looking over the roof."""
     return node("Cameras", children=[node("Follow", components=[{"type": "CameraMount", "pivot": pivot}])])
@@ -87,8 +108,9 @@ def _bus(name, pos, livery):
     kids = [] if livery else [node("Model", components=[{"type": "MeshRenderer", "material": mat("bus_livery2")}])]
     kids += _common(1.25, 1.3, 3.0, rows, (-0.7, 4.8), [2.6, -1.0, 3.0], arrow_h=0.85, arrow_back=1.5)
     kids.append(_chase_mount([0, 3.0, 0]))
+    kids += _bus_parts()
     return node(name, prefab="vehicles/city_bus", tag="Player", active=False, pos=pos,
-                components=_handler(livery), children=kids)
+                components=_handler(livery) + [BOARDING], children=kids)
 
 
 def _car(name, pos):
@@ -97,6 +119,7 @@ def _car(name, pos):
     kids += _common(0.9, 0.55, 0.6, rows, (-0.4, 0.3), [1.6, -0.4, 0.4], seated_h=0.7, seat_floor=0.2,
                     arrow_h=0.55, arrow_size=0.7)
     kids.append(_chase_mount([0, 1.2, 0]))
+    kids.append(_lights())
     # Seated figures are smaller in the car.
     return node(name, prefab="vehicles/passenger_car", tag="Player", active=False, pos=pos,
                 components=_handler(False), children=kids)
