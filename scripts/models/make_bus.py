@@ -35,6 +35,7 @@ OUT = os.path.join(generated_files.ROOT, "assets", "models")
 
 HX, Y0, Y1, HZ = 1.25, -1.3, 1.3, 6.0     # body half width, bottom, top, half length
 WAIST, WIN_TOP = -0.05, 1.02              # the window band
+BAND_TOP = -0.85                          # the darker band along the sill
 ROOF_EDGE = 1.18                          # where the roof's chamfer starts
 AXLES = (3.3, -2.7)
 WHEEL_Y, ARCH_R = -1.25, 0.64
@@ -93,9 +94,11 @@ def side(paint, band, glass, sgn):
     for za, zb in zip(zs, zs[1:]):
         if in_door(za, zb, sgn):
             continue
-        # The lower panel up to a darker band, the band, then the window band.
-        strip(band, za, zb, arch_bottom, -0.85)
-        strip(paint, za, zb, lambda z: -0.85, WAIST)
+        # The darker band along the sill (not over the arches, which rise above it), then the
+        # panel up to the windows.
+        if max(arch_bottom(za), arch_bottom(zb)) < BAND_TOP:
+            strip(band, za, zb, arch_bottom, BAND_TOP)
+        strip(paint, za, zb, lambda z: max(BAND_TOP, arch_bottom(z)), WAIST)
     # The windows between pillars, the pillars, and the panel above up to the roof's chamfer.
     for za, zb in zip(zs, zs[1:]):
         if in_door(za, zb, sgn):
