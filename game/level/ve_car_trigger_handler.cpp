@@ -9,15 +9,15 @@
 #include "game/level/gt_game_play_manager.h"
 #include "game/level/level_data_errors.h"
 #include "game/level/passenger_handler.h"
+#include "game/people/boarding_walk.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
-#include "game/people/boarding_walk.h"
 #include "game/world/switch_state.h"
 #include "game/world/vehicle_visuals.h"
 #include "platform/core/collider.h"
-#include "platform/physics/colliders.h"
 #include "platform/core/time.h"
+#include "platform/physics/colliders.h"
 #include "platform/render/render_data.h"
 
 namespace {

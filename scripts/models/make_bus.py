@@ -191,13 +191,6 @@ def lamps(head, tail, amber, reverse):
         tail.box((sgn * 1.05, 1.22, -z), (0.14, 0.06, 0.03))          # high marker lamps
 
 
-# Where the lit lamps go (prefab nodes scale lamp_*.glb onto these): centre, size.
-LIT = {
-    "brake": [((s * 1.05, -0.15, -HZ - 0.03), (0.22, 0.36, 0.03)) for s in (-1, 1)],
-    "reverse": [((s * 0.72, -0.2, -HZ - 0.03), (0.16, 0.12, 0.03)) for s in (-1, 1)],
-}
-
-
 # The destination sign: amber dots on black, "24 CENTRAL", in a 3 x 5 font.
 FONT = {
     "2": ["111", "001", "111", "100", "111"], "4": ["101", "101", "111", "001", "001"],
