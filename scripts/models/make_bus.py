@@ -185,9 +185,10 @@ def lamps(head, tail, amber, reverse):
         head.box((sgn * 0.9, -0.62, z), (0.42, 0.16, 0.03))
         amber.box((sgn * 1.12, -0.62, z), (0.12, 0.16, 0.03))
         amber.box((sgn * HX, -0.3, 4.0), (0.03, 0.1, 0.22))           # side repeaters
-        tail.box((sgn * 1.05, -0.15, -z), (0.22, 0.36, 0.03))
-        amber.box((sgn * 1.05, 0.13, -z), (0.22, 0.16, 0.03))
-        reverse.box((sgn * 0.72, -0.2, -z), (0.16, 0.12, 0.03))
+        # The rear corner's cluster, one above the other: turn, brake, reverse.
+        amber.box((sgn * 1.08, 0.5, -z), (0.2, 0.16, 0.03))
+        tail.box((sgn * 1.08, 0.2, -z), (0.2, 0.36, 0.03))
+        reverse.box((sgn * 1.08, -0.08, -z), (0.2, 0.12, 0.03))
         tail.box((sgn * 1.05, 1.22, -z), (0.14, 0.06, 0.03))          # high marker lamps
 
 
@@ -293,14 +294,14 @@ def interior(out):
     lining.box((-0.7, (FLOOR + 0.15) / 2, dz - 0.75), (0.9, 0.15 - FLOOR, 0.04))
     dash.tapered_box((0, -0.75, 5.6), (2.44, 0.7), (2.44, 0.4), 0.58, shift=(0, 0.12))
     dials.face((-1.0, -0.2, 5.5), (-0.4, -0.2, 5.5), (-0.4, -0.13, 5.62), (-1.0, -0.13, 5.62))
-    dash.box((-0.7, -0.2, 5.38), (0.08, 0.08, 0.5))                    # the steering column
+    dash.box((-0.7, -0.05, 5.42), (0.08, 0.08, 0.5))                    # the steering column
     rim = Mesh(None)
     for i in range(8):
         a = 2 * math.pi * i / 8
-        rim.box((0.19 * math.cos(a), 0.19 * math.sin(a), 0), (0.14 if i % 4 == 2 or i % 4 == 0 else 0.1,
+        rim.box((0.16 * math.cos(a), 0.16 * math.sin(a), 0), (0.14 if i % 4 == 2 or i % 4 == 0 else 0.1,
                                                                0.1 if i % 4 == 2 or i % 4 == 0 else 0.14, 0.04))
-    rim.box((0, 0, 0), (0.36, 0.04, 0.03))
-    dials.append(rim, rotate_x(-55, (-0.7, 0.1, 5.2)))
+    rim.box((0, 0, 0), (0.3, 0.04, 0.03))
+    dials.append(rim, rotate_x(-55, (-0.7, 0.15, 5.22)))
     # The windscreen's frame and the sign box above it, as the driver sees them.
     for sgn in (-1, 1):
         dash.box((sgn * (HX - 0.06), 0.25, HZ - 0.1), (0.08, 1.4, 0.08))
