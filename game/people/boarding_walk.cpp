@@ -36,7 +36,7 @@ int32_t BoardingWalk::board(platform::Node& group) {
     if (!child->activeSelf()) continue;
     const glm::vec3 from = local(child->position());
     child->setActive(false);
-    walk(started, glm::vec3(from.x, doorAt.y, from.z), {doorAt, insideAt});
+    walk(started, from, {doorAt, insideAt});  // from the pavement's height down to the road's
     ++started;
   }
   return static_cast<int32_t>(started);

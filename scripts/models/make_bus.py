@@ -262,11 +262,11 @@ def seat(mesh, frame, x, z):
 
 def interior(out):
     w = Writer()
-    floor = Mesh(w.material("Floor", P.FLOOR))
     lining = Mesh(w.material("Lining", P.LINING))
     fabric = Mesh(w.material("SeatFabric", P.SEAT))
     metal = Mesh(w.material("Rails", P.RAIL))
     dash = Mesh(w.material("Dashboard", P.DASHBOARD))
+    floor = dash  # the floor in the dashboard's grey: one draw fewer
     dials = Mesh(w.material("Instruments", P.INSTRUMENTS))
     ix = HX - 0.04
     floor.face((-ix, FLOOR, -5.9), (-ix, FLOOR, 5.9), (ix, FLOOR, 5.9), (ix, FLOOR, -5.9))
@@ -306,7 +306,7 @@ def interior(out):
     for sgn in (-1, 1):
         dash.box((sgn * (HX - 0.06), 0.25, HZ - 0.1), (0.08, 1.4, 0.08))
     lining.box((0, 1.1, HZ - 0.2), (2.4, 0.2, 0.3))
-    parts = [floor, lining, fabric, metal, dash, dials] + outside(w)
+    parts = [lining, fabric, metal, dash, dials] + outside(w)
     w.node("Interior", mesh=w.mesh("Interior", parts))
     w.write(os.path.join(out, "bus_interior.glb"))
     return sum(p.triangles() for p in parts)
@@ -331,16 +331,16 @@ def wheel(out):
     w = Writer()
     tyre = Mesh(w.material("Tyre", P.TYRE))
     hub = Mesh(w.material("Hub", P.HUB))
-    nut = Mesh(w.material("Nuts", P.TRIM))
+    nut = tyre  # the nuts in the tyre's dark: one draw fewer per wheel
     tyre.cylinder_x((0, 0, 0), 0.5, 0.35, sides=14)
     hub.cylinder_x((0, 0, 0), 0.3, 0.37, sides=10)
     for i in range(5):                                  # wheel nuts: the spin shows
         a = 2 * math.pi * i / 5
         for sgn in (-1, 1):
             nut.box((sgn * 0.19, 0.15 * math.sin(a), 0.15 * math.cos(a)), (0.02, 0.05, 0.05))
-    w.node("Wheel", mesh=w.mesh("Wheel", [tyre, hub, nut]))
+    w.node("Wheel", mesh=w.mesh("Wheel", [tyre, hub]))
     w.write(os.path.join(out, "bus_wheel.glb"))
-    return tyre.triangles() + hub.triangles() + nut.triangles()
+    return tyre.triangles() + hub.triangles()
 
 
 def lamp(out, name, colour):
