@@ -47,7 +47,7 @@ def body(w, shirt_rgba, trousers_rgba, hair_rgba):
     shirt = Mesh(w.material("Shirt", shirt_rgba), skinned=True)
     trousers = Mesh(w.material("Trousers", trousers_rgba), skinned=True)
     skin = Mesh(w.material("Skin", P.SKIN), skinned=True)
-    shoes = Mesh(w.material("Shoes", P.SHOES), skinned=True)
+    shoes = trousers  # in the trousers' colour: a fifth material would be a draw more per person
     hair = Mesh(w.material("Hair", hair_rgba), skinned=True)
     shirt.tapered_box((0, 1.0, 0), (0.32, 0.19), (0.42, 0.22), 0.46, joint=SPINE)   # torso, shoulders wider
     skin.box((0, 1.49, 0), (0.09, 0.08, 0.09), joint=HEAD)                          # neck
@@ -64,7 +64,7 @@ def body(w, shirt_rgba, trousers_rgba, hair_rgba):
                           shift=(-sgn * 0.02, 0))                                               # upper arm
         skin.tapered_box((ax, 0.9, 0), (0.065, 0.065), (0.08, 0.08), 0.26, joint=ELBOW[side])    # forearm
         skin.ellipsoid((ax, 0.86, 0.0), (0.04, 0.055, 0.045), rings=3, sides=6, joint=ELBOW[side])
-    return [shirt, trousers, skin, shoes, hair]
+    return [shirt, trousers, skin, hair]
 
 
 def walk_channels(nodes):
