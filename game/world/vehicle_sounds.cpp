@@ -20,13 +20,13 @@ float VehicleSounds::engineSpeed(float kmh, float topKmh, float throttle) {
 }
 
 void VehicleSounds::start() {
-  for (auto* n = node(); n; n = n->parent())
-    if (auto* v = n->getComponent<platform::VehicleController>()) {
-      vehicle_ = v;
-      if (!lights.get()) lights = v->node()->getComponentInChildren<VehicleLights>(true);
-      if (!doors.get()) doors = v->node()->getComponentInChildren<VehicleDoors>(true);
-      break;
-    }
+  for (auto* n = node(); n && !vehicle_; n = n->parent())
+    if (auto* v = n->getComponent<platform::VehicleController>()) vehicle_ = v;
+  // The vehicle's own lamps and doors; without a controller, those beside this node.
+  platform::Node* own = vehicle_ ? vehicle_->node() : node()->parent();
+  if (!own) own = node();
+  if (!lights.get()) lights = own->getComponentInChildren<VehicleLights>(true);
+  if (!doors.get()) doors = own->getComponentInChildren<VehicleDoors>(true);
 }
 
 void VehicleSounds::loop(const platform::Ref<platform::AudioSource>& ref, bool on) {

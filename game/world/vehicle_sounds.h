@@ -1,7 +1,7 @@
 // VehicleSounds: the sounds of a driven vehicle, on its node or a child (the VehicleController
 // is on an ancestor). Each field is an AudioSource with its clip (assets/audio, made by
 // scripts/make_vehicle_sounds.py); an empty one is skipped. `lights` and `doors`, when empty,
-// are the vehicle's own (the first below its node).
+// are the vehicle's own (the first below its node; without a vehicle, below this node's parent).
 //
 //   engine       loops while the player is inside; its pitch follows the engine's speed
 //                (engineSpeed: road speed through an automatic gearbox of kGears, plus the

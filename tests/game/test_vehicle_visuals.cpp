@@ -7,8 +7,10 @@
 #include "game/menus/garage_stand.h"
 #include "game/menus/vehical_selection_controller.h"
 #include "game/people/boarding_walk.h"
+#include "game/state/gt_constants.h"
 #include "game/world/vehicle_sounds.h"
 #include "game/world/vehicle_visuals.h"
+#include "platform/prefs/prefs.h"
 #include "tests/game/game_fixture.h"
 
 namespace {
@@ -85,6 +87,35 @@ TEST_F(VehicleVisualsTest, DoorsSlideOutAndAlongThenBackToWhereTheSceneHadThem) 
   stepSeconds(0.6);
   EXPECT_FLOAT_EQ(doors->openness(), 0.0f);
   EXPECT_NEAR(glm::distance(leaf->localPosition(), glm::vec3(1.2f, 0, 4.6f)), 0.0f, 1e-5f);
+}
+
+TEST_F(VehicleVisualsTest, TheDoorsSoundWhenTheyMoveAndTheSoundFlagMutesEverySource) {
+  Node* bus = Node::create("Bus");
+  auto* doors = Node::create("Doors", bus)->addComponent<VehicleDoors>();
+  auto* sounds = Node::create("Sounds", bus)->addComponent<VehicleSounds>();
+  auto clip = std::make_shared<platform::AudioClipAsset>();
+  clip->sampleRate = 100;
+  clip->channels = 1;
+  clip->samples.assign(100, 1000);
+  clip->length = 1.0;
+  sounds->door = Node::create("Door", sounds->node())->addComponent<platform::AudioSource>();
+  sounds->door->clip = clip;
+  sounds->engine = Node::create("Engine", sounds->node())->addComponent<platform::AudioSource>();
+  engine->step();
+  EXPECT_EQ(sounds->doors.get(), doors) << "the vehicle's own doors, found";
+  EXPECT_FALSE(sounds->door->isPlaying());
+  EXPECT_FALSE(sounds->engine->isPlaying()) << "nobody inside: no engine";
+  doors->setOpen(true);
+  engine->step();
+  EXPECT_TRUE(sounds->door->isPlaying());
+  EXPECT_FALSE(sounds->door->mute);
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYISSOUNDMUTE, 1);
+  engine->step();
+  EXPECT_TRUE(sounds->door->mute) << "SOUND off mutes at once";
+  EXPECT_TRUE(sounds->engine->mute);
+  platform::PlayerPrefs::SetInt(GTConstants::kKEYISSOUNDMUTE, 0);
+  engine->step();
+  EXPECT_FALSE(sounds->door->mute);
 }
 
 // A bus turned a quarter round (so vehicle space is not world space), its door 2 m out on +x,
