@@ -16,6 +16,7 @@
 #include "game/level/ve_player_trigger_handler.h"
 #include "game/menus/cash_bundles_manager.h"
 #include "game/menus/cross_promo_icon_screen.h"
+#include "game/menus/garage_stand.h"
 #include "game/menus/gt_controls_page.h"
 #include "game/menus/gt_level_selection.h"
 #include "game/menus/gt_menus_manager.h"
@@ -25,6 +26,7 @@
 #include "game/menus/loading_tip_script.h"
 #include "game/menus/rewards_by_videos.h"
 #include "game/menus/vehical_selection_controller.h"
+#include "game/people/boarding_walk.h"
 #include "game/people/env_characters.h"
 #include "game/people/footsteps_agent.h"
 #include "game/people/walkers.h"
@@ -38,6 +40,8 @@
 #include "game/world/switch_state.h"
 #include "game/world/traverse_all.h"
 #include "game/world/vehicle_recovery.h"
+#include "game/world/vehicle_sounds.h"
+#include "game/world/vehicle_visuals.h"
 #include "platform/core/engine.h"
 #include "platform/core/registry.h"
 
@@ -99,6 +103,11 @@ void registerTypes() {
   registerType<GTGamePlayManager>();
   registerType<SwitchState>().method("ChangeCamera", &SwitchState::ChangeCamera);
   registerType<VehicleRecovery>();
+  registerType<VehicleLights>();
+  registerType<GarageStand>();
+  registerType<BoardingWalk>();
+  registerType<VehicleDoors>();
+  registerType<VehicleSounds>();
   registerType<GTDrivingReadout>();
   registerType<Character_Controller>();
   registerType<cnController>();

@@ -9,11 +9,14 @@
 #include "game/level/gt_game_play_manager.h"
 #include "game/level/level_data_errors.h"
 #include "game/level/passenger_handler.h"
+#include "game/people/boarding_walk.h"
 #include "game/state/gt_constants.h"
 #include "game/state/gt_session_manager.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/world/switch_state.h"
+#include "game/world/vehicle_visuals.h"
 #include "platform/core/collider.h"
+#include "platform/core/time.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/render_data.h"
 
@@ -76,7 +79,10 @@ void VECarTriggerHandler::start() {
 void VECarTriggerHandler::onTriggerEnter(platform::Collider& other) {
   platform::Node* volume = other.node();
   if (!volume) return;
-  if (volume->compareTag(GTConstants::kTagDestination)) onCarReached.raise();
+  if (volume->compareTag(GTConstants::kTagDestination)) {
+    passengersGetOut();
+    onCarReached.raise();
+  }
   if (volume->compareTag(GTConstants::kTagPlayerPoint)) {
     if (auto* sw = SwitchState::instance.get()) {
       sw->enable(SwitchState::type::character);
@@ -165,6 +171,12 @@ void VECarTriggerHandler::updateParking() {
 platform::Routine VECarTriggerHandler::WaitForIt(platform::Ref<platform::Node> stop) {
   holding_ = true;
   setKinematic(true);  // the vehicle stops where it is
+  // The doors open and the waiting people walk in (a vehicle with doors and a BoardingWalk).
+  const platform::Ref<VehicleDoors> doors = node()->getComponentInChildren<VehicleDoors>(true);
+  const platform::Ref<BoardingWalk> walk = getComponent<BoardingWalk>();
+  if (auto* d = doors.get()) d->setOpen(true);
+  if (auto* w = walk.get())
+    if (auto* waiting = stop ? stop->find(kStopWaiting) : nullptr) w->board(*waiting);
   co_await platform::WaitForSeconds{1};
   // The passenger boards this vehicle: the last handler started may belong to another one
   // standing in the level (the car waiting for a vehicle change).
@@ -175,8 +187,34 @@ platform::Routine VECarTriggerHandler::WaitForIt(platform::Ref<platform::Node> s
   else
     level_data::error(*this, "PassengersPoint", "no PassengerHandler in the level: nobody is seated at the bus stop");
   if (auto* waiting = stop ? stop->find(kStopWaiting) : nullptr) waiting->setActive(false);
+  if (walk) {
+    const double until = platform::Time::time() + kBoardingSeconds;
+    co_await platform::WaitUntil{[walk, until] {
+      const auto* w = walk.get();
+      return !w || !w->busy() || platform::Time::time() >= until;
+    }};
+  }
+  if (auto* d = doors.get()) {
+    d->setOpen(false);
+    co_await platform::WaitForSeconds{d->seconds};
+  }
   holding_ = false;
   setKinematic(false);
+}
+
+void VECarTriggerHandler::passengersGetOut() {
+  auto* walk = getComponent<BoardingWalk>();
+  auto* seats = getComponent<PassengerHandler>();
+  if (!walk || !seats) return;
+  int32_t leaving = 0;
+  for (const auto& seat : seats->passengersArray)
+    if (auto* p = seat.get(); p && p->activeInHierarchy()) {
+      p->setActive(false);
+      ++leaving;
+    }
+  if (leaving == 0) return;
+  if (auto* d = node()->getComponentInChildren<VehicleDoors>(true)) d->setOpen(true);
+  walk->alight(leaving);
 }
 
 void VECarTriggerHandler::onDisable() {

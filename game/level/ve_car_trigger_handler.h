@@ -1,7 +1,8 @@
 // VECarTriggerHandler: the behaviour on every driveable vehicle of a level. It reacts to the
 // level's tagged trigger volumes (the other collider's node carries the tag, GTConstants):
 //
-//   "Destination"      raises onCarReached at once.
+//   "Destination"      raises onCarReached at once; on a vehicle with a BoardingWalk the seated
+//                      passengers are hidden and walk out of its opened doors.
 //   "PlayerPoint"      the player gets out: switchboard enable(character), then disable(car).
 //   "PassengersPoint"  the bus stop: the vehicle's Rigidbody is held kinematic for one second
 //                      of scaled time, then the vehicle's own PassengerHandler (else
@@ -11,6 +12,11 @@
 //                      vehicle is put away during the second, so it never comes back stuck).
 //                      A level whose `_passengers` is another group (one waiting by the bus for
 //                      the player to board on foot) thus still empties the stop it serves.
+//                      A vehicle with doors (VehicleDoors) opens them for the stop, and one with
+//                      a BoardingWalk has the waiting people walk in: the group's people are
+//                      hidden at once as walking figures take their place, and the vehicle is
+//                      held until the last is in (at most kBoardingSeconds), then closes its
+//                      doors and is let go once they are shut. Without either it is the second.
 //   "Parking"          while the vehicle touches a bay it is parked (`parkingFlag`) when its
 //                      whole footprint (the solid BoxColliders on its node, seen from above)
 //                      lies inside the bay's box and it moves slower than 1.5 km/h; checked on
@@ -68,6 +74,7 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void inspect(platform::FieldVisitor& v) override;
 
   static constexpr const char* kStopWaiting = "Waiting";  // a stop's own waiting group
+  static constexpr double kBoardingSeconds = 12;  // the longest a stop waits for walking passengers
 
   platform::Routine WaitForIt(platform::Ref<platform::Node> stop);
   platform::Routine WaitForParking(platform::Ref<platform::Node> bay);
@@ -85,6 +92,7 @@ class VECarTriggerHandler final : public platform::Behaviour {
   void updateParking();  // parked or not in the bay touched, the tint and attempts following
   void seatStartingPassengers(VELevelParameters& lvl);
   void handPassengersOn();
+  void passengersGetOut();
   void tintBay(platform::Node& bay, const platform::Color& color);
   void setKinematic(bool kinematic);
   int32_t attempts_ = 0;  // parking attempts started, for the dump

@@ -42,7 +42,7 @@ void AudioModule::frame(double seconds) {
   for (auto& ref : playing_) {
     AudioSource* s = ref.get();
     if (!s || !s->playing_ || paused) continue;
-    s->position_ += seconds;
+    s->position_ += seconds * s->playbackRate();
     if (s->clip && s->position_ >= s->clip->length) {
       if (s->loop && s->clip->length > 0)
         while (s->position_ >= s->clip->length) s->position_ -= s->clip->length;

@@ -1,6 +1,6 @@
 // Audio sources.
 //
-// An AudioSource plays one clip, once or looping. Play state is kept here from the clip's
+// An AudioSource plays one clip, once or looping, at its pitch (its playback speed). Play state is kept here from the clip's
 // length and the unscaled frame clock, so headless runs and tests see the same `isPlaying()` a
 // person would hear; a device backend (the window build) only mixes what is playing. While the
 // global audio pause (listener.h) is on, positions stand still.
@@ -44,6 +44,10 @@ class AudioSource final : public Behaviour {
   bool playOnAwake = false;
   float volume = 1.0f;
   bool mute = false;
+  // Playback speed: 2 plays the clip twice as fast and an octave higher. It may change while
+  // playing (an engine's note); playbackRate() is what is used, kept to 0.1 .. 4.
+  float pitch = 1.0f;
+  float playbackRate() const { return pitch >= 0.1f ? (pitch <= 4.0f ? pitch : 4.0f) : (pitch > 0 ? 0.1f : 1.0f); }
 
   void play();  // from the start; cuts off what was playing
   void stop();
@@ -58,6 +62,7 @@ class AudioSource final : public Behaviour {
     v("playOnAwake", playOnAwake);
     v("volume", volume);
     v("mute", mute);
+    v("pitch", pitch);
   }
   void inspect(FieldVisitor& v) override {
     fields(v);

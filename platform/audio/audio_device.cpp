@@ -152,6 +152,7 @@ void AudioDeviceModule::publish() {
                                  .key = (uint64_t{h.index} << 32) | h.generation,
                                  .play = s->playCount(),
                                  .position = s->position(),
+                                 .pitch = s->playbackRate(),
                                  .gain = s->mute ? 0.0f : volume,
                                  .loop = s->loop});
     }

@@ -48,7 +48,7 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
       if (!audible(v) || !(v.gain > 0)) continue;
       const AudioClipAsset& clip = *v.clip;
       const size_t n = clipFrames(clip);
-      double at = (v.position + static_cast<double>(i) * outStep) * clip.sampleRate;  // in clip frames
+      double at = (v.position + static_cast<double>(i) * outStep * v.pitch) * clip.sampleRate;  // in clip frames
       if (v.loop)
         at = std::fmod(at, static_cast<double>(n));
       else if (at >= static_cast<double>(n))
@@ -76,7 +76,7 @@ void mixVoices(std::span<MixVoice> voices, bool paused, MixFormat format, std::s
   for (MixVoice& v : voices) {
     if (!audible(v)) continue;
     const double length = static_cast<double>(clipFrames(*v.clip)) / v.clip->sampleRate;
-    v.position += elapsed;
+    v.position += elapsed * v.pitch;
     v.ramp = rampAt(v, frames);
     if (v.stopping && v.ramp <= 0) {
       v.ended = true;

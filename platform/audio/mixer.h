@@ -4,7 +4,7 @@
 // A MixVoice is one playing source as the main thread last saw it: its clip (held, so the
 // samples outlive the source), where in the clip it is, its gain (0 when muted) and whether it
 // loops. `mixVoices` writes `frames` frames of interleaved 16-bit output at `format`, summing
-// every voice at its position, resampled linearly from the clip's rate to the output rate; a
+// every voice at its position, resampled linearly from the clip's rate times the voice's pitch to the output rate; a
 // mono clip goes to every output channel, a stereo clip to left and right (and their mean on a
 // mono output). The sum is clipped to the 16-bit range, never wrapped. Each voice's position
 // moves on by the time written; a one-shot voice that reaches its clip's end is marked `ended`
@@ -42,6 +42,7 @@ struct MixVoice {
   uint64_t key = 0;   // the source's identity (its handle)
   uint32_t play = 0;  // which play of that source (AudioSource::playCount)
   double position = 0;  // seconds into the clip
+  float pitch = 1.0f;   // clip seconds played per second of output
   float gain = 1.0f;    // volume; 0 when muted
   bool loop = false;
   bool ended = false;  // a one-shot that reached its end, or a stopping voice faded out

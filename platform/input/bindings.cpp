@@ -17,6 +17,7 @@ const Binding kBindings[] = {
     {A::Camera, "Camera view", {"c"}, {P::Y, kNone}, "", "CAMERA button"},
     {A::ResetCamera, "Reset the camera", {"r"}, {P::X, kNone}},
     {A::ResetVehicle, "Reset the vehicle", {"backspace"}, {P::Back, kNone}},
+    {A::Horn, "Horn", {"h"}, {P::LeftShoulder, kNone}},
     {A::Look, "Look around on foot", {}, {kNone, kNone}, "right stick", "mouse"},
     {A::Pause, "Pause", {"escape"}, {P::Start, kNone}, "", "PAUSE button"},
     {A::MoveFocus, "Move between buttons", {"up", "down", "left", "right"}, {kNone, kNone}, "d-pad, left stick"},
@@ -73,6 +74,7 @@ const char* padButtonLabel(PadButton button) {
     case P::DpadDown: return "d-pad down";
     case P::DpadLeft: return "d-pad left";
     case P::DpadRight: return "d-pad right";
+    case P::LeftShoulder: return "LB";
     case P::Count: break;
   }
   return "";

@@ -23,7 +23,7 @@
 namespace platform::Input {
 
 enum class Action : uint8_t {
-  Drive, Steer, HandBrake, Camera, ResetCamera, ResetVehicle, Look, Pause,
+  Drive, Steer, HandBrake, Camera, ResetCamera, ResetVehicle, Horn, Look, Pause,
   MoveFocus, NextButton, Press, Back, DevTools, Fullscreen,
 };
 

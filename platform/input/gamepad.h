@@ -20,7 +20,7 @@
 
 namespace platform::Input {
 
-enum class PadButton : uint8_t { A, B, X, Y, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, Count };
+enum class PadButton : uint8_t { A, B, X, Y, Back, Start, DpadUp, DpadDown, DpadLeft, DpadRight, LeftShoulder, Count };
 
 struct PadState {
   float leftX = 0, leftY = 0, rightX = 0, rightY = 0;  // -1..1, y down

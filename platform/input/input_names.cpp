@@ -12,7 +12,7 @@ namespace platform::Input {
 namespace {
 // In PadButton's order; a button added there needs its name here.
 constexpr const char* kPadButtonNames[] = {"a",    "b",     "x",    "y",      "back",
-                                           "start", "dpup", "dpdown", "dpleft", "dpright"};
+                                           "start", "dpup", "dpdown", "dpleft", "dpright", "leftshoulder"};
 static_assert(std::size(kPadButtonNames) == static_cast<size_t>(PadButton::Count), "every pad button has a name");
 
 constexpr std::array<PadAxisName, 6> kPadAxes = {{

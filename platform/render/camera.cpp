@@ -12,7 +12,11 @@ CameraView viewOf(const Camera& camera, float aspect) {
   CameraView view;
   view.eye = node.position();
   // The camera looks down its forward axis (+z); glm's look-at wants the point looked at.
-  view.view = glm::lookAt(view.eye, view.eye + node.forward(), node.up());
+  // glm's look-at is right-handed: it puts forward x up on the screen's left. The engine's axes
+  // are left-handed (+x is to the right of +z), so the view mirrors x to put +x on the right;
+  // the renderer culls with the winding turned round while the view mirrors.
+  view.view = glm::scale(glm::mat4(1.0f), glm::vec3(-1, 1, 1)) *
+              glm::lookAt(view.eye, view.eye + node.forward(), node.up());
   view.projection = glm::perspective(glm::radians(camera.fieldOfView), aspect > 0 ? aspect : 1.0f,
                                      camera.nearClipPlane, camera.farClipPlane);
   return view;

@@ -156,6 +156,7 @@ class Renderer {
   std::vector<Ordered> order_;  // this pass's draws after culling; only grows
   std::vector<glm::mat4> globals_;  // a model's node matrices while it is drawn; only grows
   int drawCalls_ = 0;
+  unsigned frontFace_ = 0x0901;  // GL_CCW: the winding of front faces in the pass being drawn
   std::map<std::string, SpriteTexture, std::less<>> sprites_;
 };
 

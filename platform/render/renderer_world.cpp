@@ -229,7 +229,7 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(model));
   // Back faces are culled; a mirroring matrix turns the winding round.
   const bool mirrored = glm::determinant(glm::mat3(model)) < 0;
-  if (mirrored) glFrontFace(GL_CW);
+  if (mirrored) glFrontFace(frontFace_ == GL_CCW ? GL_CW : GL_CCW);
   if (lit) {
     const glm::mat3 normal = normalMatrix(model);
     glUniformMatrix3fv(p.normal, 1, GL_FALSE, glm::value_ptr(normal));
@@ -239,7 +239,7 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   }
   glBindVertexArray(mesh.vao);
   glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
-  if (mirrored) glFrontFace(GL_CCW);
+  if (mirrored) glFrontFace(frontFace_);
   ++drawCalls_;
 }
 
@@ -423,7 +423,12 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
+  // A view that mirrors (camera.cpp: the engine's left-handed axes) turns every winding round.
+  frontFace_ = glm::determinant(glm::mat3(camera.view)) < 0 ? GL_CW : GL_CCW;
+  glFrontFace(frontFace_);
   const int drawn = drawScene(Pass::Lit, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
+  frontFace_ = GL_CCW;
+  glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   return drawn;

@@ -90,8 +90,10 @@ def _is_junction(p):
 
 
 def _passengers_group(name, at, yaw_deg, count, active=True, y=1.05):
-    kids = [visual("W%d" % i, "capsule", mat(["person_a", "person_b", "person_c", "person_d"][i % 4]),
-                   offset([at[0], y, at[1]], yaw_deg, [i * 1.2 - (count - 1) * 0.6, 0, 0]), [0.5, 0.9, 0.5])
+    # Standing people (scripts/models/make_person.py); `y` is where their middle is, 0.9 m up.
+    kids = [node("W%d" % i, pos=offset([at[0], y - 0.9, at[1]], yaw_deg, [i * 1.2 - (count - 1) * 0.6, 0, 0]),
+                 components=[{"type": "MeshRenderer",
+                              "mesh": "models/person_%s_still" % ["red", "green", "grey", "blue"][i % 4]}])
             for i in range(count)]
     return node(name, active=active, children=kids)
 

@@ -92,6 +92,87 @@ class Mesh:
                 self.indices += [base, base + 2, base + 1] if nx > 0 else [base, base + 1, base + 2]
 
 
+    def _vertex(self, p, n, uv=(0.5, 0.5), joint=0):
+        self.positions.append(tuple(p))
+        self.normals.append(tuple(n))
+        self.uvs.append(uv)
+        self.joints.append((joint, 0, 0, 0))
+        self.weights.append((1.0, 0.0, 0.0, 0.0))
+
+    def face(self, *corners, joint=0, uv=None):
+        """A flat convex polygon wound counter-clockwise seen from outside (its normal from the
+        first three corners), fanned into triangles; `uv` gives one coordinate per corner."""
+        n = normal_of(corners[0], corners[1], corners[2])
+        base = len(self.positions)
+        for i, c in enumerate(corners):
+            self._vertex(c, n, uv[i] if uv else (0.5, 0.5), joint)
+        for i in range(1, len(corners) - 1):
+            self.indices += [base, base + i, base + i + 1]
+
+    def tapered_box(self, bottom_centre, bottom, top, height, joint=0, shift=(0, 0)):
+        """A box whose bottom (x, z size) and top differ, standing on `bottom_centre`; the top
+        may be moved by `shift` (x, z): torsos, limbs, seat backs."""
+        cx, cy, cz = bottom_centre
+        bx, bz, tx, tz = bottom[0] / 2, bottom[1] / 2, top[0] / 2, top[1] / 2
+        y1 = cy + height
+        sx, sz = cx + shift[0], cz + shift[1]
+        b = [(cx - bx, cy, cz - bz), (cx + bx, cy, cz - bz), (cx + bx, cy, cz + bz), (cx - bx, cy, cz + bz)]
+        t = [(sx - tx, y1, sz - tz), (sx + tx, y1, sz - tz), (sx + tx, y1, sz + tz), (sx - tx, y1, sz + tz)]
+        for i in range(4):
+            j = (i + 1) % 4
+            self.face(b[j], b[i], t[i], t[j], joint=joint)
+        self.face(t[3], t[2], t[1], t[0], joint=joint)
+        self.face(b[0], b[1], b[2], b[3], joint=joint)
+
+    def ellipsoid(self, centre, radii, rings=4, sides=8, joint=0):
+        """A faceted ellipsoid (heads, hands): `rings` bands from pole to pole."""
+        def at(r, s):
+            lat = math.pi * r / rings - math.pi / 2
+            lon = 2 * math.pi * s / sides
+            return (centre[0] + radii[0] * math.cos(lat) * math.sin(lon), centre[1] + radii[1] * math.sin(lat),
+                    centre[2] + radii[2] * math.cos(lat) * math.cos(lon))
+        for r in range(rings):
+            for s in range(sides):
+                a, b, c, d = at(r, s), at(r, s + 1), at(r + 1, s + 1), at(r + 1, s)
+                if r == 0:
+                    self.face(a, c, d, joint=joint)
+                elif r == rings - 1:
+                    self.face(a, b, c, joint=joint)
+                else:
+                    self.face(a, b, c, d, joint=joint)
+
+    def append(self, other, transform):
+        """Adds `other`'s triangles moved by `transform(point) -> point` (a rotation and a
+        move; normals are turned by the same rotation)."""
+        base = len(self.positions)
+        origin = transform((0, 0, 0))
+        for p, n, t, j, w in zip(other.positions, other.normals, other.uvs, other.joints, other.weights):
+            self.positions.append(transform(p))
+            tn = transform(n)
+            self.normals.append(tuple(tn[i] - origin[i] for i in range(3)))
+            self.uvs.append(t)
+            self.joints.append(j)
+            self.weights.append(w)
+        self.indices += [base + i for i in other.indices]
+
+    def triangles(self):
+        return len(self.indices) // 3
+
+
+def normal_of(a, b, c):
+    u = [b[i] - a[i] for i in range(3)]
+    v = [c[i] - a[i] for i in range(3)]
+    n = (u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0])
+    length = sum(x * x for x in n) ** 0.5 or 1.0
+    return tuple(round(x / length, 6) for x in n)
+
+
+def rotate_x(degrees, move=(0, 0, 0)):
+    """A transform for Mesh.append: turn about x, then move."""
+    c, s = math.cos(math.radians(degrees)), math.sin(math.radians(degrees))
+    return lambda p: (p[0] + move[0], p[1] * c - p[2] * s + move[1], p[1] * s + p[2] * c + move[2])
+
+
 class Writer:
     def __init__(self):
         self.doc = {"asset": {"version": "2.0", "generator": "scripts/models/gltf.py"}, "scene": 0,

@@ -16,6 +16,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [HERE, os.path.dirname(HERE)]
 import generated_files  # noqa: E402
 from gltf import Mesh, Writer  # noqa: E402
+import palette as P  # noqa: E402
 
 OUT = os.path.join(generated_files.ROOT, "assets", "models")
 
@@ -52,11 +53,13 @@ def cabin(paint, glass, y0, y1, z_back, z_front, w_low, w_top, slope_front, slop
 
 def car(out):
     w = Writer()
-    paint = w.material("Paint", (1, 1, 1, 1))
-    glass = w.material("Glass", (0.14, 0.18, 0.24, 1))
-    trim = w.material("Trim", (0.16, 0.16, 0.18, 1))
-    light = w.material("Lights", (1.0, 0.95, 0.78, 1))
-    rear = w.material("RearLights", (0.85, 0.1, 0.08, 1))
+    # The shared palette (docs/art.md). The lamps are painted too, so they keep bright
+    # colours that the paint darkens only a little.
+    paint = w.material("Paint", P.PAINT)
+    glass = w.material("Glass", P.GLASS)
+    trim = w.material("Trim", P.TRIM)
+    light = w.material("Lights", P.HEAD_LAMP)
+    rear = w.material("RearLights", P.TAIL_LIT)
 
     body = Mesh(paint)
     body.box((0, -0.2, 0), (1.8, 0.5, 4.2))           # the lower body up to the waist

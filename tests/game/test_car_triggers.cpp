@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "game/people/boarding_walk.h"
+#include "game/world/vehicle_visuals.h"
 #include "platform/core/log.h"
 #include "platform/physics/colliders.h"
 #include "platform/render/render_data.h"
@@ -183,6 +185,71 @@ TEST_F(CarTriggerTest, TheBusStopHoldsTheVehicleForOneSecondAndSeatsThePassenger
     EXPECT_FALSE(body->isKinematic) << "let go after the second";
   }
   GTSessionManager::_selectedLvl() = 1;
+}
+
+// A bus with doors and a boarding walk: the doors open, the stop's people walk in, and the bus
+// is held until they are in and the doors have shut, past the second a bus without them waits.
+TEST_F(CarTriggerTest, ABusWithDoorsHoldsTheStopUntilThePeopleHaveWalkedInAndTheDoorsShut) {
+  GTSessionManager::_selectedLvl() = 0;
+  platform::Node* busNode = node("/Bus");
+  auto* doors = platform::Node::create("Doors", busNode)->addComponent<VehicleDoors>();
+  doors->leaves = {DoorLeaf{platform::Node::create("Leaf", doors->node()), {0.1f, 0, 0.5f}}};
+  auto* walk = busNode->addComponent<BoardingWalk>();
+  walk->door = platform::Node::create("Door", busNode);
+  walk->door->setLocalPosition({2, 0, 0});
+  walk->inside = platform::Node::create("Inside", busNode);
+  walk->speed = 2;
+  for (int i = 0; i < 2; ++i) {
+    platform::Node* f = platform::Node::create("F" + std::to_string(i), busNode);
+    f->setActive(false);
+    walk->figures.push_back(f);
+  }
+  platform::Node* waiting = platform::Node::create("Waiting", node("/Stop"));
+  for (int i = 0; i < 2; ++i) platform::Node::create("W" + std::to_string(i), waiting)->setLocalPosition({6, 0, 1.0f * i});
+  auto* body = busNode->getComponent<platform::Rigidbody>();
+  body->isKinematic = false;
+  engine->step();
+  moveTo("/Bus", kAtStop);
+  engine->step();
+  ASSERT_TRUE(body->isKinematic);
+  EXPECT_TRUE(doors->isOpen());
+  EXPECT_TRUE(walk->busy());
+  EXPECT_FALSE(waiting->child(0)->activeSelf()) << "the person became a walking figure";
+  engine->stepSeconds(1.1);
+  EXPECT_TRUE(activeAt("/Bus/Seated")) << "seated at the second, as without doors";
+  EXPECT_TRUE(body->isKinematic) << "still walking in (about 6 m at 2 m/s)";
+  engine->stepSeconds(2.5);
+  EXPECT_FALSE(walk->busy());
+  EXPECT_FALSE(doors->isOpen()) << "closing once they are in";
+  EXPECT_TRUE(body->isKinematic) << "until the doors are shut";
+  engine->stepSeconds(1.0);
+  EXPECT_FALSE(body->isKinematic);
+  EXPECT_FLOAT_EQ(doors->openness(), 0.0f);
+  GTSessionManager::_selectedLvl() = 1;
+}
+
+TEST_F(CarTriggerTest, AtTheDestinationTheSeatedPassengersWalkOutOfTheBus) {
+  platform::Node* busNode = node("/Bus");
+  auto* walk = busNode->addComponent<BoardingWalk>();
+  walk->door = platform::Node::create("Door", busNode);
+  walk->inside = platform::Node::create("Inside", busNode);
+  for (int i = 0; i < 4; ++i) {
+    platform::Node* f = platform::Node::create("F" + std::to_string(i), busNode);
+    f->setActive(false);
+    walk->figures.push_back(f);
+  }
+  node("/Bus/Seated")->setActive(true);
+  for (int p = 0; p < 4; ++p) node("/Bus/Seated/P" + std::to_string(p))->setActive(p == 1 || p == 3);
+  Counter arrivals(VECarTriggerHandler::onCarReached);
+  engine->step();
+  moveTo("/Bus", kInDestination);
+  engine->step();
+  EXPECT_EQ(arrivals.count, 1);
+  EXPECT_FALSE(activeAt("/Bus/Seated/P1"));
+  EXPECT_FALSE(activeAt("/Bus/Seated/P3"));
+  int walking = 0;
+  for (const auto& f : walk->figures) walking += f->activeSelf() ? 1 : 0;
+  EXPECT_EQ(walking, 2) << "one figure for each passenger who was aboard";
 }
 
 TEST_F(CarTriggerTest, AVehiclePutAwayDuringTheBusStopComesBackFree) {

@@ -37,6 +37,11 @@ MixVoice voice(AudioClip clip, float gain = 1.0f, bool loop = false, double posi
   return {.clip = std::move(clip), .position = position, .gain = gain, .loop = loop};
 }
 
+MixVoice pitched(MixVoice v, float pitch) {
+  v.pitch = pitch;
+  return v;
+}
+
 struct MixCase {
   std::string name;
   std::vector<MixVoice> voices;
@@ -94,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {0, 500, 1000, 1500}, {1.0}},
         MixCase{"MoreOutputChannelsThanTwoGetSilenceBeyondTheSides", {voice(clipOf(4, 1, {100}))}, false,
                 MixFormat{.rate = 4, .channels = 4}, 1, {100, 100, 0, 0}, {0.25}},
+        MixCase{"PitchTwoPlaysEveryOtherFrameAndMovesTwiceAsFar",
+                {pitched(voice(clipOf(4, 1, {10, 20, 30, 40, 50, 60})), 2.0f)}, false, kMono4, 3, {10, 30, 50}, {1.5}},
+        MixCase{"HalfPitchInterpolatesBetweenFrames", {pitched(voice(clipOf(4, 1, {0, 100, 200}), 1.0f, true), 0.5f)},
+                false, kMono4, 4, {0, 50, 100, 150}, {0.5}},
         MixCase{"AVoiceWithoutAClipIsSkipped", {voice(nullptr), voice(constant(4, 4, 5))}, false, kMono4, 1, {5},
                 {0.0, 0.25}}),
     [](const auto& info) { return info.param.name; });

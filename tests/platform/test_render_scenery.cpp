@@ -260,23 +260,29 @@ TEST_F(Scenery, BodiesAndTheirChildrenAreNeverMergedAndDrawAtTheInterpolatedPose
 
 // ---- models ---------------------------------------------------------------------------------
 
-TEST(RenderModels, TheBusHasItsPartsColoursAndSideTexture) {
+TEST(RenderModels, TheBusHasItsPaintedBodyAndAnUnpaintedModelWithTheSign) {
   std::string error;
   auto bus = loadModel(sourceModel("bus.glb"), &error);
   ASSERT_TRUE(bus) << error;
-  ASSERT_EQ(bus->parts.size(), 6u);
-  const ModelPart& body = bus->parts[0];
-  ASSERT_GE(body.image, 0);
-  EXPECT_EQ(bus->images[static_cast<size_t>(body.image)].width, 64);
-  EXPECT_EQ(bus->images[static_cast<size_t>(body.image)].rgba.size(), 64u * 32 * 4);
-  EXPECT_EQ(body.color, glm::vec4(1, 1, 1, 1)) << "white, so the renderer's material gives the livery";
-  EXPECT_EQ(bus->parts[5].image, -1);
-  EXPECT_NEAR(bus->parts[5].color.r, 0.85f, 1e-5f);
+  ASSERT_EQ(bus->parts.size(), 2u);
+  EXPECT_EQ(bus->parts[0].color, glm::vec4(1, 1, 1, 1)) << "white, so the renderer's material gives the livery";
+  EXPECT_LT(bus->parts[1].color.r, 0.8f) << "grey: the livery's darker band";
   EXPECT_EQ(bus->parts[0].skin, -1);
   EXPECT_FALSE(bus->animated());
   // Its sphere holds the 2.5 x 2.6 x 12 m body.
   EXPECT_GT(bus->radius, 6.0f);
   EXPECT_LT(bus->radius, 6.5f);
+  // The rest keeps its own colours; the destination sign is the one picture, 64 x 8.
+  auto rest = loadModel(sourceModel("bus_interior.glb"), &error);
+  ASSERT_TRUE(rest) << error;
+  int pictures = 0;
+  for (const ModelPart& p : rest->parts)
+    if (p.image >= 0) {
+      ++pictures;
+      EXPECT_EQ(rest->images[static_cast<size_t>(p.image)].width, 64);
+      EXPECT_EQ(rest->images[static_cast<size_t>(p.image)].rgba.size(), 64u * 8 * 4);
+    }
+  EXPECT_EQ(pictures, 1);
 }
 
 TEST(RenderModels, ThePersonWalksOnItsSkeleton) {
@@ -284,34 +290,38 @@ TEST(RenderModels, ThePersonWalksOnItsSkeleton) {
   auto person = loadModel(sourceModel("person.glb"), &error);
   ASSERT_TRUE(person) << error;
   ASSERT_EQ(person->skins.size(), 1u);
-  ASSERT_EQ(person->skins[0].joints.size(), 7u);
+  ASSERT_EQ(person->skins[0].joints.size(), 11u) << "hips, spine, head, legs, arms, knees, elbows";
   for (const ModelPart& p : person->parts) EXPECT_EQ(p.skin, 0);
   ASSERT_TRUE(person->animated());
   EXPECT_FLOAT_EQ(person->animations[0].length, 1.0f);
 
   std::vector<glm::mat4> globals(person->nodes.size());
   std::array<glm::mat4, kMaxJoints> joints;
-  const glm::vec4 leftFoot(-0.11f, 0.02f, 0, 1);
-  const auto footAt = [&](double t) {
+  // The feet follow the knees (joints 7 and 8), the hands the elbows (9 and 10).
+  const auto at = [&](double t, int joint, glm::vec3 p) {
     poseModel(*person, t, globals);
     jointMatrices(*person, 0, globals, joints);
-    return glm::vec3(joints[3] * leftFoot);  // joint 3: the left leg
+    return glm::vec3(joints[static_cast<size_t>(joint)] * glm::vec4(p, 1));
   };
-  // At the start the legs hang straight (the hips lifted 3 cm mid-stride).
-  EXPECT_LT(glm::length(footAt(0) - glm::vec3(-0.11f, 0.05f, 0)), 1e-4f);
-  // A quarter in, the left leg has swung 28 degrees about x at the hip joint (0.92 m up, the
-  // hips back at rest height): the foot, 0.9 m below the joint, swings back and up.
-  const glm::vec3 swung = footAt(0.25);
-  const float leg = 0.92f - 0.02f, angle = glm::radians(28.0f);
-  EXPECT_NEAR(swung.z, -leg * std::sin(angle), 1e-3f);
-  EXPECT_NEAR(swung.y, 0.92f - leg * std::cos(angle), 1e-3f);
+  const glm::vec3 leftFoot(-0.1f, 0.02f, 0), rightFoot(0.1f, 0.02f, 0), leftHand(-0.25f, 0.86f, 0);
+  // At the start the left leg is forward and the right back, the left arm back: a stride.
+  EXPECT_GT(at(0, 7, leftFoot).z, 0.2f);
+  EXPECT_LT(at(0, 8, rightFoot).z, -0.2f);
+  EXPECT_LT(at(0, 9, leftHand).z, -0.1f);
+  // Half a step on they have changed over; the feet stay near the ground throughout.
+  EXPECT_LT(at(0.5, 7, leftFoot).z, -0.2f);
+  EXPECT_GT(at(0.5, 8, rightFoot).z, 0.2f);
+  for (double t = 0; t < 1; t += 0.125) EXPECT_LT(at(t, 7, leftFoot).y, 0.3f) << t;
+  // The swinging leg bends at the knee: its foot lifts higher than a straight leg's would.
+  EXPECT_GT(at(0.75, 7, leftFoot).y, at(0.25, 7, leftFoot).y + 0.05f);
   // The walk loops.
-  EXPECT_LT(glm::length(footAt(1.25) - swung), 1e-4f);
+  EXPECT_LT(glm::length(at(1.25, 7, leftFoot) - at(0.25, 7, leftFoot)), 1e-4f);
 }
 
 TEST(RenderModels, TheCommittedModelsWindCounterClockwiseFromOutside) {
   // Back faces are culled, so a triangle wound the wrong way would be a hole.
-  for (const char* name : {"bus.glb", "bus_wheel.glb", "person.glb"}) {
+  for (const char* name : {"bus.glb", "bus_interior.glb", "bus_door.glb", "bus_wheel.glb", "person.glb",
+                           "person_red_sit.glb", "car.glb"}) {
     SCOPED_TRACE(name);
     std::string error;
     auto model = loadModel(sourceModel(name), &error);

@@ -126,8 +126,8 @@ TEST_F(RenderWorld, ASkinnedModelDrawsItsPartsColours) {
   auto* node = renderer("models/person", {0, -1.2f, 3}, {1, 1, 1, 1})->node();
   // Seen from behind at chest height: the shirt (0.2, 0.45, 0.8).
   EXPECT_EQ(centre(), glm::ivec3(51, 115, 204));
-  node->setPosition({0, -1.7f, 3});  // lower: the head
-  EXPECT_EQ(centre(), glm::ivec3(237, 194, 158));
+  node->setPosition({0, -1.7f, 3});  // lower: the back of the head, its hair (0.2, 0.13, 0.08)
+  EXPECT_EQ(centre(), glm::ivec3(51, 33, 20));
 }
 
 TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
