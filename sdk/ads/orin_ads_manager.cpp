@@ -91,8 +91,8 @@ void OrinAdsManager::onDestroy() {
   if (_instance == this) _instance.reset();
 }
 
-std::shared_ptr<platform::WebRequest> OrinAdsManager::GetAdsJson(std::string url) {
-  return platform::WebRequest::get(std::move(url), 10.0);
+std::shared_ptr<platform::WebRequest> OrinAdsManager::GetAdsJson(std::string url, const platform::WebRequest::Headers& headers) {
+  return platform::WebRequest::get(std::move(url), 10.0, headers);
 }
 
 void OrinAdsManager::ReadJsonAdsDataFromFile() {

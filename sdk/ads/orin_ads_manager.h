@@ -121,7 +121,8 @@ class OrinAdsManager final : public platform::Behaviour {
 
   // ---- used inside the SDK ----
   // Starts the configuration request with its 10-second timeout; the caller awaits it.
-  std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url);
+  std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url,
+                                                   const std::vector<std::pair<std::string, std::string>>& headers = {});
   // The fallback: applies the packaged "AdsData" text.
   void ReadJsonAdsDataFromFile();
   // Called by the download routine once it has finished, whatever the outcome.

@@ -134,8 +134,9 @@ void OrinAnalyticsManager::onApplicationQuit() {
 
 // ---- configuration --------------------------------------------------------------------------
 
-std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url) {
-  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds());
+std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url,
+                                                                       const platform::WebRequest::Headers& headers) {
+  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds(), headers);
 }
 
 void OrinAnalyticsManager::ReadJsonAdsDataFromFile() {

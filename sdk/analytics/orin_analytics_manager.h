@@ -118,7 +118,7 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   void OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback();
 
   // Creates the configuration request (timeout: the controller's request timeout).
-  std::shared_ptr<platform::WebRequest> GetAdsJson(const std::string& url);
+  std::shared_ptr<platform::WebRequest> GetAdsJson(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers = {});
   // The packaged fallback: applies the "AnalyticsData" text resource.
   void ReadJsonAdsDataFromFile();
 
