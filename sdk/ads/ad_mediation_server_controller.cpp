@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kSelf = AdMediationServerController::kTypeName;
 
 AdsConfigTarget targetOf(OrinAdsManager& m) {
-  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType, &m._RetryFailedLoads};
+  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType, &m._RetryFailedLoads,
+          &m._interstitialCaps};
 }
 
 // Messages go through the gate at the moment they are written, so a flag switched by the

@@ -6,6 +6,7 @@
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/sdk_settings.h"
 
 std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& folder, std::string& baseURL,
                                                             std::string& packagesURL) {
@@ -16,7 +17,7 @@ std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& f
     return nullptr;
   }
   baseURL += folder;
-  packagesURL = platform::Application::identifier() + ".json";
+  packagesURL = sdk::packageName() + ".json";
   const std::string url = baseURL + packagesURL;
   std::vector<std::pair<std::string, std::string>> headers;
   if (auto kept = config_cache::load(cacheName(), url); kept && !kept->etag.empty())

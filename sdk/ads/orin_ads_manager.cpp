@@ -1,10 +1,12 @@
 #include "sdk/ads/orin_ads_manager.h"
 
+#include <cmath>
 #include <exception>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
@@ -194,10 +196,32 @@ platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdForma
 // ---- interstitial -----------------------------------------------------------------------------
 
 void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
-  if (!ShouldProceedForAds()) return;
+  if (!ShouldProceedForAds() || interstitialCapped(placeholderName)) return;
   const auto networks =
       networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  if (networks) walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks);
+  if (networks && walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks) == WalkEnd::Shown) {
+    ++interstitialsShown_;
+    lastInterstitialAt_ = platform::Time::unscaledTime();
+  }
+}
+
+bool OrinAdsManager::interstitialCapped(PlaceholderName placeholderName) {
+  const InterstitialCaps& caps = _interstitialCaps;
+  const std::string prefix = std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) + " capped: ";
+  if (caps.maxPerSession > 0 && interstitialsShown_ >= caps.maxPerSession) {
+    OrinLogsManager::DebugLog(this, prefix + std::to_string(interstitialsShown_) +
+                                        " interstitials shown this session, InterstitialMaxPerSession is " +
+                                        std::to_string(caps.maxPerSession));
+    return true;
+  }
+  const double since = platform::Time::unscaledTime() - lastInterstitialAt_;
+  if (caps.minSecondsBetween > 0 && interstitialsShown_ > 0 && since < caps.minSecondsBetween) {
+    OrinLogsManager::DebugLog(this, prefix + OrinUtils::DecimalText(std::floor(since * 10) / 10) +
+                                        " s since the last interstitial, InterstitialMinSecondsBetween is " +
+                                        OrinUtils::DecimalText(caps.minSecondsBetween) + " s");
+    return true;
+  }
+  return false;
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
 #include "sdk/devtools_panels.h"
+#include "sdk/sdk_settings.h"
 
 namespace {
 OrinAdAnalyticsIDS masked(const OrinAdAnalyticsIDS& ids) {
@@ -116,8 +117,8 @@ void OrinAnalyticsManager::deliverKeptEvents() {
 void OrinAnalyticsManager::LogLaunchEvents() {
   auto* host = OrinAllPluginsDonotDestroy::instance();
   const DomainName domain = host ? host->_domianNameURL : DomainName::NONE;
-  LogEvent("GameLaunch-" + platform::Application::identifier());
-  LogEvent("VersionNo-" + platform::Application::version());
+  LogEvent("GameLaunch-" + sdk::packageName());
+  LogEvent("VersionNo-" + sdk::appVersion());
   LogEvent(std::string("DomainName_") + enumName(domain));
 }
 

@@ -97,6 +97,43 @@ TEST_F(AdsWalks, ShownAdmobInterstitialIsReloadedOneSecondLater) {
   EXPECT_TRUE(manager->AM_Interstitial.isLoaded());
 }
 
+// Caps are off unless the configuration sets them; a capped request shows nothing and says why.
+TEST_F(AdsWalks, InterstitialFrequencyCaps) {
+  const struct {
+    const char* name;
+    std::string caps;
+    double wait;  // seconds between the first interstitial's close and the second request
+    bool secondShown;
+    std::string logged;
+  } cases[] = {
+      {"no caps", "", 2, true, ""},
+      {"too soon", R"("InterstitialMinSecondsBetween": 10,)", 2, false,
+       " s since the last interstitial, InterstitialMinSecondsBetween is 10 s"},
+      {"long enough", R"("InterstitialMinSecondsBetween": 10,)", 10.5, true, ""},
+      {"one per session", R"("InterstitialMaxPerSession": 1,)", 60, false,
+       "capped: 1 interstitials shown this session, InterstitialMaxPerSession is 1"},
+      {"a negative cap is no cap", R"("InterstitialMaxPerSession": -1,)", 2, true,
+       "\"InterstitialMaxPerSession\" is a number, expected a number of at least 0; treated as missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = config(R"(["Admob"])", "[]", {true, false});
+    json.insert(1, c.caps);
+    auto* m = configuredSdk(json);
+    m->ShowInterstitial(PlaceholderName::GamePlayFail);
+    ASSERT_EQ(shownUnit(), "inter");
+    platform::ads::closeShownAd();
+    engine->stepSeconds(c.wait);  // the AdMob interstitial reloads after one second
+    manager->ShowInterstitial(PlaceholderName::GamePlayFail);
+    EXPECT_EQ(shownUnit(), c.secondShown ? "inter" : "<none>");
+    EXPECT_EQ(logs.contains(" capped: "), !c.secondShown);
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(logs.contains(c.logged)) << c.logged;
+    }
+    endCase();
+  }
+}
+
 TEST_F(AdsWalks, UnknownPlacementAndDisabledAdsShowNothing) {
   auto* m = configuredSdk(config(R"(["Admob"])", R"(["Admob"])", {true, true}));
   m->ShowInterstitial(PlaceholderName::HomeBtn);
