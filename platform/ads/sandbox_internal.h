@@ -107,11 +107,13 @@ struct AdsSandboxModule::State {
   Ref<Node> onScreenNode;  // "/Overlay/Ad" while onScreen is set
 
   bool admobInitialized = false;
+  Privacy admobPrivacy;
   std::vector<std::weak_ptr<sandbox_impl::BannerState>> banners;
   std::vector<std::weak_ptr<sandbox_impl::FullScreenState>> fullScreenAds;  // so a reset can retire them
 
   bool unityInitialized = false;
   bool unityTestMode = false;
+  Privacy unityPrivacy;
   std::vector<std::pair<uint64_t, unityads::Listener>> listeners;
   uint64_t lastListenerId = 0;
   std::map<std::string, sandbox_impl::UnityPlacement, std::less<>> placements;

@@ -13,6 +13,7 @@
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/consent.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/native/orin_native_alert.h"
 #include "sdk/sdk_state.h"
@@ -147,6 +148,11 @@ void OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback(
 
 void OrinAdsManager::IntializeAdnetworks() {
   if (!_AllEnabled) return;
+  // Each network learns the user's choice before it starts (consent.h).
+  OrinLogsManager::DebugLog(this, std::string("Consent ") + consentName(sdk::consent()) + ", child-directed " +
+                                      (sdk::childDirected() ? "yes" : "no") + ": personalised ads " +
+                                      (sdk::personalisedAdsAllowed() ? "allowed" : "off"));
+  sdk::passPrivacyToNetworks();
   admob_.initialize();
   unity_.initialize();
   crossPromo_.initialize();

@@ -16,7 +16,7 @@ TEST(AdsServerRun, ConfigurationsComeFromTheServerAndTheLaunchEventsAreSent) {
   server.serveFolder(std::filesystem::path(BUSDUTY_SOURCE_DIR) / "ads-server");
   bdtest::TempDir dir;
   const auto log = dir / "log.txt";
-  auto result = bdtest::runBusduty({"--headless", "--ads-base-url", server.baseUrl(), "--seconds", "4", "--data-dir",
+  auto result = bdtest::runBusduty({"--headless", "--consent", "granted", "--ads-base-url", server.baseUrl(), "--seconds", "4", "--data-dir",
                                     (dir / "data").string(), "--log-file", log.string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
 
@@ -35,7 +35,7 @@ TEST(AdsServerRun, ConfigurationsComeFromTheServerAndTheLaunchEventsAreSent) {
 TEST(AdsServerRun, AnUnreachableServerFallsBackToThePackagedConfiguration) {
   bdtest::TempDir dir;
   const std::string base = "http://127.0.0.1:" + std::to_string(platform::test::HttpServer::unusedPort()) + "/";
-  auto result = bdtest::runBusduty({"--headless", "--ads-base-url", base, "--seconds", "3", "--data-dir",
+  auto result = bdtest::runBusduty({"--headless", "--consent", "granted", "--ads-base-url", base, "--seconds", "3", "--data-dir",
                                     (dir / "data").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_NE(result.output.find("Scene loaded: Menus"), std::string::npos) << result.output;

@@ -174,7 +174,7 @@ TEST_F(WindowRun, LosingTheDisplayEndsTheRunInOrder) {
     prefs->setInt("window.height", 700);
   }
   const fs::path events = dir_ / "data" / "analytics-events.jsonl";
-  auto run = bdtest::runBusduty({"--seconds", "60", "--data-dir", (dir_ / "data").string()}, 120, [&](pid_t) {
+  auto run = bdtest::runBusduty({"--seconds", "60", "--consent", "granted", "--data-dir", (dir_ / "data").string()}, 120, [&](pid_t) {
     // Once the game runs (its analytics session has written), the server goes.
     for (int i = 0; i < 600 && !fs::exists(events); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));

@@ -6,6 +6,7 @@
 #include "platform/ads/unityads.h"
 #include "platform/audio/listener.h"
 #include "sdk/ads/cross_promo_interstitial.h"
+#include "sdk/consent.h"
 
 using platform::ads::AdKind;
 using platform::ads::AdNetwork;
@@ -130,6 +131,35 @@ TEST_F(AdsWalks, InterstitialFrequencyCaps) {
     if (!c.logged.empty()) {
       EXPECT_TRUE(logs.contains(c.logged)) << c.logged;
     }
+    endCase();
+  }
+}
+
+// Each network hears the user's choice before it starts; only consent without the
+// child-directed flag allows personalised ads.
+TEST_F(AdsWalks, ConsentAndTheChildFlagReachBothNetworks) {
+  const struct {
+    ConsentState consent;
+    bool child;
+    bool personalised;
+  } cases[] = {
+      {ConsentState::Unknown, false, false},
+      {ConsentState::Denied, false, false},
+      {ConsentState::Granted, false, true},
+      {ConsentState::Granted, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(consentName(c.consent)) + (c.child ? " child" : ""));
+    sdk::setConsent(c.consent);
+    sdk::setChildDirected(c.child);
+    platform::ads::internal::resetSandbox();  // forget what the calls above told the networks
+    resetSandbox();
+    configuredSdk(config(R"(["Admob"])", "[]", {true, true}));
+    for (auto privacy : {platform::ads::admob::privacy(), platform::ads::unityads::privacy()}) {
+      EXPECT_EQ(privacy.personalisedAds, c.personalised);
+      EXPECT_EQ(privacy.childDirected, c.child);
+    }
+    EXPECT_TRUE(logs.contains(managerLine(std::string("Consent ") + consentName(c.consent))));
     endCase();
   }
 }
