@@ -105,6 +105,8 @@ struct AdsSandboxModule::State {
   std::vector<sandbox_impl::Timer> dueTimers;  // reused by the pump so an idle frame allocates nothing
   std::optional<sandbox_impl::OnScreen> onScreen;
   Ref<Node> onScreenNode;  // "/Overlay/Ad" while onScreen is set
+  Ref<Node> bannersNode;   // "/Overlay/Banners" while banners are drawn
+  std::string drawnBanners;  // what bannersNode shows, so it is rebuilt only on a change
 
   bool admobInitialized = false;
   Privacy admobPrivacy;
@@ -168,6 +170,8 @@ void putOnScreen(ShownAd shown, bool rewardedKind, std::shared_ptr<void> keepAli
 // Takes an AdMob ad off screen without any event (its destroy()).
 void dropFromScreen(const void* ad);
 // Refreshes the "Closes in N s" text of the ad on screen (each frame).
+// Keeps "/Overlay/Banners" in step with visibleBanners() (SandboxSettings::drawBanners).
+void drawBanners();
 void showCountdown();
 }  // namespace sandbox_impl
 }  // namespace platform::ads
