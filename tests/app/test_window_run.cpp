@@ -232,8 +232,9 @@ TEST_F(WindowRun, F1OpensTheInspectorOverThePicture) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   auto a = readPng(with), b = readPng(without);
   ASSERT_TRUE(a && b);
-  EXPECT_GT(darkShare(*a, 30, 300, 560, 640), 0.9) << "no inspector window at the top-left corner";
-  EXPECT_LT(darkShare(*b, 30, 300, 560, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
+  // Right of the bottom-left corner, where the sandbox draws the native rectangle the splash shows.
+  EXPECT_GT(darkShare(*a, 505, 320, 570, 640), 0.9) << "no inspector window at the top-left corner";
+  EXPECT_LT(darkShare(*b, 505, 320, 570, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
 }
 
 // A tiny scene in place of the splash: a camera, a red box ahead of it on a grey ground, lit
