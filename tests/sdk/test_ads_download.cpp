@@ -1,5 +1,6 @@
 // The ad configuration download against a real HTTP server on loopback.
 #include <chrono>
+#include <fstream>
 
 #include "tests/sdk/test_ads_fixture.h"
 
@@ -148,6 +149,14 @@ TEST_F(AdsDownload, KeptCopyIsRevalidatedAndServesWhenTheServerCannot) {
   // A copy kept for another server is not this one's; a 304 then has nothing to stand on.
   HttpServer other;
   other.setRoute(kPath, 304, "");
+  startAgainst(other.baseUrl());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(other.requests().back().header("If-None-Match"), "");
+  EXPECT_EQ(manager->configurationSource(), ConfigSource::Packaged);
+  endCase();
+
+  // A damaged copy reads as none: no validator is sent and the packaged text stands in.
+  std::ofstream(dir.path() / "orin-cache" / "AdsMediation.json", std::ios::trunc) << "{\"url\": 7, \"body\"";
   startAgainst(other.baseUrl());
   ASSERT_TRUE(settle());
   EXPECT_EQ(other.requests().back().header("If-None-Match"), "");
