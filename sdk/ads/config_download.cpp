@@ -1,6 +1,5 @@
 #include "sdk/ads/config_download.h"
 
-#include "platform/core/application.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/config_cache.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"

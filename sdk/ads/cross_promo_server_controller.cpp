@@ -6,7 +6,6 @@
 #include <future>
 #include <optional>
 
-#include "platform/core/application.h"
 #include "platform/core/frame_services.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"

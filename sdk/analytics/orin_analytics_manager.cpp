@@ -4,16 +4,15 @@
 #include <vector>
 
 #include "platform/analytics/analytics.h"
-#include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_logs_manager.h"
-#include "sdk/consent.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/consent.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/sdk_settings.h"
 
