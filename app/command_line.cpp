@@ -43,6 +43,7 @@ std::vector<OptionHelp> optionHelp() {
     {"--dump FILE", "write a JSON picture of the game to FILE at exit"},
     {"--log-file FILE", "append the log to FILE as well as stderr"},
     {"--ads-base-url URL", "fetch the ads and analytics configurations from URL (http:// or https://)"},
+    {"--consent granted|denied", "answer the first start's ads and analytics question (kept like the player's answer)"},
     {"--ads-sandbox KEY=VALUE,...", "set the sandbox ad networks (latencySeconds, failRate, autoCloseSeconds, ...)"},
     {"--screenshot FILE", "write the last frame to FILE as PNG at exit (headless: needs an offscreen OpenGL)"},
     {"--autopilot", "play the --level as a person would (screens, walking, driving, parking); not with --input"},
@@ -56,7 +57,8 @@ std::string usage() {
   std::string text =
       "usage: busduty [--headless] [--level I] [--seconds S | --frames N] [--data-dir DIR]\n"
       "               [--input FILE | --record FILE] [--dump FILE] [--log-file FILE] [--ads-base-url URL]\n"
-      "               [--ads-sandbox KEY=VALUE,...] [--screenshot FILE] [--autopilot]\n"
+      "               [--ads-sandbox KEY=VALUE,...] [--consent granted|denied] [--screenshot FILE]\n"
+      "               [--autopilot]\n"
       "       busduty --bake-navmesh SCENE [--data-dir DIR]\n"
       "\n"
       "options (each at most once):\n";
@@ -137,6 +139,10 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.logFile)) return missing("a file to write");
     } else if (a == "--ads-base-url") {
       if (!value(o.adsBaseUrl)) return missing("an http:// or https:// address");
+    } else if (a == "--consent") {
+      if (!value(o.consent)) return missing("granted or denied");
+      if (o.consent != "granted" && o.consent != "denied")
+        return fail("--consent \"" + o.consent + "\" is not an answer: use granted or denied");
     } else if (a == "--ads-sandbox") {
       if (!value(o.adsSandbox)) return missing("KEY=VALUE settings");
     } else if (a == "--screenshot") {

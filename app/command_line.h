@@ -24,6 +24,7 @@ struct Options {
   std::string logFile;
   std::string adsBaseUrl;
   std::string adsSandbox;
+  std::string consent;             // "granted" or "denied": the first start's answer, given up front
   std::string screenshotFile;  // the last frame as PNG, written at exit
   std::string bakeNavMesh;         // bake this scene's navigation mesh and exit
   bool autopilot = false;          // play the level as a person would (autopilot.h)

@@ -6,6 +6,7 @@
 #include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "sdk/ads/orin_constants.h"
+#include "sdk/consent.h"
 #include "sdk/register_types.h"
 
 namespace app {
@@ -25,6 +26,7 @@ bool setUpGame(const Options& options, std::string* error) {
     }
     sdk::setAdsBaseUrlOverride(options.adsBaseUrl);
   }
+  if (!options.consent.empty()) sdk::setConsent(options.consent == "granted" ? ConsentState::Granted : ConsentState::Denied);
   return true;
 }
 

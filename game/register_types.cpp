@@ -20,6 +20,7 @@
 #include "game/menus/gt_controls_page.h"
 #include "game/menus/gt_level_selection.h"
 #include "game/menus/gt_menus_manager.h"
+#include "game/menus/gt_consent_dialog.h"
 #include "game/menus/gt_settings.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/gt_splash.h"
@@ -156,6 +157,7 @@ void registerTypes() {
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
       .method("MusicBtnClick", &GTSettings::MusicBtnClick)
       .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick);
+  registerType<GTConsentDialog>().method("answer", &GTConsentDialog::answer);
   registerType<GTControlsPage>();
   registerType<GTMenusManager>()
       .method("menusButtonClick", &GTMenusManager::menusButtonClick)

@@ -11,7 +11,7 @@ packages=(
   librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
-  php-cli
+  php-cli php-fpm nginx
   fonts-dejavu-core
   libsdl2-dev libepoxy-dev xvfb xauth
   libimgui-dev

@@ -89,8 +89,9 @@ class Scenario:
         os.makedirs(self.dir)
         with open(self.script, "w") as f:
             f.writelines(line + "\n" for line in lines)
-        # A store the game made, holding the starting values.
-        subprocess.run([binary, "--headless", "--frames", "1", "--data-dir", self.pristine], env=env,
+        # A store the game made, holding the starting values (the first start's consent question
+        # answered, so the menus open at once).
+        subprocess.run([binary, "--headless", "--frames", "1", "--consent", "granted", "--data-dir", self.pristine], env=env,
                        check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         db = sqlite3.connect(os.path.join(self.pristine, "prefs.db"), isolation_level=None)
         db.executemany("INSERT OR REPLACE INTO prefs (key, value) VALUES (?, ?)", self.before.items())

@@ -47,8 +47,9 @@ shot() {
   for size in $sizes; do
     w=${size%x*} h=${size#*x} data="$work/$name-$size"
     mkdir -p "$data"
-    # One headless frame makes the prefs store as the game makes it; the seed goes in after.
-    "$bin" --headless --frames 1 --data-dir "$data" --ads-base-url http://127.0.0.1:1/ >/dev/null 2>&1
+    # One headless frame makes the prefs store as the game makes it (the first start's consent
+    # question answered, so the menus show); the seed goes in after.
+    "$bin" --headless --frames 1 --consent granted --data-dir "$data" --ads-base-url http://127.0.0.1:1/ >/dev/null 2>&1
     python3 - "$data/prefs.db" "window.width=$w" "window.height=$h" $seed <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])

@@ -21,6 +21,8 @@
 // as the platform's free functions do nothing without an engine. Main thread only.
 #pragma once
 
+#include <string>
+
 #include "platform/core/module.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
@@ -36,6 +38,12 @@ class SdkState final : public platform::Module {
   AdMediationServerController adMediation;
   OrinAnalyticsServerController analyticsServer;
   double analyticsRequestTimeoutSeconds = 10.0;  // the configuration request's timeout
+
+  // Run-time settings (sdk_settings.h); empty means the packaged default.
+  struct Settings {
+    std::string packageName, version;
+    std::string talvera, brenholt, mossvale, kestrow;  // base address per domain
+  } settings;
 };
 
 // Adds the state to the current engine, if there is one (once; a second call keeps the first).

@@ -13,6 +13,14 @@
 
 namespace platform::ads {
 
+// What the user allowed, handed to each network before it starts (admob::setPrivacy,
+// unityads::setPrivacy): no personalised ads unless allowed, and the child-directed treatment.
+// The sandbox logs it and keeps it; its ads are the same either way.
+struct Privacy {
+  bool personalisedAds = false;
+  bool childDirected = false;
+};
+
 template <class... Args>
 class AdEvent {
  public:

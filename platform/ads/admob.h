@@ -23,6 +23,9 @@ namespace platform::ads::admob {
 // Starts the package with the application identifier. A second call is logged and ignored.
 void initialize(std::string_view appId);
 bool isInitialized();
+// The user's privacy choice; the last call wins, also after initialisation.
+void setPrivacy(const Privacy& privacy);
+Privacy privacy();
 
 // The sandbox has no targeting: a request carries nothing, as the callers build it empty.
 struct AdRequest {};

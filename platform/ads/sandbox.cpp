@@ -6,6 +6,7 @@
 
 #include "sandbox_internal.h"
 #include "platform/audio/listener.h"
+#include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/ui/canvas.h"
 
@@ -64,6 +65,55 @@ void clearScreen() {
 }  // namespace
 
 namespace sandbox_impl {
+void drawBanners() {
+  auto& s = st();
+  // A full-screen ad covers the banners, as on a device.
+  const bool draw = s.settings.drawBanners.value_or(!Application::isHeadless()) && !s.onScreen;
+  const std::vector<VisibleBanner> banners = draw ? visibleBanners() : std::vector<VisibleBanner>{};
+  std::string now;
+  for (const auto& b : banners)
+    now += b.unit + "|" + std::to_string(b.width) + "x" + std::to_string(b.height) + "|" +
+           std::string(positionName(b.position)) + "\n";
+  if (now == s.drawnBanners && (now.empty() || s.bannersNode.get())) return;
+  s.drawnBanners = now;
+  destroy(s.bannersNode.get());
+  s.bannersNode.reset();
+  auto* ui = Engine::currentModule<UiModule>();
+  Node* overlay = ui ? ui->overlay() : nullptr;
+  if (banners.empty() || !overlay) return;
+  Node* root = Node::create("Banners", overlay);
+  addRectTransform(root, {0, 0}, {1, 1}, {0, 0}, {0, 0});
+  s.bannersNode = root;
+  // One dp is taken as 2.5 reference pixels, about a phone held sideways at 1080 lines.
+  constexpr float kPixelsPerDp = 2.5f;
+  int index = 0;
+  for (const auto& b : banners) {
+    glm::vec2 anchor{0.5f, 0.5f};
+    switch (b.position) {
+      case ScreenPosition::TopLeft: anchor = {0, 1}; break;
+      case ScreenPosition::Top: anchor = {0.5f, 1}; break;
+      case ScreenPosition::TopRight: anchor = {1, 1}; break;
+      case ScreenPosition::Center: anchor = {0.5f, 0.5f}; break;
+      case ScreenPosition::BottomLeft: anchor = {0, 0}; break;
+      case ScreenPosition::Bottom: anchor = {0.5f, 0}; break;
+      case ScreenPosition::BottomRight: anchor = {1, 0}; break;
+    }
+    Node* box = Node::create("Banner" + std::to_string(index++), root);
+    const glm::vec2 size{b.fullWidth ? 0.0f : b.width * kPixelsPerDp, b.height * kPixelsPerDp};
+    if (b.fullWidth)
+      addRectTransform(box, {0, anchor.y}, {1, anchor.y}, {0, 0}, size, {0.5f, anchor.y});
+    else
+      addRectTransform(box, anchor, anchor, {0, 0}, size, anchor);
+    box->addComponent<Image>()->color = {0.85f, 0.85f, 0.85f, 1};
+    Node* label = Node::create("Label", box);
+    addRectTransform(label, {0, 0}, {1, 1}, {0, 0}, {-16, -8});
+    auto* text = label->addComponent<Text>();
+    text->text = "Test ad: " + std::string(networkName(b.network)) + " banner\n" + b.unit;
+    text->fontSize = b.height >= 200 ? 36 : 26;
+    text->color = {0.1f, 0.1f, 0.1f, 1};
+  }
+}
+
 void showCountdown() {
   auto& screen = st().onScreen;
   Text* text = screen ? screen->countdown.get() : nullptr;

@@ -79,6 +79,10 @@ struct SandboxSettings {
   double rewardAmount = 10.0;
   std::string rewardType = "coins";
   std::string unityDefaultPlacement = "video";
+  // Draw the visible banners (visibleBanners) on the overlay canvas, as a grey box with the
+  // test ad's name where the ad would be. Empty: in a window, not in headless runs (whose dumps
+  // and presses stay as they were).
+  std::optional<bool> drawBanners;
 };
 
 // The current settings (defaults until changed).

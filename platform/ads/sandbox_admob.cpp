@@ -16,6 +16,14 @@ const AdSize AdSize::IABBanner{468, 60, false};
 const AdSize AdSize::Leaderboard{728, 90, false};
 const AdSize AdSize::SmartBanner{0, 50, true};
 
+void setPrivacy(const Privacy& privacy) {
+  st().admobPrivacy = privacy;
+  info(std::string("AdMob privacy: personalised ads ") + (privacy.personalisedAds ? "allowed" : "off") +
+       ", child-directed " + (privacy.childDirected ? "yes" : "no"));
+}
+
+Privacy privacy() { return st().admobPrivacy; }
+
 void initialize(std::string_view appId) {
   if (st().admobInitialized) {
     info("AdMob initialize(" + inQuotes(appId) + ") ignored: already initialised");

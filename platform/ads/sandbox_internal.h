@@ -105,13 +105,17 @@ struct AdsSandboxModule::State {
   std::vector<sandbox_impl::Timer> dueTimers;  // reused by the pump so an idle frame allocates nothing
   std::optional<sandbox_impl::OnScreen> onScreen;
   Ref<Node> onScreenNode;  // "/Overlay/Ad" while onScreen is set
+  Ref<Node> bannersNode;   // "/Overlay/Banners" while banners are drawn
+  std::string drawnBanners;  // what bannersNode shows, so it is rebuilt only on a change
 
   bool admobInitialized = false;
+  Privacy admobPrivacy;
   std::vector<std::weak_ptr<sandbox_impl::BannerState>> banners;
   std::vector<std::weak_ptr<sandbox_impl::FullScreenState>> fullScreenAds;  // so a reset can retire them
 
   bool unityInitialized = false;
   bool unityTestMode = false;
+  Privacy unityPrivacy;
   std::vector<std::pair<uint64_t, unityads::Listener>> listeners;
   uint64_t lastListenerId = 0;
   std::map<std::string, sandbox_impl::UnityPlacement, std::less<>> placements;
@@ -166,6 +170,8 @@ void putOnScreen(ShownAd shown, bool rewardedKind, std::shared_ptr<void> keepAli
 // Takes an AdMob ad off screen without any event (its destroy()).
 void dropFromScreen(const void* ad);
 // Refreshes the "Closes in N s" text of the ad on screen (each frame).
+// Keeps "/Overlay/Banners" in step with visibleBanners() (SandboxSettings::drawBanners).
+void drawBanners();
 void showCountdown();
 }  // namespace sandbox_impl
 }  // namespace platform::ads

@@ -155,6 +155,7 @@ void resetSandbox() {
     }
   }
   destroy(st().onScreenNode.get());
+  destroy(st().bannersNode.get());
   st() = State{};
   st().epoch = epoch;
   AudioListener::setPause(false);
@@ -163,6 +164,7 @@ void resetSandbox() {
 void pumpSandbox() {
   auto& s = st();
   showCountdown();
+  drawBanners();
   if (s.timers.empty()) return;
   const double t = now();
   auto& due = s.dueTimers;

@@ -58,6 +58,14 @@ bool requireInitialized(std::string_view call) {
 }
 }  // namespace
 
+void setPrivacy(const Privacy& privacy) {
+  st().unityPrivacy = privacy;
+  info(std::string("UnityAds privacy: personalised ads ") + (privacy.personalisedAds ? "allowed" : "off") +
+       ", child-directed " + (privacy.childDirected ? "yes" : "no"));
+}
+
+Privacy privacy() { return st().unityPrivacy; }
+
 void initialize(std::string_view gameId, bool testMode) {
   if (st().unityInitialized) {
     info("UnityAds initialize(" + inQuotes(gameId) + ") ignored: already initialised");

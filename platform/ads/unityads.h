@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ads/ad_event.h"
+
 namespace platform::ads::unityads {
 
 enum class ShowResult { Failed, Skipped, Finished };
@@ -36,6 +38,9 @@ struct Listener {
 // A second call is logged and ignored.
 void initialize(std::string_view gameId, bool testMode);
 bool isInitialized();
+// The user's privacy choice; the last call wins, also after initialisation.
+void setPrivacy(const Privacy& privacy);
+Privacy privacy();
 bool isTestMode();
 
 uint64_t addListener(Listener listener);

@@ -18,6 +18,7 @@ struct AnalyticsModule::Session {
   bool crashReporting = true;
   bool logEnabled = false;
   LogLevel logLevel = LogLevel::Warn;
+  bool childDirected = false;
   std::function<std::chrono::system_clock::time_point()> clock;
   // An unwritable data folder fails every event the same way: say it once, not once an event.
   bool writeFailureReported = false;
@@ -87,6 +88,11 @@ SessionBuilder& SessionBuilder::withLogLevel(LogLevel level) {
   return *this;
 }
 
+SessionBuilder& SessionBuilder::withChildDirected(bool childDirected) {
+  childDirected_ = childDirected;
+  return *this;
+}
+
 bool SessionBuilder::build(std::string_view apiKey) {
   Session* session = analytics::session();
   if (!session) {
@@ -106,7 +112,9 @@ bool SessionBuilder::build(std::string_view apiKey) {
   s.crashReporting = crashReporting_;
   s.logEnabled = logEnabled_;
   s.logLevel = logLevel_;
-  log::info(std::string("AnalyticsSandbox: session started (key set, crash reporting ") +
+  s.childDirected = childDirected_;
+  log::info(std::string("AnalyticsSandbox: session started (key set, ") + (childDirected_ ? "child-directed, " : "") +
+            "crash reporting " +
             (crashReporting_ ? "on" : "off") + ", log " + (logEnabled_ ? "on" : "off") + ", level " +
             std::string(levelName(logLevel_)) + "); events go to " + eventLogPath().string());
   return true;
@@ -134,6 +142,7 @@ EventStatus logEvent(std::string_view eventName) {
   line["unixSeconds"] = std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
   line["event"] = std::string(eventName);
   line["keyed"] = true;
+  if (s.childDirected) line["childDirected"] = true;
   // Names come from callers and servers; invalid UTF-8 is replaced rather than thrown on.
   const std::string text = line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 

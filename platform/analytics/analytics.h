@@ -47,6 +47,8 @@ class SessionBuilder {
   // (at levels Verbose, Debug and Info).
   SessionBuilder& withLogEnabled(bool enabled);
   SessionBuilder& withLogLevel(LogLevel level);
+  // The app is directed at children: each event line then says "childDirected": true.
+  SessionBuilder& withChildDirected(bool childDirected);
   // Starts the session with the application key. Returns false (and logs why) for an empty key
   // or when a session already runs.
   bool build(std::string_view apiKey);
@@ -55,6 +57,7 @@ class SessionBuilder {
   bool crashReporting_ = true;
   bool logEnabled_ = false;
   LogLevel logLevel_ = LogLevel::Warn;
+  bool childDirected_ = false;
 };
 
 bool isStarted();

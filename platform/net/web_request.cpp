@@ -18,9 +18,12 @@ struct WebRequest::Transfer {
   CURL* easy = nullptr;
   char errorBuffer[CURL_ERROR_SIZE] = {};
   std::vector<uint8_t> body;
+  curl_slist* requestHeaders = nullptr;
+  WebRequest::Headers answerHeaders;
   size_t maxBody = 0;
   bool overCap = false;
   bool holding = false;
+  ~Transfer() { curl_slist_free_all(requestHeaders); }
 };
 
 namespace {
@@ -47,6 +50,36 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   }
   t->body.insert(t->body.end(), reinterpret_cast<uint8_t*>(data), reinterpret_cast<uint8_t*>(data) + n);
   return n;
+}
+
+bool sameNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+           return std::tolower(x) == std::tolower(y);
+         });
+}
+
+std::string_view trimmed(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) s.remove_suffix(1);
+  return s;
+}
+
+// One header line of an answer. A status line starts the headers of the next answer (after a
+// redirect or a "100 Continue"), so only the final answer's headers are kept.
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<WebRequest::Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  if (line.starts_with("HTTP/")) {
+    t->answerHeaders.clear();
+  } else if (auto colon = line.find(':'); colon != std::string_view::npos && t->answerHeaders.size() < 100) {
+    t->answerHeaders.emplace_back(std::string(trimmed(line.substr(0, colon))), std::string(trimmed(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+bool headerTextIsClean(std::string_view s) {
+  return std::none_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
 std::string seconds(double s) {
@@ -90,6 +123,8 @@ struct WebRequestPump {
       curl_easy_cleanup(r.transfer_->easy);
       r.transfer_->easy = nullptr;
     }
+    curl_slist_free_all(r.transfer_->requestHeaders);
+    r.transfer_->requestHeaders = nullptr;
     if (r.transfer_->holding) {
       releaseRealtime();
       r.transfer_->holding = false;
@@ -121,11 +156,18 @@ WebRequest::WebRequest(std::string url, double timeoutSeconds) : url_(std::move(
   timeoutSeconds_ = (std::isfinite(timeoutSeconds) && timeoutSeconds > 0) ? timeoutSeconds : kDefaultTimeoutSeconds;
 }
 
-std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSeconds) {
+std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSeconds, const Headers& headers) {
   std::shared_ptr<WebRequest> r(new WebRequest(std::move(url), timeoutSeconds));
   if (std::string problem = checkUrl(r->url_); !problem.empty()) {
     r->finish(std::move(problem));
     return r;
+  }
+  for (const auto& [name, value] : headers) {
+    if (name.empty() || name.find(':') != std::string::npos || !headerTextIsClean(name) || !headerTextIsClean(value)) {
+      r->finish("Request header \"" + std::string(headerTextIsClean(name) ? name : "?") +
+                "\" refused: a name without ':' and no control characters in name or value");
+      return r;
+    }
   }
   WebModule* module = web();
   if (!module) {
@@ -161,6 +203,10 @@ std::shared_ptr<WebRequest> WebRequest::get(std::string url, double timeoutSecon
   curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
   curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxBody));
   curl_easy_setopt(easy, CURLOPT_USERAGENT, "BusDuty/1.0.0");
+  curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &onHeader);
+  curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+  for (const auto& [name, value] : headers) t.requestHeaders = curl_slist_append(t.requestHeaders, (name + ": " + value).c_str());
+  if (t.requestHeaders) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t.requestHeaders);
 
   if (CURLMcode rc = curl_multi_add_handle(m, easy); rc != CURLM_OK) {
     curl_easy_cleanup(easy);
@@ -205,9 +251,17 @@ void WebRequest::complete(int curlCode) {
   if (code == CURLE_OK) {
     bytes_ = std::move(t.body);
     text_.assign(bytes_.begin(), bytes_.end());
+    answerHeaders_ = std::move(t.answerHeaders);
   }
   t.body = {};
+  t.answerHeaders = {};
   finish(std::move(error));
+}
+
+std::string WebRequest::header(std::string_view name) const {
+  for (auto it = answerHeaders_.rbegin(); it != answerHeaders_.rend(); ++it)
+    if (sameNoCase(it->first, name)) return it->second;
+  return {};
 }
 
 void WebRequest::abort() {

@@ -4,6 +4,11 @@
 // - `WebRequest::get(url, timeoutSeconds)` starts a GET at once and returns the request. It is
 //   an `AsyncOperation`, so a routine can `co_await WaitFor{request}`; when `isDone()` the
 //   outcome is in `isError()`, `status()`, `error()`, `text()` / `bytes()`.
+// - Headers: `get` takes extra request headers (name, value), e.g. {"If-None-Match", etag}
+//   for a conditional GET; `header(name)` reads one of the final answer's headers (names
+//   compared without case). A 304 Not Modified is a success with an empty body. A name or
+//   value holding a line break or a control character is refused, so no caller can add a
+//   header line of its own.
 // - Failure counts: no connection, timeout, TLS failure, a body over the size cap, an abort,
 //   a refused URL, and any HTTP status >= 400 (the body of such an answer is still kept).
 // - Safety: only http and https URLs are fetched (also for redirects, at most 5 are followed);
@@ -28,6 +33,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/engine.h"
@@ -60,7 +67,10 @@ class WebRequest : public AsyncOperation {
  public:
   static constexpr double kDefaultTimeoutSeconds = 10.0;
 
-  static std::shared_ptr<WebRequest> get(std::string url, double timeoutSeconds = kDefaultTimeoutSeconds);
+  using Headers = std::vector<std::pair<std::string, std::string>>;
+
+  static std::shared_ptr<WebRequest> get(std::string url, double timeoutSeconds = kDefaultTimeoutSeconds,
+                                         const Headers& headers = {});
 
   ~WebRequest() override;
   WebRequest(const WebRequest&) = delete;
@@ -76,6 +86,8 @@ class WebRequest : public AsyncOperation {
   const std::string& text() const { return text_; }
   const std::vector<uint8_t>& bytes() const { return bytes_; }
   std::string url() const { return url_; }
+  // The value of the answer's header `name` (no case), empty when it did not send one.
+  std::string header(std::string_view name) const;
   double timeoutSeconds() const { return timeoutSeconds_; }
 
   // Cancels an outstanding request: it becomes done with the error "Request aborted".
@@ -106,6 +118,7 @@ class WebRequest : public AsyncOperation {
   std::string error_;
   std::string text_;
   std::vector<uint8_t> bytes_;
+  Headers answerHeaders_;
   std::unique_ptr<Transfer> transfer_;
 
   friend struct WebRequestPump;

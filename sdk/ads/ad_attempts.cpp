@@ -9,6 +9,7 @@ const char* configSourceName(ConfigSource source) {
     case ConfigSource::Packaged: return "packaged";
     case ConfigSource::Empty: return "empty";
     case ConfigSource::Scene: return "scene";
+    case ConfigSource::Cached: return "cached";
   }
   return "?";
 }

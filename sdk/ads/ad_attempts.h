@@ -2,7 +2,8 @@
 // configuration in force came from, and the last attempt on each network for each ad format.
 //
 // ConfigSource: "pending" until the configuration settles; then "server" (the ads server's
-// answer was applied), "packaged" (the packaged text, after the server failed), "empty" (the
+// answer was applied), "cached" (the copy kept from an earlier answer, after a 304 or while
+// the server could not be reached), "packaged" (the packaged text, after the server failed), "empty" (the
 // packaged text was unusable: everything off), or "scene" (nothing was applied: no domain, an
 // unusable server answer or no packaged text; the scene's values stand).
 //
@@ -19,7 +20,7 @@
 
 #include "sdk/ads/orin_ad_types.h"
 
-enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene };
+enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene, Cached };
 const char* configSourceName(ConfigSource source);
 
 enum class AdFormat : int32_t { Interstitial, Rewarded, Banner, NativeRect };

@@ -14,7 +14,8 @@ namespace {
 constexpr const char* kSelf = AdMediationServerController::kTypeName;
 
 AdsConfigTarget targetOf(OrinAdsManager& m) {
-  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType, &m._RetryFailedLoads};
+  return {m._OrinLogs, m._AllEnabled, m._TestMode, m._orinAdNetworkIDS, m._orinAdType, &m._RetryFailedLoads,
+          &m._interstitialCaps};
 }
 
 // Messages go through the gate at the moment they are written, so a flag switched by the
@@ -48,7 +49,11 @@ class AdsConfigDownload final : public ConfigDownload {
   void logNoDomain(bool) override {
     OrinLogsManager::DebugLogError(kSelf, "Dear Developer Select Domain Name For Cross Promotion");
   }
-  std::shared_ptr<platform::WebRequest> request(const std::string& url) override { return m_.GetAdsJson(url); }
+  std::shared_ptr<platform::WebRequest> request(const std::string& url, const platform::WebRequest::Headers& headers) override {
+    return m_.GetAdsJson(url, headers);
+  }
+  const char* cacheName() const override { return "AdsMediation"; }
+  void logCache(const std::string& text) override { OrinLogsManager::DebugLog(kSelf, text); }
   void logMissingOnServer(const std::string& error, const std::string& packagesURL) override {
     OrinLogsManager::DebugLogError(node(), error);
     OrinLogsManager::DebugLogError(kSelf, "Package Name: " + packagesURL + " not Found On Server");

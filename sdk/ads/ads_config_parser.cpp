@@ -1,5 +1,8 @@
 #include "sdk/ads/ads_config_parser.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "sdk/ads/orin_log_text.h"
 
 #include <optional>
@@ -42,6 +45,15 @@ class Reader {
     JsonNode v = parent[key];
     if (v.isString()) return v.asText();
     mistyped(path, v, "a string");
+    return std::nullopt;
+  }
+
+  // nullopt when missing; a value that is no finite number >= 0 is reported and missing too.
+  std::optional<double> amount(const JsonNode& parent, const char* key) const {
+    if (!parent.has(key)) return std::nullopt;
+    JsonNode v = parent[key];
+    if (auto n = v.asNumber(); n && std::isfinite(*n) && *n >= 0) return *n;
+    mistyped(key, v, "a number of at least 0");
     return std::nullopt;
   }
 
@@ -117,6 +129,7 @@ class Reader {
 void applyEmptyAdsConfiguration(const AdsConfigTarget& t) {
   t._TestMode = false;
   if (t._RetryFailedLoads) *t._RetryFailedLoads = false;
+  if (t._caps) *t._caps = {};
   t._OrinLogs = true;
   t._AllEnabled = false;
   OrinAdNetworkIDS ids;
@@ -159,6 +172,11 @@ AdsConfigOutcome applyAdsConfiguration(const JsonNode& root, const AdsConfigTarg
   if (auto testMode = r.boolean(root, KEY_TestMode, KEY_TestMode)) t._TestMode = *testMode;
   const bool retry = r.boolean(root, KEY_RetryFailedLoads, KEY_RetryFailedLoads).value_or(false);
   if (t._RetryFailedLoads) *t._RetryFailedLoads = retry;
+  if (t._caps) {
+    t._caps->minSecondsBetween = r.amount(root, KEY_InterstitialMinSecondsBetween).value_or(0);
+    t._caps->maxPerSession =
+        static_cast<int>(std::min(r.amount(root, KEY_InterstitialMaxPerSession).value_or(0), 1e6));
+  }
 
   JsonNode ids = r.object(root, KEY_AdIDs, KEY_AdIDs);
   if (ids.isObject()) {

@@ -10,7 +10,9 @@
 //     "FALSE" and numbers are accepted too); "AdIDs": object of identifier strings; "AdType":
 //     object with "BanerAd" and "NativeRect" ({"Enabled", "Position", "Size", "Network": [..]})
 //     and "Interstitial" / "Rewarded" ({"placeholder": {"<placement>": {"Network": [..]}}});
-//     "RetryFailedLoads": optional boolean, missing means off (failed loads are not retried).
+//     "RetryFailedLoads": optional boolean, missing means off (failed loads are not retried);
+//     "InterstitialMinSecondsBetween", "InterstitialMaxPerSession": optional non-negative
+//     numbers, the frequency caps; missing or 0 means no cap.
 // A value of another JSON type than that (a string where an object stands, null or a number in
 // a network list, an array for "placeholder") is treated as missing, and one error naming its
 // key path is written. Nothing here throws or recurses on the input.
@@ -22,6 +24,12 @@
 #include "platform/json/json.h"
 #include "sdk/ads/orin_ad_types.h"
 
+// Frequency caps of interstitials (0: no cap). A session is one run of the game.
+struct InterstitialCaps {
+  double minSecondsBetween = 0;  // least unscaled time from one interstitial shown to the next
+  int maxPerSession = 0;
+};
+
 struct AdsConfigTarget {
   bool& _OrinLogs;
   bool& _AllEnabled;
@@ -29,6 +37,7 @@ struct AdsConfigTarget {
   OrinAdNetworkIDS& _orinAdNetworkIDS;
   OrinAdType& _orinAdType;
   bool* _RetryFailedLoads = nullptr;  // optional: written when given
+  InterstitialCaps* _caps = nullptr;  // optional: written when given
 };
 
 struct AdsConfigLog {

@@ -1,9 +1,11 @@
 #include "sdk/ads/config_download.h"
 
-#include "platform/core/application.h"
 #include "platform/net/web_request.h"
+#include "sdk/ads/config_cache.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
+#include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/sdk_settings.h"
 
 std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& folder, std::string& baseURL,
                                                             std::string& packagesURL) {
@@ -14,18 +16,42 @@ std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& f
     return nullptr;
   }
   baseURL += folder;
-  packagesURL = platform::Application::identifier() + ".json";
-  return request(baseURL + packagesURL + "?random=" + OrinUtils::RandomQueryNumber());
+  packagesURL = sdk::packageName() + ".json";
+  const std::string url = baseURL + packagesURL;
+  std::vector<std::pair<std::string, std::string>> headers;
+  if (auto kept = config_cache::load(cacheName(), url); kept && !kept->etag.empty())
+    headers.emplace_back("If-None-Match", kept->etag);
+  return request(url + "?random=" + OrinUtils::RandomQueryNumber(), headers);
+}
+
+bool ConfigDownload::applyCached(const std::string& url, const std::string& why) {
+  auto kept = config_cache::load(cacheName(), url);
+  if (!kept) return false;
+  platform::JsonNode root = platform::JsonNode::parse(kept->body);
+  if (!root.isObject()) return false;
+  logCache(why + ": using the configuration downloaded before" +
+           (kept->etag.empty() ? std::string() : " (ETag " + orin_log::quoteForLog(kept->etag) + ")"));
+  apply(ConfigSource::Cached, root);
+  return true;
 }
 
 void ConfigDownload::finish(const platform::WebRequest& request, const std::string& packagesURL) {
-  if (request.status() >= 400) {
+  const std::string url = request.url();
+  if (request.status() >= 400 && request.status() < 500) {
     logMissingOnServer(request.error(), packagesURL);
     readPackaged();
     return;
   }
   if (request.isError() || !request.isDone()) {
-    logUnreachable(request.isError() ? request.error() : "Request did not finish");
+    const std::string error = request.isError() ? request.error() : "Request did not finish";
+    logUnreachable(error);
+    if (!applyCached(url, "Server not reachable")) readPackaged();
+    return;
+  }
+  if (request.status() == 304) {
+    if (applyCached(url, "Not modified (HTTP 304)")) return;
+    // The server revalidated a copy that is gone or broken since: nothing to use but the package.
+    logUnreachable("HTTP 304 without a kept copy of the configuration");
     readPackaged();
     return;
   }
@@ -37,6 +63,7 @@ void ConfigDownload::finish(const platform::WebRequest& request, const std::stri
     logNotAnObject(ConfigSource::Server, root, parseError);
     return;
   }
+  config_cache::save(cacheName(), url, {request.header("ETag"), body});
   apply(ConfigSource::Server, root);
 }
 

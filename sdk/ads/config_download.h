@@ -3,11 +3,14 @@
 //
 //   fetch     base address of the host's domain + folder + "<app id>.json?random=N" (N a fresh
 //             number so no cache answers), a GET with the configuration's timeout. No domain
-//             chosen: no request, no fallback, no event.
-//   outcome   an HTTP error status, or a network error or timeout -> the packaged fallback;
-//             a body that is no JSON object -> logged, nothing applied and no fallback (the
-//             server did answer, its answer is what must be fixed); a JSON object -> applied
-//             as the server's.
+//             chosen: no request, no fallback, no event. With a kept copy of an earlier answer
+//             (config_cache.h) that had an ETag, the GET carries If-None-Match.
+//   outcome   304 Not Modified -> the kept copy, applied as Cached; a network error, a timeout
+//             or a 5xx status (the server, or the CDN's origin, is down) -> the kept copy when
+//             there is one, else the packaged fallback; a 4xx status (the server has no file
+//             for this game) -> the packaged fallback; a body that is no JSON object -> logged,
+//             nothing applied and no fallback (the server did answer, its answer is what must
+//             be fixed); a JSON object -> applied as the server's, and kept with its ETag.
 //   packaged  the packaged text parsed the same way: a JSON object is applied as packaged,
 //             anything else is logged and the empty configuration applied.
 //
@@ -18,6 +21,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/json/json.h"
 #include "sdk/ads/ad_attempts.h"
@@ -39,9 +44,18 @@ class ConfigDownload {
   // Parses and applies a packaged text; no JSON object: logged, then the empty configuration.
   void applyPackaged(const std::string& text);
 
+ private:
+  // Applies the kept copy of the answer at `url`; false when there is none usable.
+  bool applyCached(const std::string& url, const std::string& why);
+
  protected:
   virtual void logNoDomain(bool hostFound) = 0;
-  virtual std::shared_ptr<platform::WebRequest> request(const std::string& url) = 0;
+  virtual std::shared_ptr<platform::WebRequest> request(const std::string& url,
+                                                       const std::vector<std::pair<std::string, std::string>>& headers) = 0;
+  // The name of this configuration's kept copy (config_cache.h).
+  virtual const char* cacheName() const = 0;
+  // A line about the kept copy (revalidated, used while the server is away).
+  virtual void logCache(const std::string& text) = 0;
   // The server has no file for this game (HTTP status >= 400).
   virtual void logMissingOnServer(const std::string& error, const std::string& packagesURL) = 0;
   virtual void logUnreachable(const std::string& error) = 0;

@@ -1,11 +1,11 @@
 #include "sdk/devtools_panels.h"
+
 #include "sdk/ads/cross_promo_server_controller.h"
 
 #include <chrono>
 #include <future>
 #include <optional>
 
-#include "platform/core/application.h"
 #include "platform/core/frame_services.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
@@ -17,6 +17,7 @@
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/sdk_settings.h"
 
 
 namespace {
@@ -138,7 +139,7 @@ void CrossPromotionServerController::GetApps() {
 }
 
 platform::Routine CrossPromotionServerController::GetGroup() {
-  const std::string query = UrlEncode(platform::Application::identifier());
+  const std::string query = UrlEncode(sdk::packageName());
   // Both questions are asked, one after the other, before either answer is judged; only the
   // group request's failure stops the pass (the switch answer is compared as text below).
   auto groupRequest = platform::WebRequest::get(baseURL + controllerName + query, requestTimeout);
@@ -201,7 +202,7 @@ platform::Routine CrossPromotionServerController::GetJSON() {
   }
 
   // The identifiers go into request paths and store links: only the package-name form passes.
-  const std::string ownIdentifier = platform::Application::identifier();
+  const std::string ownIdentifier = sdk::packageName();
   std::vector<std::string> packages;
   size_t dropped = 0;  // valid entries past maxPromotedGames: each would cost three downloads
   for (size_t i = 0; i < entries.count(); ++i) {

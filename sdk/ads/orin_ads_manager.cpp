@@ -1,16 +1,19 @@
 #include "sdk/ads/orin_ads_manager.h"
 
+#include <cmath>
 #include <exception>
 
 #include "platform/core/log.h"
 #include "platform/core/registry.h"
 #include "platform/core/scene.h"
+#include "platform/core/time.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/consent.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/native/orin_native_alert.h"
 #include "sdk/sdk_state.h"
@@ -91,8 +94,8 @@ void OrinAdsManager::onDestroy() {
   if (_instance == this) _instance.reset();
 }
 
-std::shared_ptr<platform::WebRequest> OrinAdsManager::GetAdsJson(std::string url) {
-  return platform::WebRequest::get(std::move(url), 10.0);
+std::shared_ptr<platform::WebRequest> OrinAdsManager::GetAdsJson(std::string url, const platform::WebRequest::Headers& headers) {
+  return platform::WebRequest::get(std::move(url), 10.0, headers);
 }
 
 void OrinAdsManager::ReadJsonAdsDataFromFile() {
@@ -145,6 +148,11 @@ void OrinAdsManager::AdMediationServerController_onPopulateOrinAdsParmsCallback(
 
 void OrinAdsManager::IntializeAdnetworks() {
   if (!_AllEnabled) return;
+  // Each network learns the user's choice before it starts (consent.h).
+  OrinLogsManager::DebugLog(this, std::string("Consent ") + consentName(sdk::consent()) + ", child-directed " +
+                                      (sdk::childDirected() ? "yes" : "no") + ": personalised ads " +
+                                      (sdk::personalisedAdsAllowed() ? "allowed" : "off"));
+  sdk::passPrivacyToNetworks();
   admob_.initialize();
   unity_.initialize();
   crossPromo_.initialize();
@@ -194,10 +202,32 @@ platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdForma
 // ---- interstitial -----------------------------------------------------------------------------
 
 void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
-  if (!ShouldProceedForAds()) return;
+  if (!ShouldProceedForAds() || interstitialCapped(placeholderName)) return;
   const auto networks =
       networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  if (networks) walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks);
+  if (networks && walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks) == WalkEnd::Shown) {
+    ++interstitialsShown_;
+    lastInterstitialAt_ = platform::Time::unscaledTime();
+  }
+}
+
+bool OrinAdsManager::interstitialCapped(PlaceholderName placeholderName) {
+  const InterstitialCaps& caps = _interstitialCaps;
+  const std::string prefix = std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) + " capped: ";
+  if (caps.maxPerSession > 0 && interstitialsShown_ >= caps.maxPerSession) {
+    OrinLogsManager::DebugLog(this, prefix + std::to_string(interstitialsShown_) +
+                                        " interstitials shown this session, InterstitialMaxPerSession is " +
+                                        std::to_string(caps.maxPerSession));
+    return true;
+  }
+  const double since = platform::Time::unscaledTime() - lastInterstitialAt_;
+  if (caps.minSecondsBetween > 0 && interstitialsShown_ > 0 && since < caps.minSecondsBetween) {
+    OrinLogsManager::DebugLog(this, prefix + OrinUtils::DecimalText(std::floor(since * 10) / 10) +
+                                        " s since the last interstitial, InterstitialMinSecondsBetween is " +
+                                        OrinUtils::DecimalText(caps.minSecondsBetween) + " s");
+    return true;
+  }
+  return false;
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------

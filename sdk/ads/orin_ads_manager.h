@@ -36,6 +36,11 @@
 // loads. Each retry is logged. Without the key a failed load stays failed until the next
 // request, as before.
 //
+// Frequency caps (optional, the configuration's "InterstitialMinSecondsBetween" and
+// "InterstitialMaxPerSession"): an interstitial asked for sooner than the least time after the
+// last one shown, or past the most per session, is not shown, and the line says which cap and
+// the figures. Rewarded videos are never capped: the player asked for them.
+//
 // Callbacks: the ad packages' events and the Unity listener capture a platform::Ref to this
 // manager and do nothing once it is gone. The rewarded completion callback is stored as a
 // std::function (the last one given wins, as the callers expect) and called on the main thread.
@@ -57,6 +62,7 @@
 #include "platform/core/routine.h"
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/ad_network_adapters.h"
+#include "sdk/ads/ads_config_parser.h"
 #include "sdk/ads/orin_ad_types.h"
 
 namespace platform {
@@ -100,6 +106,7 @@ class OrinAdsManager final : public platform::Behaviour {
   bool _AllEnabled = false;
   bool _TestMode = false;
   bool _RetryFailedLoads = false;  // from the configuration only
+  InterstitialCaps _interstitialCaps;  // from the configuration only; off by default
   OrinAdType _orinAdType;
   OrinAdNetworkIDS _orinAdNetworkIDS;
 
@@ -121,7 +128,8 @@ class OrinAdsManager final : public platform::Behaviour {
 
   // ---- used inside the SDK ----
   // Starts the configuration request with its 10-second timeout; the caller awaits it.
-  std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url);
+  std::shared_ptr<platform::WebRequest> GetAdsJson(std::string url,
+                                                   const std::vector<std::pair<std::string, std::string>>& headers = {});
   // The fallback: applies the packaged "AdsData" text.
   void ReadJsonAdsDataFromFile();
   // Called by the download routine once it has finished, whatever the outcome.
@@ -186,6 +194,10 @@ class OrinAdsManager final : public platform::Behaviour {
   bool configurationSettled_ = false;
   ConfigSource configSource_ = ConfigSource::Pending;
   AdAttempts attempts_;
+  // Refuses, with the reason logged, an interstitial that a cap forbids now.
+  bool interstitialCapped(PlaceholderName placeholderName);
+  int interstitialsShown_ = 0;
+  double lastInterstitialAt_ = 0;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
   platform::Connection populateParams_;  // held while enabled

@@ -21,6 +21,9 @@ inline constexpr const char* KEY_AllEnabled = "AllEnabled";
 inline constexpr const char* KEY_TestMode = "TestMode";
 // Optional: retry failed ad loads with a growing wait (see OrinAdsManager::retryDelaySeconds).
 inline constexpr const char* KEY_RetryFailedLoads = "RetryFailedLoads";
+// Optional frequency caps of interstitials (see OrinAdsManager::ShowInterstitial).
+inline constexpr const char* KEY_InterstitialMinSecondsBetween = "InterstitialMinSecondsBetween";
+inline constexpr const char* KEY_InterstitialMaxPerSession = "InterstitialMaxPerSession";
 inline constexpr const char* KEY_ADTYPE = "AdType";
 inline constexpr const char* KEY_AdIDs = "AdIDs";
 inline constexpr const char* KEY_BanerAd = "BanerAd";

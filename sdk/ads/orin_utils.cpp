@@ -9,6 +9,7 @@
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "sdk/ads/orin_constants.h"
+#include "sdk/sdk_settings.h"
 
 namespace {
 template <class E, size_t N>
@@ -177,16 +178,10 @@ platform::ads::unityads::BannerPosition GetUnityBannerPosFromOrinBannerPos(Banne
 }
 
 std::string GetDomainStringFromEnum(DomainName domain) {
-  const std::string* base = nullptr;
-  switch (domain) {
-    case DomainName::TALVERA_DOT_COM: base = &OrinConstants::KEY_TALVERA_DOT_COM; break;
-    case DomainName::BRENHOLT_DOT_COM: base = &OrinConstants::KEY_BRENHOLT_DOT_COM; break;
-    case DomainName::MOSSVALE_DOT_COM: base = &OrinConstants::KEY_MOSSVALE_DOT_COM; break;
-    case DomainName::KESTROW_DOT_COM: base = &OrinConstants::KEY_KESTROW_DOT_COM; break;
-    default: return {};
-  }
+  std::string base = sdk::domainBaseUrl(domain);
+  if (base.empty()) return {};
   if (auto o = sdk::adsBaseUrlOverride()) return *o;
-  return *base;
+  return base;
 }
 
 std::string RandomQueryNumber() {

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/analytics/analytics.h"
-#include "platform/core/application.h"
 #include "platform/core/assets.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
@@ -13,7 +12,9 @@
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/consent.h"
 #include "sdk/devtools_panels.h"
+#include "sdk/sdk_settings.h"
 
 namespace {
 OrinAdAnalyticsIDS masked(const OrinAdAnalyticsIDS& ids) {
@@ -87,11 +88,10 @@ platform::Routine OrinAnalyticsManager::DownloadConfigurationThenLaunch() {
   deliverKeptEvents();
 }
 
-void OrinAnalyticsManager::keepUntilConfigured(const std::string& eventName) {
+void OrinAnalyticsManager::keepUntilConfigured(const std::string& eventName, const char* waitingFor) {
   if (pending_.size() >= kPendingEventLimit) {
     if (!pendingDropLogged_) {
-      OrinLogsManager::DebugLog(this, "Analytics configuration still downloading: more than " +
-                                          std::to_string(kPendingEventLimit) +
+      OrinLogsManager::DebugLog(this, std::string(waitingFor) + ": more than " + std::to_string(kPendingEventLimit) +
                                           " events waiting, the oldest are dropped");
       pendingDropLogged_ = true;
     }
@@ -113,11 +113,18 @@ void OrinAnalyticsManager::deliverKeptEvents() {
   for (const std::string& eventName : kept) LogEvent(eventName);
 }
 
+void OrinAnalyticsManager::onConsentChanged() {
+  const bool configuring = !configurationDone_ && isRoutineRunning(configRoutine_);  // it delivers them itself
+  if (configuring || !sdk::analyticsAllowed() || !_AnalyticsEnabled) return;
+  if (!platform::analytics::isStarted()) IntializeFlurry();
+  deliverKeptEvents();
+}
+
 void OrinAnalyticsManager::LogLaunchEvents() {
   auto* host = OrinAllPluginsDonotDestroy::instance();
   const DomainName domain = host ? host->_domianNameURL : DomainName::NONE;
-  LogEvent("GameLaunch-" + platform::Application::identifier());
-  LogEvent("VersionNo-" + platform::Application::version());
+  LogEvent("GameLaunch-" + sdk::packageName());
+  LogEvent("VersionNo-" + sdk::appVersion());
   LogEvent(std::string("DomainName_") + enumName(domain));
 }
 
@@ -128,14 +135,18 @@ void OrinAnalyticsManager::onApplicationPause(bool) {
 void OrinAnalyticsManager::onApplicationQuit() {
   LogEvent(OrinAnalyticsEvent::OnApplicationQuit);
   if (!pending_.empty())
-    OrinLogsManager::DebugLog(this, "The analytics configuration never arrived: " + std::to_string(pending_.size()) +
-                                        " events logged while it downloaded are dropped");
+    OrinLogsManager::DebugLog(this, configurationDone_
+                                        ? "Consent was not granted: " + std::to_string(pending_.size()) +
+                                              " events kept on the device are dropped"
+                                        : "The analytics configuration never arrived: " + std::to_string(pending_.size()) +
+                                              " events logged while it downloaded are dropped");
 }
 
 // ---- configuration --------------------------------------------------------------------------
 
-std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url) {
-  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds());
+std::shared_ptr<platform::WebRequest> OrinAnalyticsManager::GetAdsJson(const std::string& url,
+                                                                       const platform::WebRequest::Headers& headers) {
+  return platform::WebRequest::get(url, OrinAnalyticsServerController::requestTimeoutSeconds(), headers);
 }
 
 void OrinAnalyticsManager::ReadJsonAdsDataFromFile() {
@@ -159,10 +170,16 @@ void OrinAnalyticsManager::IntializeFlurry() {
     OrinLogsManager::DebugLog(this, "Flurry Id empty");
     return;
   }
+  if (!sdk::analyticsAllowed()) {
+    OrinLogsManager::DebugLog(this, std::string("Analytics wait for consent (") + consentName(sdk::consent()) +
+                                        "): the client starts once the user grants it");
+    return;
+  }
   platform::analytics::SessionBuilder()
       .withCrashReporting(true)
       .withLogEnabled(_DebugMode)
       .withLogLevel(platform::analytics::LogLevel::Verbose)
+      .withChildDirected(sdk::childDirected())
       .build(*_adAnalyticsIDS._FlurryID);
 }
 
@@ -244,12 +261,18 @@ void OrinAnalyticsManager::LogEvent(const std::string& EventName) {
   }
   if (!configurationDone_ && isRoutineRunning(configRoutine_)) {
     // The configuration decides whether analytics are on; until it has, the event waits.
-    keepUntilConfigured(EventName);
+    keepUntilConfigured(EventName, "Analytics configuration still downloading");
     noteEvent(EventName, "kept until configured");
     return;
   }
   if (!ShouldProceedForAnalytics()) {
     noteEvent(EventName, "dropped: analytics disabled");
+    return;
+  }
+  if (!sdk::analyticsAllowed()) {
+    // Nothing leaves the device without consent; the event waits for it (bounded, as above).
+    keepUntilConfigured(EventName, "Analytics wait for consent");
+    noteEvent(EventName, "kept until consent");
     return;
   }
   if (_DebugMode) OrinLogsManager::DebugLog(this, "OrinAnalytics EVENT: " + EventName);

@@ -30,6 +30,10 @@
 // the manager's node is deactivated or destroyed during the wait the routine stops and no launch
 // event is logged; the request is dropped with it.
 //
+// Consent (sdk/consent.h): unless the user granted it, the client is not started and events
+// wait in the same bounded queue ("kept until consent"); granting it starts the client and
+// sends them in order.
+//
 // Lifetime: a behaviour placed on the persistent SDK node of the first scene; its node survives
 // scene loads. A second manager created while one is live logs the singleton violation and
 // destroys itself, so launch events and the client start happen once per run. Main thread only.
@@ -114,11 +118,14 @@ class OrinAnalyticsManager final : public platform::Behaviour {
   void IntializeFlurry();
   // Same as the configuration handler; kept for integrators that start the client by hand.
   void IntializeNetworks();
+  // Called by sdk::setConsent (consent.h): with consent granted, starts the client if it waits
+  // and sends the events kept on the device.
+  void onConsentChanged();
   // Handler of OrinAnalyticsServerController::onPopulateOrinAdsParmsCallback.
   void OrinAnalyticsServerController_onPopulateOrinAdsParmsCallback();
 
   // Creates the configuration request (timeout: the controller's request timeout).
-  std::shared_ptr<platform::WebRequest> GetAdsJson(const std::string& url);
+  std::shared_ptr<platform::WebRequest> GetAdsJson(const std::string& url, const std::vector<std::pair<std::string, std::string>>& headers = {});
   // The packaged fallback: applies the "AnalyticsData" text resource.
   void ReadJsonAdsDataFromFile();
 
@@ -170,7 +177,7 @@ class OrinAnalyticsManager final : public platform::Behaviour {
  private:
   platform::Routine DownloadConfigurationThenLaunch();
   void LogLaunchEvents();
-  void keepUntilConfigured(const std::string& eventName);
+  void keepUntilConfigured(const std::string& eventName, const char* waitingFor);
   void deliverKeptEvents();
   void sendEvent(const std::string& eventName);
   static std::string eventNameWithNumber(OrinAnalyticsEvent event, const std::string& n);

@@ -24,7 +24,11 @@ class AnalyticsConfigDownload final : public ConfigDownload {
                                                   : "Dear Developer Select Domain Name (no OrinAllPluginsDonotDestroy "
                                                     "host in the loaded scenes)");
   }
-  std::shared_ptr<platform::WebRequest> request(const std::string& url) override { return a_.GetAdsJson(url); }
+  std::shared_ptr<platform::WebRequest> request(const std::string& url, const platform::WebRequest::Headers& headers) override {
+    return a_.GetAdsJson(url, headers);
+  }
+  const char* cacheName() const override { return "OrinAnalytics"; }
+  void logCache(const std::string& text) override { OrinLogsManager::DebugLog(kClassName, text); }
   void logMissingOnServer(const std::string& error, const std::string& packagesURL) override {
     OrinLogsManager::DebugLogError(nodeOf(a_), error);
     OrinLogsManager::DebugLogError(&a_, "Package Name: " + packagesURL + " not Found On Server");

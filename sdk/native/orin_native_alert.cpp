@@ -1,6 +1,7 @@
 #include "sdk/native/orin_native_alert.h"
 
 #include "platform/core/application.h"
+#include "sdk/sdk_settings.h"
 
 void OrinNativeAlertAndroid::showAlertBox(const std::string& msg) {
   using platform::android::JavaClass;
@@ -16,7 +17,7 @@ void OrinNativeAlertAndroid::showAlertBox(const std::string& msg) {
 }
 
 void OrinNativeRateUs::openNativeRateUs() {
-  platform::Application::openURL("market://details?id=" + platform::Application::identifier());
+  platform::Application::openURL("market://details?id=" + sdk::packageName());
 }
 
 void OrinNativePopup_Example::showPopup() { OrinNativeAlertAndroid::showAlertBox(kTestMessage); }

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "cannot write the dump file {dir}: Is a directory"},
         RefusedRun{"EmptyDump", {"--frames", "5", "--dump", ""}, "", 2, "--dump was given an empty value"},
         RefusedRun{"RepeatedOption", {"--frames", "5", "--frames", "6"}, "", 2, "--frames is given more than once"},
+        RefusedRun{"ConsentThatIsNoAnswer", {"--frames", "5", "--consent", "maybe"}, "", 2,
+                   "--consent \"maybe\" is not an answer: use granted or denied"},
         RefusedRun{"UnknownOptionHintedOnce", {"--fly"}, "", 2, "busduty --help"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -114,7 +116,7 @@ class SignalledRuns : public ::testing::TestWithParam<SignalCase> {};
 TEST_P(SignalledRuns, EndInOrderQuitHooksThenKeptPrefsThenTheDump) {
   bdtest::TempDir dir;
   const auto data = dir / "data";
-  ASSERT_EQ(bdtest::runBusduty({"--headless", "--frames", "1", "--data-dir", data.string()}).exitCode, 0);
+  ASSERT_EQ(bdtest::runBusduty({"--headless", "--frames", "1", "--consent", "granted", "--data-dir", data.string()}).exitCode, 0);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((data / "prefs.db").c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -169,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SignalledRuns,
 TEST(RunnerDataFolder, AnUnwritableOneIsReportedOnceNotOnceAnEvent) {
   bdtest::TempDir dir;
   bdtest::writeFile(dir / "file", "a file where a folder should be");
-  auto result = bdtest::runBusduty({"--headless", "--level", "4", "--seconds", "6", "--data-dir", (dir / "file" / "data").string()});
+  auto result = bdtest::runBusduty({"--headless", "--consent", "granted", "--level", "4", "--seconds", "6", "--data-dir",
+                                    (dir / "file" / "data").string()});
   ASSERT_EQ(result.exitCode, 0) << result.output;
   EXPECT_EQ(count(result.output, "AnalyticsSandbox: could not append event"), 1u) << result.output;
   EXPECT_EQ(count(result.output, "Prefs store"), 1u) << result.output;

@@ -174,7 +174,7 @@ TEST_F(WindowRun, LosingTheDisplayEndsTheRunInOrder) {
     prefs->setInt("window.height", 700);
   }
   const fs::path events = dir_ / "data" / "analytics-events.jsonl";
-  auto run = bdtest::runBusduty({"--seconds", "60", "--data-dir", (dir_ / "data").string()}, 120, [&](pid_t) {
+  auto run = bdtest::runBusduty({"--seconds", "60", "--consent", "granted", "--data-dir", (dir_ / "data").string()}, 120, [&](pid_t) {
     // Once the game runs (its analytics session has written), the server goes.
     for (int i = 0; i < 600 && !fs::exists(events); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -232,8 +232,9 @@ TEST_F(WindowRun, F1OpensTheDevToolsOverThePicture) {
   ASSERT_EQ(run.exitCode, 0) << run.output;
   auto a = readPng(with), b = readPng(without);
   ASSERT_TRUE(a && b);
-  EXPECT_GT(darkShare(*a, 30, 300, 560, 640), 0.9) << "no developer tools window at the top-left corner";
-  EXPECT_LT(darkShare(*b, 30, 300, 560, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
+  // Right of the bottom-left corner, where the sandbox draws the native rectangle the splash shows.
+  EXPECT_GT(darkShare(*a, 505, 320, 570, 640), 0.9) << "no developer tools window at the top-left corner";
+  EXPECT_LT(darkShare(*b, 505, 320, 570, 640), 0.5) << "the splash itself is that dark: the check shows nothing";
 }
 
 // A tiny scene in place of the splash: a camera, a red box ahead of it on a grey ground, lit

@@ -12,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const platform::JsonNode root = platform::JsonNode::parse(text, &error);
 
-  bool logs = true, all = false, test = false;
+  bool logs = true, all = false, test = false, retry = false;
   OrinAdNetworkIDS ids;
   OrinAdType type;
-  const AdsConfigTarget target{logs, all, test, ids, type};
+  InterstitialCaps caps;
+  const AdsConfigTarget target{logs, all, test, ids, type, &retry, &caps};
   size_t messages = 0;
   const AdsConfigLog log{[&](AdsConfigLog::Who, const std::string& s) { messages += s.size(); },
                          [&](AdsConfigLog::Who, const std::string& s) { messages += s.size(); }};

@@ -21,7 +21,8 @@ struct BinaryRun {
   explicit BinaryRun(std::vector<std::string> args, const std::string& script = "") {
     // A closed loopback port for the ads server: the downloads fail at once and the packaged
     // configurations apply, whatever the machine's name lookups do.
-    args.insert(args.end(), {"--headless", "--ads-base-url", "http://127.0.0.1:1/", "--data-dir",
+    // The player answered the first start's consent question, so the menus open at once.
+    args.insert(args.end(), {"--headless", "--consent", "granted", "--ads-base-url", "http://127.0.0.1:1/", "--data-dir",
                              (dir / "data").string(), "--dump", (dir / "dump.json").string()});
     if (!script.empty()) {
       bdtest::writeFile(dir / "in.txt", script);

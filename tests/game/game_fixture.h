@@ -28,6 +28,7 @@
 #include "platform/prefs/prefs.h"
 #include "platform/ui/ui.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/consent.h"
 #include "tests/support/temp_dir.h"
 
 namespace gametest {
@@ -71,6 +72,7 @@ class AnalyticsRecorder {
   AnalyticsRecorder() {
     platform::analytics::internal::reset();
     platform::analytics::SessionBuilder().build("GAME-TEST-KEY");
+    sdk::setConsent(ConsentState::Granted);  // as the player allowed it on the first start
     auto* manager = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
     manager->_AnalyticsEnabled = true;
     manager->_adAnalyticsIDS._FlurryID = "GAME-TEST-KEY";
@@ -109,6 +111,8 @@ class EngineTest : public ::testing::Test {
         platform::EngineConfig{.dataDir = dataDir->path(), .assetsDir = assetsDir, .headless = true});
     game::registerTypes();
     sdk::registerCrossPromoTypes();  // the menus carry the cross-promotion icon
+    // The player answered the first start's consent question; its own cases start unanswered.
+    if (consentAnswered) sdk::setConsent(ConsentState::Granted);
   }
 
   void loadScene(std::string_view name) {
@@ -117,6 +121,7 @@ class EngineTest : public ::testing::Test {
   }
 
   std::filesystem::path assetsDir;  // empty: the game's own assets; a fixture folder otherwise
+  bool consentAnswered = true;
   std::unique_ptr<bdtest::TempDir> dataDir;
   std::unique_ptr<platform::Engine> engine;
 };
@@ -124,6 +129,8 @@ class EngineTest : public ::testing::Test {
 // The real Gameplay scene at a chosen level index, one frame run (so starts have happened).
 class GameplayTest : public EngineTest {
  protected:
+  GameplayTest() { consentAnswered = false; }  // levels never ask; their cases read the prefs store whole
+
   void openLevel(int32_t levelIndex) {
     GTSessionManager::_selectedLvl() = levelIndex;
     loadScene("Gameplay");

@@ -29,6 +29,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 class KeysTest : public GameplayTest {
  protected:
+  KeysTest() { consentAnswered = true; }  // the menus open without the first start's question
   platform::InputModule& input() { return *engine->module<platform::InputModule>(); }
   platform::FocusNavigator& focus() { return engine->module<platform::UiModule>()->focus(); }
   std::string focused() {

@@ -722,3 +722,41 @@ TEST_F(BackToTheMenusTest, HomeAndTheWrapAfterTheLastLevelOpenTheMainMenuWithIts
     EXPECT_EQ(textAt("/Canvas/MainMenu/Cash"), std::to_string(before + 100)) << c.name;
   }
 }
+
+namespace {
+
+// The first start asks once; the answer is kept, so the next start shows the main menu at once.
+class ConsentDialogTest : public EngineTest {
+ protected:
+  void SetUp() override { consentAnswered = false; }
+  void startMenus() {
+    loadScene("Menus");
+    engine->step();
+  }
+};
+
+TEST_F(ConsentDialogTest, TheFirstStartAsksOnceAndKeepsTheAnswer) {
+  const struct {
+    const char* button;
+    ConsentState stored;
+  } cases[] = {{"ALLOW", ConsentState::Granted}, {"NO THANKS", ConsentState::Denied}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    startEngine();  // a fresh install
+    startMenus();
+    EXPECT_TRUE(activeAt("/Canvas/ConsentDialog"));
+    EXPECT_EQ(sdk::consent(), ConsentState::Unknown);
+    auto* b = findButton(c.button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->click());
+    EXPECT_FALSE(activeAt("/Canvas/ConsentDialog"));
+    EXPECT_EQ(sdk::consent(), c.stored);
+    EXPECT_FALSE(sdk::childDirected());
+
+    startMenus();  // a later start over the same prefs store
+    EXPECT_FALSE(activeAt("/Canvas/ConsentDialog"));
+    EXPECT_TRUE(activeAt("/Canvas/MainMenu"));
+  }
+}
+
+}  // namespace

@@ -548,6 +548,43 @@ TEST_F(AdsSandboxTest, BannersShowHideAndDestroy) {
   EXPECT_EQ(ads::visibleBanners().size(), 1u) << "a view whose last handle is gone is off screen";
 }
 
+// In a window the visible banners are drawn where their position puts them; hidden ones go.
+TEST_F(AdsSandboxTest, VisibleBannersAreDrawnAtTheirPositionInAWindow) {
+  configureHeadless(false);
+  ads::setSandboxClock([this] { return clock_; });
+  settings("latencySeconds=0,autoCloseSeconds=never");
+  admob::initialize("app");
+  admob::BannerView rect("rect-unit", admob::AdSize::MediumRectangle, admob::AdPosition::BottomLeft);
+  rect.load({});
+  pass(0);
+  step();
+  auto* box = platform::SceneManager::findNode("/Overlay/Banners/Banner0");
+  ASSERT_NE(box, nullptr);
+  auto& ui = *engine_->module<platform::UiModule>();
+  platform::Rect r;
+  ASSERT_TRUE(ui.rectOf(*box, r));
+  EXPECT_NEAR(r.min.x, 0, 0.5);
+  EXPECT_NEAR(r.min.y, 0, 0.5) << "at the bottom (screen y grows upwards)";
+  EXPECT_NEAR(r.size().x / r.size().y, 300.0 / 250.0, 0.01);
+  auto* label = platform::SceneManager::findNode("/Overlay/Banners/Banner0/Label");
+  ASSERT_NE(label, nullptr);
+  EXPECT_NE(label->getComponent<platform::Text>()->text.find("rect-unit"), std::string::npos);
+
+  admob::InterstitialAd ad("inter");
+  ad.load({});
+  pass(0);
+  ad.show();
+  step();
+  EXPECT_EQ(platform::SceneManager::findNode("/Overlay/Banners"), nullptr) << "under the full-screen ad";
+  ads::closeShownAd();
+  step();
+  EXPECT_NE(platform::SceneManager::findNode("/Overlay/Banners/Banner0"), nullptr);
+
+  rect.hide();
+  step();
+  EXPECT_EQ(platform::SceneManager::findNode("/Overlay/Banners"), nullptr);
+}
+
 TEST_F(AdsSandboxTest, UnityBannerNeedsAReadyPlacement) {
   settings("latencySeconds=0.5");
   unityads::initialize("g", false);

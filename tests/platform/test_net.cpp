@@ -64,6 +64,34 @@ TEST_F(WebRequestTest, AnswerBodyArrivesAsTextAndBytes) {
             (std::vector<std::string>{"/AdsMediation/com.orin.busduty.json?random=4711", "/Icons/a.png"}));
 }
 
+TEST_F(WebRequestTest, HeadersGoOutAndComeBackAndA304IsASuccess) {
+  HttpServer::Route notModified;
+  notModified.status = 304;
+  notModified.headers = {{"ETag", "\"v1\""}, {"Cache-Control", "max-age=300"}};
+  server_.setRoute("/c.json", notModified);
+
+  auto r = WebRequest::get(server_.url("c.json"), 5, {{"If-None-Match", "\"v1\""}});
+  WebRequest::pumpUntilDone(*r, 15);
+  EXPECT_FALSE(r->isError()) << r->error();
+  EXPECT_EQ(r->status(), 304);
+  EXPECT_EQ(r->text(), "");
+  EXPECT_EQ(r->header("etag"), "\"v1\"") << "names compare without case";
+  EXPECT_EQ(r->header("Cache-Control"), "max-age=300");
+  EXPECT_EQ(r->header("X-Not-Sent"), "");
+  ASSERT_EQ(server_.requests().size(), 1u);
+  EXPECT_EQ(server_.requests()[0].header("If-None-Match"), "\"v1\"");
+
+  // A header that would smuggle a line of its own is refused before anything is sent.
+  for (const WebRequest::Headers& bad :
+       {WebRequest::Headers{{"If-None-Match", "x\r\nX-Evil: 1"}}, WebRequest::Headers{{"Bad:Name", "x"}},
+        WebRequest::Headers{{"", "x"}}}) {
+    auto refused = WebRequest::get(server_.url("c.json"), 5, bad);
+    EXPECT_TRUE(refused->isDone());
+    EXPECT_NE(refused->error().find("refused"), std::string::npos) << refused->error();
+  }
+  EXPECT_EQ(server_.requests().size(), 1u);
+}
+
 TEST_F(WebRequestTest, ErrorStatusesAreErrorsAndKeepTheirBody) {
   for (int status : {400, 403, 404, 500, 503}) {
     server_.setRoute("/e", status, "error page");

@@ -1,5 +1,6 @@
 // The ad configuration download against a real HTTP server on loopback.
 #include <chrono>
+#include <fstream>
 
 #include "tests/sdk/test_ads_fixture.h"
 
@@ -99,6 +100,67 @@ TEST_F(AdsDownload, ConnectionRefusedFallsBackToThePackagedConfiguration) {
   EXPECT_TRUE(logs.contains(managerLine("jsonString: ")));
   EXPECT_TRUE(m->_AllEnabled);
   EXPECT_EQ(configurationEvents, 1);
+}
+
+// The copy kept from the last good answer: revalidated with its ETag, used on a 304 and while
+// the server is down; a 4xx still means "no file for this game" and takes the packaged text.
+TEST_F(AdsDownload, KeptCopyIsRevalidatedAndServesWhenTheServerCannot) {
+  HttpServer::Route fresh{.status = 200, .body = kValid, .contentType = "application/json", .headers = {{"ETag", "\"v1\""}}};
+  server.setRoute(kPath, fresh);
+  startAgainst(server.baseUrl());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager->configurationSource(), ConfigSource::Server);
+  EXPECT_EQ(server.requests().back().header("If-None-Match"), "") << "nothing kept yet";
+  endCase();
+
+  const struct {
+    const char* name;
+    int status;
+    ConfigSource source;
+    const char* line;
+  } cases[] = {
+      {"not modified", 304, ConfigSource::Cached, "Not modified (HTTP 304): using the configuration downloaded before"},
+      {"server error", 503, ConfigSource::Cached, "Server not reachable: using the configuration downloaded before"},
+      {"no file for the game", 404, ConfigSource::Packaged, "not Found On Server"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    server.setRoute(kPath, c.status, "");
+    startAgainst(server.baseUrl());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requests().back().header("If-None-Match"), "\"v1\"");
+    EXPECT_EQ(manager->configurationSource(), c.source);
+    EXPECT_TRUE(logs.contains(c.line));
+    EXPECT_TRUE(manager->_AllEnabled);
+    if (c.source == ConfigSource::Cached) {
+      EXPECT_EQ(manager->_orinAdNetworkIDS._admobInterstitialID, std::optional<std::string>("srv-inter"));
+    }
+    endCase();
+  }
+
+  // Offline: the kept copy, not the packaged text.
+  const std::string base = server.baseUrl();
+  server.stop();
+  startAgainst(base);
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(manager->configurationSource(), ConfigSource::Cached);
+  endCase();
+
+  // A copy kept for another server is not this one's; a 304 then has nothing to stand on.
+  HttpServer other;
+  other.setRoute(kPath, 304, "");
+  startAgainst(other.baseUrl());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(other.requests().back().header("If-None-Match"), "");
+  EXPECT_EQ(manager->configurationSource(), ConfigSource::Packaged);
+  endCase();
+
+  // A damaged copy reads as none: no validator is sent and the packaged text stands in.
+  std::ofstream(dir.path() / "orin-cache" / "AdsMediation.json", std::ios::trunc) << "{\"url\": 7, \"body\"";
+  startAgainst(other.baseUrl());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(other.requests().back().header("If-None-Match"), "");
+  EXPECT_EQ(manager->configurationSource(), ConfigSource::Packaged);
 }
 
 // The one slow test: a server that takes the request and never answers.

@@ -8,6 +8,9 @@
 #include "platform/core/engine.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/sdk_settings.h"
+#include "sdk/sdk_state.h"
+#include "platform/core/log.h"
 
 namespace admob = platform::ads::admob;
 namespace unityads = platform::ads::unityads;
@@ -168,4 +171,47 @@ TEST(AdsBaseUrlOverride, EndsWithItsRun) {
   platform::Engine second;
   EXPECT_EQ(sdk::adsBaseUrlOverride(), std::nullopt);
   EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::KESTROW_DOT_COM), OrinConstants::KEY_KESTROW_DOT_COM);
+}
+
+TEST(SdkSettings, HostSettingsReplaceThePackagedDefaultsAndBadValuesAreRefused) {
+  platform::Engine engine;
+  sdk::addSdkStateToCurrentEngine();
+  platform::log::setStderrEnabled(false);
+  EXPECT_EQ(sdk::packageName(), "com.orin.busduty");
+  EXPECT_EQ(sdk::appVersion(), "1.0.0");
+
+  std::string error;
+  ASSERT_TRUE(sdk::applySettings(R"({"packageName": "com.studio.game", "version": "2.1.0-rc1", "extra": 1,
+                                     "domains": {"MOSSVALE_DOT_COM": "https://ads.studio.example"}})",
+                                 &error))
+      << error;
+  EXPECT_EQ(sdk::packageName(), "com.studio.game");
+  EXPECT_EQ(sdk::appVersion(), "2.1.0-rc1");
+  EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::MOSSVALE_DOT_COM), "https://ads.studio.example/");
+  EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::TALVERA_DOT_COM), OrinConstants::KEY_TALVERA_DOT_COM);
+  ASSERT_TRUE(sdk::setAdsBaseUrlOverride("http://127.0.0.1:9/"));
+  EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::MOSSVALE_DOT_COM), "http://127.0.0.1:9/") << "the override wins";
+  sdk::clearAdsBaseUrlOverride();
+
+  const struct {
+    const char* text;
+    const char* named;
+  } refused[] = {
+      {R"({"packageName": "../../etc/passwd"})", "package name"},
+      {R"({"packageName": "com.studio.game?x=1"})", "package name"},
+      {R"({"packageName": "single"})", "package name"},
+      {R"({"packageName": 7})", "\"packageName\" is a number"},
+      {R"({"version": "1 0\n"})", "version"},
+      {R"({"domains": {"MOSSVALE_DOT_COM": "ftp://x/"}})", "refused"},
+      {R"({"domains": {"NONE": "https://x/"}})", "unknown domain"},
+      {R"({"domains": []})", "\"domains\" is an array"},
+      {"not json", "no JSON object"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(sdk::applySettings(c.text, &error)) << c.text;
+    EXPECT_NE(error.find(c.named), std::string::npos) << c.text << " -> " << error;
+  }
+  EXPECT_EQ(sdk::packageName(), "com.studio.game") << "refused values keep the setting";
+  EXPECT_EQ(OrinUtils::GetDomainStringFromEnum(DomainName::MOSSVALE_DOT_COM), "https://ads.studio.example/");
+  platform::log::setStderrEnabled(true);
 }

@@ -6,6 +6,7 @@
 #include "platform/ads/unityads.h"
 #include "platform/audio/listener.h"
 #include "sdk/ads/cross_promo_interstitial.h"
+#include "sdk/consent.h"
 
 using platform::ads::AdKind;
 using platform::ads::AdNetwork;
@@ -95,6 +96,72 @@ TEST_F(AdsWalks, ShownAdmobInterstitialIsReloadedOneSecondLater) {
   EXPECT_FALSE(m->AM_Interstitial.isLoaded());
   engine->stepSeconds(1.2);
   EXPECT_TRUE(manager->AM_Interstitial.isLoaded());
+}
+
+// Caps are off unless the configuration sets them; a capped request shows nothing and says why.
+TEST_F(AdsWalks, InterstitialFrequencyCaps) {
+  const struct {
+    const char* name;
+    std::string caps;
+    double wait;  // seconds between the first interstitial's close and the second request
+    bool secondShown;
+    std::string logged;
+  } cases[] = {
+      {"no caps", "", 2, true, ""},
+      {"too soon", R"("InterstitialMinSecondsBetween": 10,)", 2, false,
+       " s since the last interstitial, InterstitialMinSecondsBetween is 10 s"},
+      {"long enough", R"("InterstitialMinSecondsBetween": 10,)", 10.5, true, ""},
+      {"one per session", R"("InterstitialMaxPerSession": 1,)", 60, false,
+       "capped: 1 interstitials shown this session, InterstitialMaxPerSession is 1"},
+      {"a negative cap is no cap", R"("InterstitialMaxPerSession": -1,)", 2, true,
+       "\"InterstitialMaxPerSession\" is a number, expected a number of at least 0; treated as missing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string json = config(R"(["Admob"])", "[]", {true, false});
+    json.insert(1, c.caps);
+    auto* m = configuredSdk(json);
+    m->ShowInterstitial(PlaceholderName::GamePlayFail);
+    ASSERT_EQ(shownUnit(), "inter");
+    platform::ads::closeShownAd();
+    engine->stepSeconds(c.wait);  // the AdMob interstitial reloads after one second
+    manager->ShowInterstitial(PlaceholderName::GamePlayFail);
+    EXPECT_EQ(shownUnit(), c.secondShown ? "inter" : "<none>");
+    EXPECT_EQ(logs.contains(" capped: "), !c.secondShown);
+    if (!c.logged.empty()) {
+      EXPECT_TRUE(logs.contains(c.logged)) << c.logged;
+    }
+    endCase();
+  }
+}
+
+// Each network hears the user's choice before it starts; only consent without the
+// child-directed flag allows personalised ads.
+TEST_F(AdsWalks, ConsentAndTheChildFlagReachBothNetworks) {
+  const struct {
+    ConsentState consent;
+    bool child;
+    bool personalised;
+  } cases[] = {
+      {ConsentState::Unknown, false, false},
+      {ConsentState::Denied, false, false},
+      {ConsentState::Granted, false, true},
+      {ConsentState::Granted, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(consentName(c.consent)) + (c.child ? " child" : ""));
+    sdk::setConsent(c.consent);
+    sdk::setChildDirected(c.child);
+    platform::ads::internal::resetSandbox();  // forget what the calls above told the networks
+    resetSandbox();
+    configuredSdk(config(R"(["Admob"])", "[]", {true, true}));
+    for (auto privacy : {platform::ads::admob::privacy(), platform::ads::unityads::privacy()}) {
+      EXPECT_EQ(privacy.personalisedAds, c.personalised);
+      EXPECT_EQ(privacy.childDirected, c.child);
+    }
+    EXPECT_TRUE(logs.contains(managerLine(std::string("Consent ") + consentName(c.consent))));
+    endCase();
+  }
 }
 
 TEST_F(AdsWalks, UnknownPlacementAndDisabledAdsShowNothing) {

@@ -20,6 +20,7 @@
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_constants.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/consent.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
 #include "sdk/sdk_state.h"
 #include "tests/support/http_server.h"
@@ -66,6 +67,7 @@ class AnalyticsStart {
       : engine_({.dataDir = data_.path(), .assetsDir = std::move(assetsDir), .headless = true}) {
     platform::analytics::internal::reset();
     sdk::addSdkStateToCurrentEngine();  // as the SDK's registration does in a run
+    sdk::setConsent(ConsentState::Granted);  // consent has its own cases
     OrinAnalyticsServerController::requestTimeoutSeconds() = 10.0;
     EXPECT_TRUE(sdk::setAdsBaseUrlOverride(baseUrl));
     raised_ = 0;

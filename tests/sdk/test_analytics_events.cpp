@@ -17,6 +17,7 @@
 #include "platform/core/node.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/consent.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +30,7 @@ class AnalyticsEventsTest : public ::testing::Test {
   void SetUp() override {
     platform::log::setStderrEnabled(false);
     platform::analytics::internal::reset();
+    sdk::setConsent(ConsentState::Granted);  // these cases are about what happens once allowed
     ASSERT_TRUE(platform::analytics::SessionBuilder().build("TEST-KEY"));
     log_.clear();
   }
@@ -57,6 +59,22 @@ class AnalyticsEventsTest : public ::testing::Test {
   platform::StandardEngine engine_{{.dataDir = data_.path(), .headless = true}};
   platform::log::Capture log_;
 };
+
+TEST_F(AnalyticsEventsTest, NothingLeavesTheDeviceUntilConsentIsGrantedThenTheKeptEventsGoInOrder) {
+  auto* m = makeManager();
+  for (ConsentState state : {ConsentState::Unknown, ConsentState::Denied}) {
+    sdk::setConsent(state);
+    m->LogEvent(std::string("before_") + consentName(state));
+  }
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(m->recentEvents().back().outcome, "kept until consent");
+  EXPECT_EQ(m->pendingEventCount(), 2u);
+
+  sdk::setConsent(ConsentState::Granted);
+  m->LogEvent("after");
+  EXPECT_EQ(sent(), (std::vector<std::string>{"before_unknown", "before_denied", "after"}));
+  EXPECT_EQ(sdk::consent(), ConsentState::Granted) << "kept in the prefs store";
+}
 
 TEST(AnalyticsEventNames, EveryEventHasItsNameAndNumbersKeepTheirSign) {
   struct Case {

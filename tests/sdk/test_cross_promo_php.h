@@ -1,7 +1,9 @@
-// PHP's built-in web server on loopback for the cross-promotion tests.
+// A web server process on loopback for tests: PHP's built-in server for the cross-promotion
+// tests (PhpServer), or any command that takes the port (LocalServer: ads-server/deploy's
+// run-local.sh).
 //
-// Starts `php -S 127.0.0.1:PORT -t DOCROOT` with an argument vector (no shell), its request
-// log in a file, and waits until the port accepts connections. The port is found by binding
+// Starts the command with an argument vector (no shell), its output in a log file, and waits
+// until the port accepts connections. The port is found by binding
 // port 0 first; if php loses the race for it, another port is tried. The destructor stops the
 // process (SIGTERM, then SIGKILL) and reaps it, so no server outlives its test.
 #pragma once
@@ -18,6 +20,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,22 +30,24 @@ extern char** environ;
 
 namespace bdtest {
 
-class PhpServer {
+class LocalServer {
  public:
-  PhpServer(const std::filesystem::path& docroot, const std::filesystem::path& logFile) : log_(logFile) {
+  // `command(port)` gives the argument vector for a server on 127.0.0.1:port.
+  LocalServer(const std::function<std::vector<std::string>(int port)>& command, const std::filesystem::path& logFile)
+      : log_(logFile) {
     for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
       const int port = freePort();
       if (port <= 0) continue;
-      if (spawn(docroot, port) && waitUntilAnswering(port)) {
+      if (spawn(command(port)) && waitUntilAnswering(port)) {
         port_ = port;
       } else {
         stop();
       }
     }
   }
-  ~PhpServer() { stop(); }
-  PhpServer(const PhpServer&) = delete;
-  PhpServer& operator=(const PhpServer&) = delete;
+  ~LocalServer() { stop(); }
+  LocalServer(const LocalServer&) = delete;
+  LocalServer& operator=(const LocalServer&) = delete;
 
   bool running() const { return pid_ > 0 && port_ > 0; }
   int port() const { return port_; }
@@ -77,20 +82,17 @@ class PhpServer {
     return port;
   }
 
-  bool spawn(const std::filesystem::path& docroot, int port) {
+  bool spawn(std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    const std::string address = "127.0.0.1:" + std::to_string(port);
-    const std::string root = docroot.string();
-    std::vector<std::string> args = {"php", "-n", "-S", address, "-t", root};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "php", &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     pid_ = pid;
@@ -98,7 +100,7 @@ class PhpServer {
   }
 
   bool waitUntilAnswering(int port) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {  // exited: the port was taken
@@ -136,6 +138,17 @@ class PhpServer {
   std::filesystem::path log_;
   pid_t pid_ = -1;
   int port_ = 0;
+};
+
+// `php -n -S 127.0.0.1:PORT -t DOCROOT`; its log holds the request lines.
+class PhpServer : public LocalServer {
+ public:
+  PhpServer(const std::filesystem::path& docroot, const std::filesystem::path& logFile)
+      : LocalServer(
+            [root = docroot.string()](int port) {
+              return std::vector<std::string>{"php", "-n", "-S", "127.0.0.1:" + std::to_string(port), "-t", root};
+            },
+            logFile) {}
 };
 
 }  // namespace bdtest

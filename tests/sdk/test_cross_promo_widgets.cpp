@@ -22,6 +22,7 @@
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/consent.h"
 #include "sdk/register_types.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,6 +44,7 @@ class CrossPromoWidgetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sdk::registerTypes();
+    sdk::setConsent(ConsentState::Granted);  // the tap's event is sent
     platform::log::setStderrEnabled(false);
   }
   void TearDown() override { platform::log::setStderrEnabled(true); }

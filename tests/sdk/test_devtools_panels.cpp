@@ -6,6 +6,7 @@
 #include "platform/analytics/analytics.h"
 #include "platform/devtools/devtools.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/consent.h"
 #include "sdk/devtools_panels.h"
 
 namespace {
@@ -95,6 +96,7 @@ TEST(AnalyticsPanel, ShowsTheLastEventsAndNeverTheKey) {
   bdtest::TempDir data{"devtools-analytics"};
   {
     platform::StandardEngine engine{{.dataDir = data.path(), .headless = true}};
+    sdk::setConsent(ConsentState::Granted);
     auto* m = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
     m->_AnalyticsEnabled = true;
     m->_adAnalyticsIDS._FlurryID = key;
@@ -126,6 +128,7 @@ TEST(AnalyticsPanel, KeepsOnlyTheNewestEvents) {
   bdtest::TempDir data{"devtools-analytics-cap"};
   {
     platform::StandardEngine engine{{.dataDir = data.path(), .headless = true}};
+    sdk::setConsent(ConsentState::Granted);
     auto* m = platform::Node::create("OrinSDK")->addComponent<OrinAnalyticsManager>();
     const size_t n = OrinAnalyticsManager::kRecentEventLimit + 5;
     for (size_t i = 0; i < n; ++i) m->LogEvent("e" + std::to_string(i));

@@ -253,6 +253,14 @@ HttpServer::Route HttpServer::resolve(const std::string& path) const {
   return r;
 }
 
+std::string HttpServer::Request::header(std::string_view name) const {
+  for (const auto& [n, v] : headers)
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); }))
+      return v;
+  return {};
+}
+
 void HttpServer::serve(int fd) {
   // Read the request head (requests carry no body: GET and HEAD only).
   std::string head;
@@ -274,6 +282,18 @@ void HttpServer::serve(int fd) {
   const size_t q = req.target.find('?');
   req.path = req.target.substr(0, q);
   if (q != std::string::npos) req.query = req.target.substr(q + 1);
+  for (size_t at = head.find("\r\n"); at != std::string::npos && at + 2 < head.size();) {
+    const size_t end = head.find("\r\n", at + 2);
+    const std::string headerLine = head.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+    at = end;
+    const size_t colon = headerLine.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = headerLine.substr(0, colon);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string value = headerLine.substr(colon + 1);
+    value.erase(0, value.find_first_not_of(" \t"));
+    req.headers.emplace_back(std::move(name), std::move(value));
+  }
   {
     std::lock_guard lock(mutex_);
     log_.push_back(req);

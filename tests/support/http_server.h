@@ -17,7 +17,7 @@
 //   missing files and folders answer 404. Without a folder, unknown paths answer 404.
 // - Request log: every request whose head was read, in arrival order, with its full target
 //   (path and query string), also those that are never answered. `waitForRequests` lets a test
-//   wait for the server side of an exchange.
+//   wait for the server side of an exchange. Each entry keeps the request's headers too.
 // - `HttpServer::unusedPort()`: a port nothing listens on (for "connection refused" cases).
 //
 // Threads and lifetime: one accepting thread plus one thread per connection; every answer says
@@ -61,6 +61,8 @@ class HttpServer {
     std::string target;  // as sent: path plus "?query" when there is one
     std::string path;
     std::string query;   // without the '?'
+    std::vector<std::pair<std::string, std::string>> headers;  // as sent, names in lower case
+    std::string header(std::string_view name) const;          // "" when not sent
   };
 
   HttpServer();  // throws std::runtime_error when no socket can be bound (tests fail loudly)
