@@ -276,6 +276,9 @@ void Sim::drive(int32_t v, float dt, std::span<const Obstacle> players) {
                     : k.cruise;
   float accel = idm(k, car.speed, limit, kInf, 0);
   auto brakeFor = [&](float gap, float speed) { accel = std::min(accel, idm(k, car.speed, limit, gap, speed)); };
+  // A line to stop at rather than a car to keep a distance from: the front comes to rest half a
+  // metre before it.
+  auto stopAt = [&](float distance) { brakeFor(distance + k.minGap - 0.5f, 0); };
   car.heldByLight = false;
 
   // Along the lane it is on and the two it will take.
@@ -292,14 +295,14 @@ void Sim::drive(int32_t v, float dt, std::span<const Obstacle> players) {
       break;  // the first on the lane is the one that matters
     }
     for (const auto& span : l.crossings)
-      if (occupied_[static_cast<size_t>(span.crossing)] && ahead(span.from) > 0.3f) brakeFor(ahead(span.from) - 1.0f, 0);
+      if (occupied_[static_cast<size_t>(span.crossing)] && ahead(span.from) > 0.3f) stopAt(ahead(span.from) - 0.5f);
     const int32_t next = step == 0 ? car.route[0] : step == 1 ? car.route[1] : -1;
     if (!l.isConnector() && step < 2) {
       const float toLine = ahead(l.length);
       if (next < 0) {
-        brakeFor(toLine, 0);  // a lane that goes nowhere
+        stopAt(toLine);  // a lane that goes nowhere
       } else if (graph_.lanes[static_cast<size_t>(next)].isConnector() && !mayEnter(v, lane, next, toLine)) {
-        brakeFor(toLine, 0);
+        stopAt(toLine);
         if (signalAt(graph_.lanes[static_cast<size_t>(next)].junction, l.phase) != Signal::Green) car.heldByLight = true;
       }
     }

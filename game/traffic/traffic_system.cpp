@@ -59,6 +59,7 @@ void TrafficSystem::inspect(platform::FieldVisitor& v) {
 }
 
 void TrafficSystem::start() {
+  if (sim_) return;  // already started by run()
   const traffic::Density d = traffic::density();
   if (d == traffic::Density::Off) return;
   const auto text = platform::assets::textResource(lanes);
