@@ -26,12 +26,23 @@ glm::vec2 Lane::pointAt(float s, glm::vec2* direction) const {
   return a + d * (s - at[i - 1]);
 }
 
+namespace {
+// Seconds into `phase`'s own half-cycle: phase 0 owns the first half of the cycle, phase 1 the
+// second.
+double intoPhase(const Light& light, int32_t phase, double time) {
+  double t = std::fmod(time + light.offset, static_cast<double>(Light::kCycle));
+  if (t < 0) t += Light::kCycle;
+  return phase == 0 ? t : std::fmod(t + Light::kCycle / 2, static_cast<double>(Light::kCycle));
+}
+}  // namespace
+
+float Light::greenLeft(int32_t phase, double time) const {
+  const double mine = intoPhase(*this, phase, time);
+  return mine < kGreen ? static_cast<float>(kGreen - mine) : 0.0f;
+}
+
 Signal Light::signal(int32_t phase, double time) const {
-  double t = std::fmod(time + offset, static_cast<double>(kCycle));
-  if (t < 0) t += kCycle;
-  const double half = kCycle / 2;
-  // Phase 0 owns the first half of the cycle, phase 1 the second.
-  const double mine = phase == 0 ? t : std::fmod(t + half, static_cast<double>(kCycle));
+  const double mine = intoPhase(*this, phase, time);
   if (mine < kGreen) return Signal::Green;
   if (mine < kGreen + kAmber) return Signal::Amber;
   return Signal::Red;

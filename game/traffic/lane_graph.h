@@ -63,6 +63,8 @@ struct Light {
   static constexpr float kGreen = 12, kAmber = 3, kAllRed = 2;
   static constexpr float kCycle = 2 * (kGreen + kAmber + kAllRed);
   Signal signal(int32_t phase, double time) const;
+  // Seconds of green left for `phase` at `time`; 0 when it is not green.
+  float greenLeft(int32_t phase, double time) const;
 };
 
 struct LaneGraph {

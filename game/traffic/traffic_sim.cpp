@@ -69,6 +69,16 @@ Sim::Sim(LaneGraph graph, uint32_t seed, Settings settings)
     for (const auto& span : graph_.lanes[i].crossings)
       crossingLanes_[static_cast<size_t>(span.crossing)].emplace_back(static_cast<int32_t>(i), span);
   occupied_.assign(graph_.crossings.size(), 0);
+  // A crossing belongs to the junction of the connectors over it; a zebra that runs along z
+  // lies across an east-west road (phase 1).
+  crossingLight_.assign(graph_.crossings.size(), {-1, 0});
+  for (size_t c = 0; c < graph_.crossings.size(); ++c) {
+    const Crossing& cr = graph_.crossings[c];
+    const bool alongZ = std::abs(cr.to.x - cr.from.x) < std::abs(cr.to.y - cr.from.y);
+    for (const auto& [lane, span] : crossingLanes_[c])
+      if (graph_.lanes[static_cast<size_t>(lane)].isConnector())
+        crossingLight_[c] = {graph_.lanes[static_cast<size_t>(lane)].junction, alongZ ? 1 : 0};
+  }
   waiting_.resize(graph_.junctions.size());
   for (auto& w : waiting_) w.reserve(16);
 }
@@ -443,6 +453,13 @@ bool Sim::clearToCross(int32_t crossing, std::span<const Obstacle> players) cons
   const glm::vec2 mid = (c.from + c.to) * 0.5f;
   for (const auto& o : players)
     if (glm::length(o.velocity) > 1.0f && glm::length(o.box.centre - mid) < o.box.halfLength + 15.0f) return false;
+  if (const auto [junction, phase] = crossingLight_[static_cast<size_t>(crossing)]; junction >= 0) {
+    const int32_t light = graph_.junctions[static_cast<size_t>(junction)].light;
+    if (light >= 0) {
+      const Light& l = graph_.lights[static_cast<size_t>(light)];
+      if (l.signal(phase, time_) != Signal::Red || l.greenLeft(1 - phase, time_) < settings_.walkGreenLeft) return false;
+    }
+  }
   for (const auto& [lane, span] : crossingLanes_[static_cast<size_t>(crossing)]) {
     for (int32_t v : onLane_[static_cast<size_t>(lane)]) {
       const Vehicle& car = vehicles_[static_cast<size_t>(v)];

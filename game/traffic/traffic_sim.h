@@ -27,8 +27,9 @@
 //   player's sight is taken away, and a car off the roads is placed again out of sight, on a
 //   free stretch of a road lane away from the player's vehicles.
 // PEOPLE each belong to a zebra crossing: they wait at a kerb, cross when no car comes (none on
-// or within `clearDistance` of the crossing moving towards it, no player's vehicle near), wait
-// on the far side and come back. A player's vehicle moving at them makes them step aside, out
+// or within `clearDistance` of the crossing moving towards it, no player's vehicle near) and,
+// at a junction with lights, while the road they cross has red and the other road at least
+// `walkGreenLeft` seconds of green; they wait on the far side and come back. A player's vehicle moving at them makes them step aside, out
 // of its way; one it reaches anyway stumbles (tips over, lies a moment and gets up) and then
 // carries on.
 // OUT OF SIGHT is farther than `sightRange` from the view, or farther than 25 m and outside the
@@ -112,6 +113,7 @@ struct Settings {
   float clearDistance = 22.0f;
   float sightRange = 150.0f, sightHalfAngle = 70.0f;
   float walkSpeed = 1.3f;
+  float walkGreenLeft = 6.0f;
 };
 
 class Sim {
@@ -174,6 +176,7 @@ class Sim {
   std::vector<uint8_t> turning_;               // connector lanes that turn
   std::vector<std::vector<std::pair<int32_t, CrossingSpan>>> crossingLanes_;  // by crossing
   std::vector<uint8_t> occupied_;              // crossings with someone on the road part
+  std::vector<std::pair<int32_t, int32_t>> crossingLight_;  // by crossing: junction, crossed phase
   std::vector<std::vector<int32_t>> waiting_;  // by junction: cars at its stop lines that may go
 };
 

@@ -77,11 +77,11 @@ void TrafficSystem::start() {
 }
 
 void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
-  std::vector<Node*> cars, people;
+  std::vector<Node*> cars, walkers;
   for (const auto& t : vehicleTemplates)
     if (t) cars.push_back(t.get());
   for (const auto& t : personTemplates)
-    if (t) people.push_back(t.get());
+    if (t) walkers.push_back(t.get());
   if (cars.empty() && vehicles > 0) {
     platform::log::error("TrafficSystem on " + node()->path() + ": no vehicleTemplates to copy");
     return;
@@ -93,23 +93,22 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
     Node* from = cars[static_cast<size_t>(i) % cars.size()];
     const glm::vec2 half = halfSize(*from);
     sim_->addVehicle(half.x, half.y);
+    // Shown by index: a copy that failed keeps its place as an empty entry.
     Node* copy = platform::scene_data::instantiate(*from, carRoot);
-    if (!copy) continue;
-    copy->setName("Vehicle" + std::to_string(i));
+    if (copy) copy->setName("Vehicle" + std::to_string(i));
     vehicles_.push_back({copy, {}, {}, from->localPosition().y, true});
   }
-  if (!people.empty() && peoplePerCrossing > 0) {
+  if (!walkers.empty() && people > 0 && crossings > 0) {
     Node* personRoot = Node::create("People", node());
-    for (size_t c = 0; c < crossings; ++c)
-      for (int32_t k = 0; k < peoplePerCrossing; ++k) {
-        const float lateral = peoplePerCrossing > 1 ? -0.9f + 1.8f * static_cast<float>(k) / (peoplePerCrossing - 1) : 0;
-        sim_->addPerson(static_cast<int32_t>(c), lateral);
-        Node* from = people[(c * static_cast<size_t>(peoplePerCrossing) + static_cast<size_t>(k)) % people.size()];
-        Node* copy = platform::scene_data::instantiate(*from, personRoot);
-        if (!copy) continue;
-        copy->setName("Person" + std::to_string(people_.size()));
-        people_.push_back({copy, copy->find("Walking"), copy->find("Standing"), 0, true});
-      }
+    for (int32_t k = 0; k < people; ++k) {
+      // Round the crossings, then again a step further across each zebra's width.
+      const size_t c = static_cast<size_t>(k) % crossings;
+      const float lateral = -0.9f + 0.6f * static_cast<float>((static_cast<size_t>(k) / crossings) % 4);
+      sim_->addPerson(static_cast<int32_t>(c), lateral);
+      Node* copy = platform::scene_data::instantiate(*walkers[static_cast<size_t>(k) % walkers.size()], personRoot);
+      if (copy) copy->setName("Person" + std::to_string(k));
+      people_.push_back({copy, copy ? copy->find("Walking") : nullptr, copy ? copy->find("Standing") : nullptr, 0, true});
+    }
   }
   vehicles_.shrink_to_fit();
   players_.reserve(8);

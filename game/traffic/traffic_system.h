@@ -4,7 +4,7 @@
 //   - start: reads the density setting (traffic_density.h). Off: nothing more happens. Low or
 //     Normal: `lowVehicles` or `normalVehicles` copies of `vehicleTemplates`, taken in turn,
 //     under a "Vehicles" child of this node, placed on free stretches of road away from the
-//     player's vehicles; `peoplePerCrossing` copies of `personTemplates` at every crossing,
+//     player's vehicles; `people` copies of `personTemplates`, dealt to the crossings in turn,
 //     under "People". A template's BoxCollider gives the vehicle's size; its height stays
 //     the template's. Copies are tagged as their templates are (the traffic's "Traffic").
 //   - every fixed step: the player's vehicles (the switchboard's active `currentCars`, by
@@ -41,7 +41,7 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<platform::Ref<platform::Node>> lightHeads;
   int32_t lowVehicles = 24;
   int32_t normalVehicles = 50;
-  int32_t peoplePerCrossing = 2;
+  int32_t people = 32;
   int32_t seed = 20;
 
   void fields(platform::FieldVisitor& v) override {
@@ -51,7 +51,7 @@ class TrafficSystem final : public platform::Behaviour {
     v("lightHeads", lightHeads);
     v("lowVehicles", lowVehicles);
     v("normalVehicles", normalVehicles);
-    v("peoplePerCrossing", peoplePerCrossing);
+    v("people", people);
     v("seed", seed);
   }
   void inspect(platform::FieldVisitor& v) override;
