@@ -46,8 +46,9 @@ constexpr double kStuckAfter = 2.0;
 constexpr double kReverseFor = 2.0;
 // The city's traffic.
 constexpr float kLightLook = 70;      // m ahead where a junction's light is heeded
-constexpr float kLightStopBack = 13;  // m from a lit junction's centre to where the bus's front stops
-constexpr float kLightDecel = 2.5f;
+constexpr float kLightStopBack = 14.5f;  // m from a lit junction's centre to where the bus's front stops
+constexpr float kLightDecel = 1.5f;
+constexpr float kHoldWithin = 2.0f;   // m short of where it must stop: brakes full and holds
 constexpr float kTrafficLook = 30;    // m ahead where traffic and people in the bus's way are heeded
 constexpr float kTrafficRoom = 3.5f;  // m kept to what stands in the way
 constexpr float kTrafficDecel = 3.0f;
@@ -403,6 +404,12 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
   if (stopsThere) wanted = std::max(wanted, remaining > kBayStop ? 3.0f : 0.0f);  // creep the last metres
   wanted = std::min(wanted, std::max(9.0f, kCruiseKmh - std::abs(steer) * 34.0f));  // slow in the turn
   wanted = std::min(wanted, trafficKmh(vehicle, pose, speed, t));
+  if (trafficHold_) {  // at the line or behind what is in the way: stand on the brakes
+    lastSteer_ = steer;
+    slowSince_ = -1;
+    setControls(steer, speed > 1.0f ? -1.0f : 0.0f, true);
+    return;
+  }
   const float throttle = drive::pedal(speed, wanted);
   lastSteer_ = steer;
 
@@ -427,6 +434,7 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
 float Autopilot::trafficKmh(platform::VehicleController& vehicle, const drive::Pose& pose, float speedKmh, double t) {
   const TrafficSystem* system = TrafficSystem::instance.get();
   const traffic::Sim* sim = system ? system->sim() : nullptr;
+  trafficHold_ = false;
   if (!sim) return kCruiseKmh;
   glm::vec2 half(6.0f, 1.25f);
   if (auto* box = vehicle.node()->getComponent<platform::BoxCollider>()) half = {box->size.z * 0.5f, box->size.x * 0.5f};
@@ -444,6 +452,7 @@ float Autopilot::trafficKmh(platform::VehicleController& vehicle, const drive::P
     if (signal == traffic::Signal::Green || toLine < -0.5f) continue;
     if (signal == traffic::Signal::Amber && toLine < mps * mps / (2 * kLightDecel)) continue;
     most = std::min(most, drive::approachKmh(std::max(toLine, 0.0f), 0, kLightDecel));
+    trafficHold_ |= toLine < kHoldWithin;
   }
   bool waitingForCar = false;
   if (t >= nudgeUntil_) {
@@ -458,6 +467,7 @@ float Autopilot::trafficKmh(platform::VehicleController& vehicle, const drive::P
         most = kmh;
         waitingForCar = car;
       }
+      trafficHold_ |= gap < kHoldWithin && speedAlong < 0.5f;
     };
     for (const auto& car : sim->vehicles())
       if (car.onRoad) heed(car.position, car.halfLength, car.halfWidth, glm::dot(car.forward, pose.forward) * car.speed, true);

@@ -135,6 +135,7 @@ class Autopilot {
   double now_ = 0;
   double trafficWaitSince_ = -1;  // scaled time it began waiting for a traffic vehicle
   double nudgeUntil_ = -1;        // until then it heeds no traffic vehicle (it nudges past)
+  bool trafficHold_ = false;      // this frame: within reach of a red light's line or a standing obstacle
 
   // Walking.
   platform::Ref<platform::Node> walkTarget_;

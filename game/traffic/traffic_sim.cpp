@@ -180,11 +180,12 @@ bool Sim::place(int32_t v, int32_t lane, float s) {
 bool Sim::placeOne(int32_t v, std::span<const Obstacle> keepClear, const View* hidden) {
   const Vehicle& car = vehicles_[static_cast<size_t>(v)];
   const int32_t lanes = static_cast<int32_t>(graph_.lanes.size());
-  for (int tries = 0; tries < 16; ++tries) {
+  for (int tries = 0; tries < 24; ++tries) {
     const int32_t lane = static_cast<int32_t>(random() % static_cast<uint32_t>(lanes));
     const Lane& l = graph_.lanes[static_cast<size_t>(lane)];
     const float room = l.length - 2 * (car.halfLength + 2.0f);
     if (l.isConnector() || room <= 0) continue;
+    if (l.light < 0 && random() % 3 != 0) continue;  // lanes to lit junctions (downtown) are busier
     const float s = car.halfLength + 2.0f + room * static_cast<float>(random() % 1000) / 1000.0f;
     const glm::vec2 p = l.pointAt(s);
     if (hidden && !outOfSight(p, *hidden)) continue;

@@ -7,7 +7,8 @@
 // ahead, keeping `minGap` metres and `headway` seconds). What they brake for, along the lanes
 // they will take up to `lookahead` metres:
 //   - the car ahead on those lanes;
-//   - the stop line at the end of a road lane when they may not enter the junction: a red light,
+//   - the stop line at the end of a road lane (the front halts half a metre before it, as before
+//     a crossing) when they may not enter the junction: a red light,
 //     an amber one they can still stop for, or the junction's give-way rule;
 //   - a zebra crossing with a person on the road part of it (a car already over it goes on);
 //   - a player's vehicle on their way (its box, grown by their half width and a margin; more
@@ -25,7 +26,8 @@
 //   its lane and nothing lifts it: traffic cannot fall or fly.
 //   A car that has not moved for `stuckSeconds` (a red light does not count) while out of the
 //   player's sight is taken away, and a car off the roads is placed again out of sight, on a
-//   free stretch of a road lane away from the player's vehicles.
+//   free stretch of a road lane away from the player's vehicles; lanes that end at a junction
+//   with lights (downtown) are chosen three times as often as others.
 // PEOPLE each belong to a zebra crossing: they wait at a kerb, cross when no car comes (none on
 // or within `clearDistance` of the crossing moving towards it, no player's vehicle near) and,
 // at a junction with lights, while the road they cross has red and the other road at least

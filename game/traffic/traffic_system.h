@@ -39,8 +39,8 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<platform::Ref<platform::Node>> vehicleTemplates;
   std::vector<platform::Ref<platform::Node>> personTemplates;
   std::vector<platform::Ref<platform::Node>> lightHeads;
-  int32_t lowVehicles = 24;
-  int32_t normalVehicles = 50;
+  int32_t lowVehicles = 30;
+  int32_t normalVehicles = 70;
   int32_t people = 32;
   int32_t seed = 20;
 

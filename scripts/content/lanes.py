@@ -273,6 +273,6 @@ def build(city):
     system = {"type": "TrafficSystem", "lanes": "traffic/city_lanes",
               "vehicleTemplates": [root + "Templates/" + t["name"] for t in templates],
               "personTemplates": [root + "Templates/" + p["name"] for p in people],
-              "lightHeads": heads, "lowVehicles": 24, "normalVehicles": 50, "people": 32}
+              "lightHeads": heads, "lowVehicles": 30, "normalVehicles": 70, "people": 32}
     city.add("Traffic", [node("Templates", active=False, children=templates + people), _lights(),
                          node("System", components=[system])])
