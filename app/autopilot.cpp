@@ -52,7 +52,7 @@ constexpr float kHoldWithin = 2.0f;   // m short of where it must stop: brakes f
 constexpr float kTrafficLook = 30;    // m ahead where traffic and people in the bus's way are heeded
 constexpr float kTrafficRoom = 3.5f;  // m kept to what stands in the way
 constexpr float kTrafficDecel = 3.0f;
-constexpr double kTrafficPatience = 8.0;  // s waiting for a traffic vehicle before nudging past
+constexpr double kTrafficPatience = 4.0;  // s waiting for a traffic vehicle before nudging past
 constexpr double kNudgeFor = 3.0;
 
 glm::vec2 ground(const glm::vec3& p) { return {p.x, p.z}; }

@@ -32,7 +32,7 @@
 //      it overshot) is left backwards and entered again. In the city's traffic
 //      (game/traffic/traffic_system.h) it stops before a junction whose light shows red to its
 //      heading (or amber, when it can still stop), and behind a traffic vehicle or a person on a
-//      crossing in its way; after eight seconds waiting for a vehicle (one that may be waiting
+//      crossing in its way; after four seconds waiting for a vehicle (one that may be waiting
 //      for the bus in turn) it heeds no vehicle for three, nudging past as a driver would.
 //   4. On foot: it walks straight to the boarding marker (or the cut-scene point, or an on-foot
 //      destination), turning the character through the camera-relative axes.
