@@ -100,6 +100,7 @@ int32_t Sim::addVehicle(float halfLength, float halfWidth) {
 }
 
 int32_t Sim::addPerson(int32_t crossing, float lateral) {
+  if (graph_.crossings.empty()) return -1;
   Person p;
   p.crossing = std::clamp(crossing, 0, static_cast<int32_t>(graph_.crossings.size()) - 1);
   p.lateral = std::clamp(lateral, -kZebraHalf + 0.3f, kZebraHalf - 0.3f);
@@ -180,6 +181,7 @@ bool Sim::place(int32_t v, int32_t lane, float s) {
 bool Sim::placeOne(int32_t v, std::span<const Obstacle> keepClear, const View* hidden) {
   const Vehicle& car = vehicles_[static_cast<size_t>(v)];
   const int32_t lanes = static_cast<int32_t>(graph_.lanes.size());
+  if (lanes == 0) return false;
   for (int tries = 0; tries < 24; ++tries) {
     const int32_t lane = static_cast<int32_t>(random() % static_cast<uint32_t>(lanes));
     const Lane& l = graph_.lanes[static_cast<size_t>(lane)];

@@ -129,6 +129,8 @@ class Sim {
   // Places every vehicle off the roads anywhere on a free stretch of road (sight not minded),
   // away from `keepClear`.
   void placeAll(std::span<const Obstacle> keepClear);
+  // A person waiting at a kerb of `crossing` (clamped to the graph's), `lateral` metres across
+  // the zebra's width; -1 when the graph has no crossings.
   int32_t addPerson(int32_t crossing, float lateral);
 
   void step(float dt, std::span<const Obstacle> players, const View& view);

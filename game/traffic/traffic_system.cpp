@@ -110,7 +110,6 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
       people_.push_back({copy, copy ? copy->find("Walking") : nullptr, copy ? copy->find("Standing") : nullptr, 0, true});
     }
   }
-  vehicles_.shrink_to_fit();
   players_.reserve(8);
   gather();
   sim_->placeAll(players_);
