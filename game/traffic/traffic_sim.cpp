@@ -281,14 +281,18 @@ glm::vec2 Sim::pathPoint(const Vehicle& car, float ahead, glm::vec2* dir) const 
   return graph_.lanes[static_cast<size_t>(lane)].pointAt(s, dir);
 }
 
-void Sim::drive(int32_t v, float dt, std::span<const Obstacle> players) {
+void Sim::drive(int32_t v, float dt, std::span<const Obstacle> players, std::span<const Footprint> keepClear) {
   Vehicle& car = vehicles_[static_cast<size_t>(v)];
   const Settings& k = settings_;
   float limit = graph_.lanes[static_cast<size_t>(car.lane)].isConnector() && turning_[static_cast<size_t>(car.lane)]
                     ? k.turn
                     : k.cruise;
   float accel = idm(k, car.speed, limit, kInf, 0);
-  auto brakeFor = [&](float gap, float speed) { accel = std::min(accel, idm(k, car.speed, limit, gap, speed)); };
+  float standing = kInf;  // metres from the front to the nearest thing that stands in the way
+  auto brakeFor = [&](float gap, float speed) {
+    accel = std::min(accel, idm(k, car.speed, limit, gap, speed));
+    if (speed < 1.0f) standing = std::min(standing, gap);
+  };
   // A line to stop at rather than a car to keep a distance from: the front comes to rest half a
   // metre before it.
   auto stopAt = [&](float distance) { brakeFor(distance + k.minGap - 0.5f, 0); };
@@ -336,6 +340,23 @@ void Sim::drive(int32_t v, float dt, std::span<const Obstacle> players) {
         break;
       }
     }
+  }
+  // Not into a keep-clear box it could not leave again.
+  for (const auto& box : keepClear) {
+    if (standing == kInf) break;
+    if (glm::length(box.centre - car.position) > k.lookahead + box.halfLength + box.halfWidth) continue;
+    float in = -1, out = k.lookahead;
+    for (float d = 0; d <= k.lookahead; d += 1.0f) {
+      const bool inside = box.contains(pathPoint(car, car.halfLength + d, nullptr), 0.0f, car.halfWidth);
+      if (inside && in < 0) in = d;
+      if (!inside && in >= 0) {
+        out = d;
+        break;
+      }
+    }
+    // Sampled a metre apart: the box begins somewhere in the metre before `in`. A front already
+    // in it (in 0) drives on through.
+    if (in >= 1.0f && standing < out + 2 * car.halfLength + k.minGap) stopAt(in - 1.0f);
   }
   car.speed = std::clamp(car.speed + std::max(accel, -8.0f) * dt, 0.0f, limit * 1.05f);
 }
@@ -473,7 +494,7 @@ bool Sim::clearToCross(int32_t crossing, std::span<const Obstacle> players) cons
   return true;
 }
 
-void Sim::step(float dt, std::span<const Obstacle> players, const View& view) {
+void Sim::step(float dt, std::span<const Obstacle> players, const View& view, std::span<const Footprint> keepClear) {
   time_ += dt;
   index();
   for (size_t v = 0; v < vehicles_.size(); ++v) {
@@ -487,7 +508,7 @@ void Sim::step(float dt, std::span<const Obstacle> players, const View& view) {
       car.pushedFor -= dt;
       car.speed = 0;
     } else {
-      drive(static_cast<int32_t>(v), dt, players);
+      drive(static_cast<int32_t>(v), dt, players, keepClear);
       const float n = glm::length(car.push);  // back onto its lane as it drives on
       if (n > 0) car.push = n > 1.0f * dt ? car.push * (1.0f - 1.0f * dt / n) : glm::vec2(0.0f);
     }

@@ -12,7 +12,9 @@
 //     an amber one they can still stop for, or the junction's give-way rule;
 //   - a zebra crossing with a person on the road part of it (a car already over it goes on);
 //   - a player's vehicle on their way (its box, grown by their half width and a margin; more
-//     when it heads their way, so they queue behind a bus at a stop instead of squeezing by).
+//     when it heads their way, so they queue behind a bus at a stop instead of squeezing by);
+//   - a keep-clear box (a bus stop the level needs) they could not drive out of again because
+//     something stands within a car's length beyond it: they wait before it instead of in it.
 // The give-way rule, the same at every junction (lights only decide who may try): first to
 // arrive at the stop line goes first. A car may enter when no car is inside the junction on a
 // connector that crosses or merges with its own, and no car that arrived earlier at another
@@ -133,7 +135,8 @@ class Sim {
   // the zebra's width; -1 when the graph has no crossings.
   int32_t addPerson(int32_t crossing, float lateral);
 
-  void step(float dt, std::span<const Obstacle> players, const View& view);
+  void step(float dt, std::span<const Obstacle> players, const View& view,
+            std::span<const Footprint> keepClear = {});
 
   const LaneGraph& graph() const { return graph_; }
   const Settings& settings() const { return settings_; }
@@ -157,7 +160,7 @@ class Sim {
     float speed;     // that thing's speed along the car's way
   };
   void index();
-  void drive(int32_t v, float dt, std::span<const Obstacle> players);
+  void drive(int32_t v, float dt, std::span<const Obstacle> players, std::span<const Footprint> keepClear);
   bool mayEnter(int32_t v, int32_t approach, int32_t connector, float toLine) const;
   glm::vec2 pathPoint(const Vehicle& car, float ahead, glm::vec2* dir) const;
   void advance(Vehicle& car, float dt);

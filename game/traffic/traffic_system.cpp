@@ -111,6 +111,7 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
     }
   }
   players_.reserve(8);
+  clear_.reserve(keepClear.size());
   gather();
   sim_->placeAll(players_);
   shownSignal_.assign(lightHeads.size(), -1);
@@ -136,12 +137,18 @@ void TrafficSystem::gather() {
     else if (Node* c = board->pCharacter.get(); c && c->activeInHierarchy()) viewer = c;
   }
   if (viewer) view_ = {ground(viewer->position()), flatForward(*viewer)};
+  clear_.clear();
+  for (const auto& ref : keepClear)
+    if (Node* n = ref.get(); n && n->activeInHierarchy()) {
+      const glm::vec2 half = halfSize(*n);
+      clear_.push_back({ground(n->position()), flatForward(*n), half.x, half.y});
+    }
 }
 
 void TrafficSystem::fixedUpdate() {
   if (!sim_) return;
   gather();
-  sim_->step(static_cast<float>(platform::Time::fixedDeltaTime()), players_, view_);
+  sim_->step(static_cast<float>(platform::Time::fixedDeltaTime()), players_, view_, clear_);
   show();
 }
 

@@ -14,6 +14,8 @@
 //     moving car does; a person's node shows "Walking" or "Standing" and tips over while it
 //     stumbles. A vehicle the simulation has taken off the roads is hidden until it is placed
 //     again.
+//   - `keepClear`: volumes (the levels' bus stops) traffic does not stand in while they are
+//     active, by their BoxCollider.
 //   - `lightHeads` are four a light, in the graph's order of lights: the heads facing north-
 //     and southbound traffic (phase 0), then east- and westbound (phase 1). Each head's lamps
 //     "Red", "Amber" and "Green" show their "On" child while lit.
@@ -39,6 +41,7 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<platform::Ref<platform::Node>> vehicleTemplates;
   std::vector<platform::Ref<platform::Node>> personTemplates;
   std::vector<platform::Ref<platform::Node>> lightHeads;
+  std::vector<platform::Ref<platform::Node>> keepClear;
   int32_t lowVehicles = 30;
   int32_t normalVehicles = 70;
   int32_t people = 32;
@@ -49,6 +52,7 @@ class TrafficSystem final : public platform::Behaviour {
     v("vehicleTemplates", vehicleTemplates);
     v("personTemplates", personTemplates);
     v("lightHeads", lightHeads);
+    v("keepClear", keepClear);
     v("lowVehicles", lowVehicles);
     v("normalVehicles", normalVehicles);
     v("people", people);
@@ -82,6 +86,7 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<Shown> vehicles_;
   std::vector<Shown> people_;
   std::vector<traffic::Obstacle> players_;
+  std::vector<traffic::Footprint> clear_;
   traffic::View view_;
   std::vector<int8_t> shownSignal_;
 };

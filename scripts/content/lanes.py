@@ -261,8 +261,9 @@ def _crosser(name, outfit):
          "components": [{"type": "MeshRenderer", "mesh": "models/person_%s_still" % outfit}]}])
 
 
-def build(city):
-    """The traffic's node: its system, the vehicles and crossing people it copies, the lights."""
+def build(city, plans):
+    """The traffic's node: its system, the vehicles and crossing people it copies, the lights;
+    the levels' bus stops (from `plans`) are kept clear."""
     templates = [_template("Car%d" % i, "car", p) for i, p in enumerate(PAINTS)]
     templates += [_template("Van0", "van", "car_white"), _template("Van1", "van", "car_silver"),
                   _template("Bus0", "bus", "bus_livery2")]
@@ -273,6 +274,8 @@ def build(city):
     system = {"type": "TrafficSystem", "lanes": "traffic/city_lanes",
               "vehicleTemplates": [root + "Templates/" + t["name"] for t in templates],
               "personTemplates": [root + "Templates/" + p["name"] for p in people],
-              "lightHeads": heads, "lowVehicles": 30, "normalVehicles": 70, "people": 32}
+              "lightHeads": heads,
+              "keepClear": [path for plan in plans for path, tag, _ in plan.triggers if tag == "PassengersPoint"],
+              "lowVehicles": 30, "normalVehicles": 70, "people": 32}
     city.add("Traffic", [node("Templates", active=False, children=templates + people), _lights(),
                          node("System", components=[system])])

@@ -45,7 +45,7 @@ def generate():
     vehicle_root = vehicles.build(city)
     level_root, plans = levels.build(city)
     pedestrians.build(city)
-    lanes.build(city)
+    lanes.build(city, plans)
     tops = {
         "World": node("World", children=[node(g, children=nodes) for g, nodes in city.groups]),
         "Vehicles": vehicle_root,

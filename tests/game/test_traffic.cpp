@@ -333,6 +333,32 @@ TEST(TrafficDriving, BrakesForTheBusAheadButPassesOneComingTheOtherWay) {
   }
 }
 
+TEST(TrafficDriving, DoesNotStandInABusStopItCouldNotLeave) {
+  struct Case {
+    const char* name;
+    float leaderAt;  // a car standing on lane 5 (its end at x = 100 holds it)
+    bool waitsBefore;
+  } cases[] = {{"a queue reaching into the stop", 93 - 50, true}, {"room beyond the stop", 93, false}};
+  // The stop: 12 m of lane 5 from x = 30 to 42 (s = 23 to 35).
+  const traffic::Footprint stop{{36, -3}, {1, 0}, 6.0f, 3.0f};
+  for (const auto& c : cases) {
+    Street street(false);
+    Sim sim(street.graph, 21);
+    const int lead = sim.addVehicle(2.15f, 0.9f), follow = sim.addVehicle(2.15f, 0.9f);
+    sim.place(lead, 5, c.leaderAt);
+    sim.place(follow, 5, 2);
+    for (int i = 0; i < 1000; ++i) {
+      sim.vehicles()[0].speed = 0;  // the leader stands where it is
+      sim.vehicles()[0].s = c.leaderAt;
+      sim.step(kDt, {}, kLookingAtJunction, std::span<const traffic::Footprint>(&stop, 1));
+    }
+    const Vehicle& v = sim.vehicles()[1];
+    EXPECT_LT(v.speed, 0.1f) << c.name;
+    EXPECT_EQ(v.position.x + v.halfLength < 30, c.waitsBefore) << c.name << " at x " << v.position.x;
+    EXPECT_FALSE(stop.contains(v.position, v.halfLength, 0) && c.waitsBefore) << c.name;
+  }
+}
+
 TEST(TrafficDriving, APushedCarMovesWithTheBusStopsAndGoesOn) {
   Street street(false);
   Sim sim(street.graph, 15);
