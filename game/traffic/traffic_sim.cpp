@@ -14,6 +14,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kArriveWithin = 8.0f;  // metres before its stop line a car counts as arrived
 constexpr float kKerbBack = 1.5f;      // a person waits this far behind the kerb
 constexpr float kZebraHalf = 1.5f;
+constexpr float kSeparatePerStep = 0.05f;  // metres a pushed car moves out of what pushes it, a step
 
 glm::vec2 perp(glm::vec2 d) { return {d.y, -d.x}; }  // to the right of d
 
@@ -388,15 +389,12 @@ bool Sim::pushedBy(Vehicle& car, std::span<const Obstacle> players, float dt) {
     grown.halfWidth += 0.05f;
     if (!overlap(car.footprint(), grown)) continue;
     hit = true;
-    // Carried along with the vehicle, and out of it.
-    car.push += o.velocity * dt;
+    // Carried along with the vehicle, and a little out of it each step: the physics world takes
+    // a kinematic body's velocity from its move, so a jump would fling what it touches.
     glm::vec2 away = car.position - o.box.centre;
     away = glm::length(away) > 1e-3f ? glm::normalize(away) : perp(o.box.forward);
-    for (int i = 0; i < 20; ++i) {
-      car.position = car.position + away * 0.1f;
-      car.push += away * 0.1f;
-      if (!overlap(car.footprint(), grown)) break;
-    }
+    car.push += o.velocity * dt + away * kSeparatePerStep;
+    car.position += o.velocity * dt + away * kSeparatePerStep;
   }
   if (hit) {
     car.speed = 0;

@@ -23,8 +23,9 @@
 //   A car chooses its next turn at random (its own seeded generator) when it enters a lane, so
 //   it always knows the two lanes after the one it is on; a lane that goes nowhere holds it at
 //   its end.
-//   A player's vehicle that moves into a car pushes it: the car is displaced with it, stops for
-//   `pushedSeconds` and then goes on, easing back onto its lane. Nothing else moves a car off
+//   A player's vehicle that moves into a car pushes it: the car is displaced with it (and out
+//   of it, a few centimetres a step, never in a jump), stops for `pushedSeconds` and then goes
+//   on, easing back onto its lane. Nothing else moves a car off
 //   its lane and nothing lifts it: traffic cannot fall or fly.
 //   A car that has not moved for `stuckSeconds` (a red light does not count) while out of the
 //   player's sight is taken away, and a car off the roads is placed again out of sight, on a
