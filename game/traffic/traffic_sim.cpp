@@ -46,6 +46,31 @@ bool overlap(const Footprint& a, const Footprint& b) {
   return true;
 }
 
+Dodge dodge(glm::vec2 at, std::span<const Obstacle> players, float dt) {
+  Dodge out;
+  for (const auto& o : players) {
+    const float speed = glm::length(o.velocity);
+    if (speed < 1.5f) continue;
+    if (glm::length(at - o.box.centre) > o.box.halfLength + speed * 2 + 4) continue;
+    const glm::vec2 side = perp(o.box.forward);
+    const float across = glm::dot(at - o.box.centre, side);
+    const float sign = across >= 0 ? 1.0f : -1.0f;
+    if (o.box.contains(at, 0.3f, 0.3f)) {
+      out.hit = out.threatened = true;
+      out.step += side * sign * std::max(o.box.halfWidth + 0.4f - std::abs(across), 0.0f);
+      continue;
+    }
+    Footprint ahead = o.box;
+    ahead.centre += o.box.forward * (speed * 0.75f);
+    ahead.halfLength += speed * 0.75f;
+    if (ahead.contains(at, 0.0f, 0.9f)) {
+      out.threatened = true;
+      out.step += side * sign * 3.0f * dt;
+    }
+  }
+  return out;
+}
+
 bool Person::onRoad(float walk) const {
   return (state == State::Crossing || state == State::Stumbled) && along > kKerbBack - 0.3f &&
          along < walk - kKerbBack + 0.3f;
@@ -434,34 +459,15 @@ void Sim::walk(Person& p, float dt, std::span<const Obstacle> players) {
   }
   const glm::vec2 base = start + u * p.along + perp(u) * p.lateral;
   // Out of the way of a player's vehicle that comes at them; knocked over by one that reaches them.
-  bool threatened = false;
-  for (const auto& o : players) {
-    const float speed = glm::length(o.velocity);
-    if (speed < 1.5f) continue;
-    const glm::vec2 at = base + p.aside;
-    if (glm::length(at - o.box.centre) > o.box.halfLength + speed * 2 + 4) continue;
-    const glm::vec2 side = perp(o.box.forward);
-    const float sign = glm::dot(at - o.box.centre, side) >= 0 ? 1.0f : -1.0f;
-    if (o.box.contains(at, 0.3f, 0.3f)) {
-      if (p.state != Person::State::Stumbled) {
-        p.before = p.state;
-        p.state = Person::State::Stumbled;
-        p.timer = 2.5f;
-        p.tilt = 1;
-      }
-      const float inside = o.box.halfWidth + 0.4f - std::abs(glm::dot(at - o.box.centre, side));
-      p.aside += side * sign * std::max(inside, 0.0f);
-      threatened = true;
-      continue;
-    }
-    Footprint ahead = o.box;
-    ahead.centre += o.box.forward * (speed * 0.75f);
-    ahead.halfLength += speed * 0.75f;
-    if (ahead.contains(at, 0.0f, 0.9f)) {
-      threatened = true;
-      if (glm::length(p.aside) < 3.0f) p.aside += side * sign * 3.0f * dt;
-    }
+  const Dodge d = dodge(base + p.aside, players, dt);
+  if (d.hit && p.state != Person::State::Stumbled) {
+    p.before = p.state;
+    p.state = Person::State::Stumbled;
+    p.timer = 2.5f;
+    p.tilt = 1;
   }
+  p.aside += d.step;
+  const bool threatened = d.threatened;
   if (!threatened && p.state != Person::State::Stumbled) {
     const float n = glm::length(p.aside);
     p.aside = n > 0.8f * dt ? p.aside * (1.0f - 0.8f * dt / n) : glm::vec2(0.0f);

@@ -69,6 +69,16 @@ struct Obstacle {  // a player's vehicle
   glm::vec2 velocity{0.0f};
 };
 
+// How far a person at `at` steps this step out of the way of the player's vehicles (to the
+// side of a vehicle's path they stand on, while it comes at them faster than a walk), and
+// whether one has reached them anyway (then `step` takes them out of its box).
+struct Dodge {
+  glm::vec2 step{0.0f};
+  bool threatened = false;
+  bool hit = false;
+};
+Dodge dodge(glm::vec2 at, std::span<const Obstacle> players, float dt);
+
 struct View {
   glm::vec2 position{0.0f};
   glm::vec2 forward{0.0f, 1.0f};

@@ -5,12 +5,14 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "game/people/people_common.h"
 #include "game/traffic/traffic_density.h"
 #include "game/world/switch_state.h"
 #include "platform/core/assets.h"
 #include "platform/core/log.h"
 #include "platform/core/scene_data.h"
 #include "platform/core/time.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/colliders.h"
 
 using platform::Node;
@@ -115,6 +117,7 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
   gather();
   sim_->placeAll(players_);
   shownSignal_.assign(lightHeads.size(), -1);
+  stumbling_.assign(sidewalkPeople.size(), 0.0f);
   show();
 }
 
@@ -148,8 +151,30 @@ void TrafficSystem::gather() {
 void TrafficSystem::fixedUpdate() {
   if (!sim_) return;
   gather();
-  sim_->step(static_cast<float>(platform::Time::fixedDeltaTime()), players_, view_, clear_);
+  const auto dt = static_cast<float>(platform::Time::fixedDeltaTime());
+  sim_->step(dt, players_, view_, clear_);
   show();
+  guardSidewalks(dt);
+}
+
+void TrafficSystem::guardSidewalks(float dt) {
+  auto setDown = [](Node& person, bool down) {
+    if (auto* agent = person.getComponent<platform::nav::NavMeshAgent>()) agent->setStopped(down);
+    for (const char* figure : {"Walking", "Standing"})
+      if (Node* f = person.find(figure)) f->setLocalRotation(yawPitch({0, 1}, down ? 85.0f : 0.0f));
+  };
+  for (size_t i = 0; i < sidewalkPeople.size() && i < stumbling_.size(); ++i) {
+    Node* n = sidewalkPeople[i].get();
+    if (!n || !n->activeInHierarchy()) continue;
+    const glm::vec3 at = n->position();
+    const traffic::Dodge d = traffic::dodge(ground(at), players_, dt);
+    if (d.hit && stumbling_[i] <= 0) {
+      stumbling_[i] = 2.5f;
+      setDown(*n, true);
+    }
+    if (d.step != glm::vec2(0.0f)) people::placeAt(*n, at + glm::vec3(d.step.x, 0, d.step.y));
+    if (stumbling_[i] > 0 && (stumbling_[i] -= dt) <= 0) setDown(*n, false);
+  }
 }
 
 void TrafficSystem::show() {

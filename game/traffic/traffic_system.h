@@ -14,6 +14,9 @@
 //     moving car does; a person's node shows "Walking" or "Standing" and tips over while it
 //     stumbles. A vehicle the simulation has taken off the roads is hidden until it is placed
 //     again.
+//   - `sidewalkPeople` (the city's walkers and watchers, moved by their navigation agents) step
+//     aside from a player's vehicle coming at them as the crossing people do; one it reaches
+//     stops, its figure ("Walking" and "Standing") tipped over for 2.5 s, and gets up.
 //   - `keepClear`: volumes (the levels' bus stops) traffic does not stand in while they are
 //     active, by their BoxCollider.
 //   - `lightHeads` are four a light, in the graph's order of lights: the heads facing north-
@@ -42,6 +45,7 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<platform::Ref<platform::Node>> personTemplates;
   std::vector<platform::Ref<platform::Node>> lightHeads;
   std::vector<platform::Ref<platform::Node>> keepClear;
+  std::vector<platform::Ref<platform::Node>> sidewalkPeople;
   int32_t lowVehicles = 30;
   int32_t normalVehicles = 70;
   int32_t people = 32;
@@ -53,6 +57,7 @@ class TrafficSystem final : public platform::Behaviour {
     v("personTemplates", personTemplates);
     v("lightHeads", lightHeads);
     v("keepClear", keepClear);
+    v("sidewalkPeople", sidewalkPeople);
     v("lowVehicles", lowVehicles);
     v("normalVehicles", normalVehicles);
     v("people", people);
@@ -81,6 +86,7 @@ class TrafficSystem final : public platform::Behaviour {
   void gather();
   void show();
   void showLights();
+  void guardSidewalks(float dt);
 
   std::unique_ptr<traffic::Sim> sim_;
   std::vector<Shown> vehicles_;
@@ -89,4 +95,5 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<traffic::Footprint> clear_;
   traffic::View view_;
   std::vector<int8_t> shownSignal_;
+  std::vector<float> stumbling_;  // by sidewalkPeople: seconds left on the ground
 };

@@ -261,6 +261,19 @@ def _crosser(name, outfit):
          "components": [{"type": "MeshRenderer", "mesh": "models/person_%s_still" % outfit}]}])
 
 
+def _sidewalk_people(city):
+    """The paths of the pedestrians pedestrians.py put on the sidewalks."""
+    out = []
+    for group, nodes in city.groups:
+        if group != "Pedestrians":
+            continue
+        for district in nodes:
+            for n in district.get("children", []):
+                if n.get("prefab", "").startswith("characters/pedestrian"):
+                    out.append("/World/Pedestrians/%s/%s" % (district["name"], n["name"]))
+    return out
+
+
 def build(city, plans):
     """The traffic's node: its system, the vehicles and crossing people it copies, the lights;
     the levels' bus stops (from `plans`) are kept clear."""
@@ -275,6 +288,7 @@ def build(city, plans):
               "vehicleTemplates": [root + "Templates/" + t["name"] for t in templates],
               "personTemplates": [root + "Templates/" + p["name"] for p in people],
               "lightHeads": heads,
+              "sidewalkPeople": _sidewalk_people(city),
               "keepClear": [path for plan in plans for path, tag, _ in plan.triggers if tag == "PassengersPoint"],
               "lowVehicles": 30, "normalVehicles": 70, "people": 32}
     city.add("Traffic", [node("Templates", active=False, children=templates + people), _lights(),

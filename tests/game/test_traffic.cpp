@@ -14,6 +14,7 @@
 #include "game/traffic/traffic_density.h"
 #include "game/traffic/traffic_sim.h"
 #include "game/traffic/traffic_system.h"
+#include "game/world/switch_state.h"
 #include "game_fixture.h"
 #include "platform/physics/colliders.h"
 
@@ -490,6 +491,46 @@ TEST_F(TrafficSystemTest, DrivesCopiesOfItsTemplatesWithKinematicBodies) {
   // 3 s in, phase 1's heads (the last two) show red: the same head node here shows the last set.
   EXPECT_TRUE(head->find("Red/On")->activeSelf());
   EXPECT_FALSE(head->find("Green/On")->activeSelf());
+}
+
+TEST_F(TrafficSystemTest, SidewalkPeopleStepAsideFromTheBusOrStumbleAndGetUp) {
+  using platform::Node;
+  struct Case {
+    const char* name;
+    float ahead;  // metres from the bus's front to the person, straight in its way
+    bool stumbles;
+  } cases[] = {{"seen coming", 8, false}, {"reached at once", -0.5f, true}};
+  for (const auto& c : cases) {
+    startEngine();
+    auto* bus = Node::create("Bus");
+    bus->setPosition({0, 1.5f, 0});
+    bus->setLocalEulerAngles({0, 90, 0});  // heading east
+    bus->addComponent<platform::BoxCollider>()->size = {2.5f, 2.6f, 12.0f};
+    auto* body = bus->addComponent<platform::Rigidbody>();
+    body->useGravity = false;
+    body->setVelocity({6, 0, 0});
+    auto* board = Node::create("Switchboard")->addComponent<SwitchState>();
+    board->currentCars = {bus};
+    auto* person = Node::create("Walker");
+    person->setPosition({6 + c.ahead, 0.15f, 0.3f});
+    auto* figure = Node::create("Walking", person);
+    auto* system = Node::create("System")->addComponent<TrafficSystem>();
+    system->sidewalkPeople = {person};
+    system->run(Street(false).graph, 0);
+    bool down = false, touched = false;
+    for (int i = 0; i < 60; ++i) {
+      engine->step();
+      down |= std::abs(figure->localEulerAngles().x) > 45;
+      const glm::vec3 p = person->position(), b = bus->position();
+      // From the first fixed step on (the first frame may run none).
+      touched |= i > 1 && !down && std::abs(p.x - b.x) < 6.0f && std::abs(p.z - b.z) < 1.25f;
+    }
+    EXPECT_EQ(down, c.stumbles) << c.name;
+    EXPECT_FALSE(touched) << c.name << ": the bus went through them";
+    EXPECT_GT(std::abs(person->position().z), 1.25f) << c.name << ": not out of the bus's way";
+    for (int i = 0; i < 150; ++i) engine->step();
+    EXPECT_LT(std::abs(std::remainder(figure->localEulerAngles().x, 360.0f)), 1.0f) << c.name << ": never got up";
+  }
 }
 
 TEST_F(TrafficSystemTest, DensitySettingStepsAndOffMeansNoTraffic) {
