@@ -117,6 +117,10 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
   gather();
   sim_->placeAll(players_);
   shownSignal_.assign(lightHeads.size(), -1);
+  lamps_.assign(lightHeads.size(), {});
+  for (size_t h = 0; h < lightHeads.size(); ++h)
+    if (Node* head = lightHeads[h].get())
+      lamps_[h] = {head->find("Green/On"), head->find("Amber/On"), head->find("Red/On")};
   stumbling_.assign(sidewalkPeople.size(), 0.0f);
   show();
 }
@@ -183,9 +187,9 @@ void TrafficSystem::show() {
     Node* n = vehicles_[i].node.get();
     if (!n) continue;
     const traffic::Vehicle& car = cars[i];
-    if (car.onRoad != vehicles_[i].visible) {
+    if (car.onRoad != vehicles_[i].on) {
       n->setActive(car.onRoad);
-      vehicles_[i].visible = car.onRoad;
+      vehicles_[i].on = car.onRoad;
     }
     if (!car.onRoad) continue;
     n->setPosition({car.position.x, vehicles_[i].height, car.position.y});
@@ -201,10 +205,10 @@ void TrafficSystem::show() {
     n->setPosition({p.position.x, onKerb ? 0.15f : 0.0f, p.position.y});
     n->setRotation(yawPitch(p.facing, 85.0f * p.tilt));
     const bool walking = p.state == traffic::Person::State::Crossing;
-    if (walking != people_[i].visible) {
+    if (walking != people_[i].on) {
       if (Node* w = people_[i].walking.get()) w->setActive(walking);
       if (Node* s = people_[i].standing.get()) s->setActive(!walking);
-      people_[i].visible = walking;
+      people_[i].on = walking;
     }
   }
   showLights();
@@ -212,7 +216,6 @@ void TrafficSystem::show() {
 
 void TrafficSystem::showLights() {
   const auto& g = sim_->graph();
-  static constexpr const char* kLamps[] = {"Green", "Amber", "Red"};
   for (size_t h = 0; h < lightHeads.size(); ++h) {
     const size_t light = h / 4;
     if (light >= g.lights.size()) break;
@@ -220,9 +223,7 @@ void TrafficSystem::showLights() {
     const auto signal = static_cast<int8_t>(sim_->signalAt(g.lights[light].junction, phase));
     if (signal == shownSignal_[h]) continue;
     shownSignal_[h] = signal;
-    Node* head = lightHeads[h].get();
-    if (!head) continue;
     for (int8_t k = 0; k < 3; ++k)
-      if (Node* on = head->find(std::string(kLamps[k]) + "/On")) on->setActive(k == signal);
+      if (Node* on = lamps_[h][static_cast<size_t>(k)].get()) on->setActive(k == signal);
   }
 }

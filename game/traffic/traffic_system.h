@@ -27,6 +27,7 @@
 // Main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -81,7 +82,7 @@ class TrafficSystem final : public platform::Behaviour {
     platform::Ref<platform::Node> node;
     platform::Ref<platform::Node> walking, standing;
     float height = 0;
-    bool visible = true;
+    bool on = true;  // a vehicle: shown; a person: its walking figure shown
   };
   void gather();
   void show();
@@ -95,5 +96,6 @@ class TrafficSystem final : public platform::Behaviour {
   std::vector<traffic::Footprint> clear_;
   traffic::View view_;
   std::vector<int8_t> shownSignal_;
+  std::vector<std::array<platform::Ref<platform::Node>, 3>> lamps_;  // by head: the On of Green, Amber, Red
   std::vector<float> stumbling_;  // by sidewalkPeople: seconds left on the ground
 };
