@@ -11,6 +11,7 @@
 #include "game/level/arrow_pointing.h"
 #include "game/level/check_points_script.h"
 #include "game/state/gt_constants.h"
+#include "game/traffic/traffic_system.h"
 #include "game/world/switch_state.h"
 #include "platform/core/collider.h"
 #include "platform/core/engine.h"
@@ -43,6 +44,16 @@ constexpr double kBayPatience = 6.0;   // three checks a second apart, and some 
 constexpr float kBayStop = 0.35f;      // m short of the bay's centre where the brakes go on
 constexpr double kStuckAfter = 2.0;
 constexpr double kReverseFor = 2.0;
+// The city's traffic.
+constexpr float kLightLook = 70;      // m ahead where a junction's light is heeded
+constexpr float kLightStopBack = 14.5f;  // m from a lit junction's centre to where the bus's front stops
+constexpr float kLightDecel = 1.5f;
+constexpr float kHoldWithin = 2.0f;   // m short of where it must stop: brakes full and holds
+constexpr float kTrafficLook = 30;    // m ahead where traffic and people in the bus's way are heeded
+constexpr float kTrafficRoom = 3.5f;  // m kept to what stands in the way
+constexpr float kTrafficDecel = 3.0f;
+constexpr double kTrafficPatience = 4.0;  // s waiting for a traffic vehicle before nudging past
+constexpr double kNudgeFor = 3.0;
 
 glm::vec2 ground(const glm::vec3& p) { return {p.x, p.z}; }
 
@@ -392,6 +403,13 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
   float wanted = std::min(kCruiseKmh, drive::approachKmh(remaining - (stopsThere ? 0.5f : 0.0f), endKmh, kDecel));
   if (stopsThere) wanted = std::max(wanted, remaining > kBayStop ? 3.0f : 0.0f);  // creep the last metres
   wanted = std::min(wanted, std::max(9.0f, kCruiseKmh - std::abs(steer) * 34.0f));  // slow in the turn
+  wanted = std::min(wanted, trafficKmh(vehicle, pose, speed, t));
+  if (trafficHold_) {  // at the line or behind what is in the way: stand on the brakes
+    lastSteer_ = steer;
+    slowSince_ = -1;
+    setControls(steer, speed > 1.0f ? -1.0f : 0.0f, true);
+    return;
+  }
   const float throttle = drive::pedal(speed, wanted);
   lastSteer_ = steer;
 
@@ -408,6 +426,64 @@ void Autopilot::drive(platform::VehicleController& vehicle) {
     slowSince_ = -1;
   }
   setControls(steer, throttle, false);
+}
+
+// The most the bus may drive for the city's traffic: stopping at a red light (or an amber one
+// it can still stop for) before the junction ahead, and behind a traffic vehicle or person in
+// its way. Waiting long for a vehicle (one that waits for the bus in turn) it nudges on.
+float Autopilot::trafficKmh(platform::VehicleController& vehicle, const drive::Pose& pose, float speedKmh, double t) {
+  const TrafficSystem* system = TrafficSystem::instance.get();
+  const traffic::Sim* sim = system ? system->sim() : nullptr;
+  trafficHold_ = false;
+  if (!sim) return kCruiseKmh;
+  glm::vec2 half(6.0f, 1.25f);
+  if (auto* box = vehicle.node()->getComponent<platform::BoxCollider>()) half = {box->size.z * 0.5f, box->size.x * 0.5f};
+  const glm::vec2 side(pose.forward.y, -pose.forward.x);
+  const float mps = std::max(speedKmh, 0.0f) / 3.6f;
+  float most = kCruiseKmh;
+  const traffic::LaneGraph& g = sim->graph();
+  for (const auto& light : g.lights) {
+    const glm::vec2 rel = g.junctions[static_cast<size_t>(light.junction)].centre - pose.position;
+    const float along = glm::dot(rel, pose.forward);
+    if (std::abs(glm::dot(rel, side)) > 6.0f || along < 0 || along > kLightLook) continue;
+    const int32_t phase = std::abs(pose.forward.y) >= std::abs(pose.forward.x) ? 0 : 1;
+    const traffic::Signal signal = sim->signalAt(light.junction, phase);
+    const float toLine = along - kLightStopBack - half.x;
+    if (signal == traffic::Signal::Green || toLine < -0.5f) continue;
+    if (signal == traffic::Signal::Amber && toLine < mps * mps / (2 * kLightDecel)) continue;
+    most = std::min(most, drive::approachKmh(std::max(toLine, 0.0f), 0, kLightDecel));
+    trafficHold_ |= toLine < kHoldWithin;
+  }
+  bool waitingForCar = false;
+  if (t >= nudgeUntil_) {
+    auto heed = [&](glm::vec2 at, float halfLength, float halfWidth, float speedAlong, bool car) {
+      const glm::vec2 rel = at - pose.position;
+      const float along = glm::dot(rel, pose.forward);
+      if (along <= 0 || along > kTrafficLook + half.x) return;
+      if (std::abs(glm::dot(rel, side)) > half.y + halfWidth + 0.4f) return;
+      const float gap = along - half.x - halfLength - kTrafficRoom;
+      const float kmh = drive::approachKmh(std::max(gap, 0.0f), std::max(speedAlong, 0.0f) * 3.6f, kTrafficDecel);
+      if (kmh < most) {
+        most = kmh;
+        waitingForCar = car;
+      }
+      trafficHold_ |= gap < kHoldWithin && speedAlong < 0.5f;
+    };
+    for (const auto& car : sim->vehicles())
+      if (car.onRoad) heed(car.position, car.halfLength, car.halfWidth, glm::dot(car.forward, pose.forward) * car.speed, true);
+    for (const auto& p : sim->people())
+      if (p.onRoad(sim->walkLength(p.crossing))) heed(p.position, 0.3f, 0.3f, 0, false);
+  }
+  if (!waitingForCar || mps > 1.0f) {
+    trafficWaitSince_ = -1;
+  } else if (trafficWaitSince_ < 0) {
+    trafficWaitSince_ = t;
+  } else if (t - trafficWaitSince_ > kTrafficPatience) {
+    say("waited long for traffic: nudging on");
+    nudgeUntil_ = t + kNudgeFor;
+    trafficWaitSince_ = -1;
+  }
+  return most;
 }
 
 // ---- On foot ----

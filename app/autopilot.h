@@ -29,7 +29,11 @@
 //      lay under a checkpoint the arrow showed. A vehicle that has not moved for two seconds
 //      although it was given throttle reverses for two, steering the other way, and tries
 //      again; a bay that has not taken the vehicle after six seconds standing in it (or that
-//      it overshot) is left backwards and entered again.
+//      it overshot) is left backwards and entered again. In the city's traffic
+//      (game/traffic/traffic_system.h) it stops before a junction whose light shows red to its
+//      heading (or amber, when it can still stop), and behind a traffic vehicle or a person on a
+//      crossing in its way; after four seconds waiting for a vehicle (one that may be waiting
+//      for the bus in turn) it heeds no vehicle for three, nudging past as a driver would.
 //   4. On foot: it walks straight to the boarding marker (or the cut-scene point, or an on-foot
 //      destination), turning the character through the camera-relative axes.
 //   5. Otherwise (a cut-scene, a loading screen) it leaves the controls at rest.
@@ -99,6 +103,7 @@ class Autopilot {
   bool reached(const platform::Node& node) const;
   bool inside(const platform::Node& volume, glm::vec2 point, float margin) const;
   void setGoal(platform::Node* goal, Mark mark, glm::vec2 from);
+  float trafficKmh(platform::VehicleController& vehicle, const drive::Pose& pose, float speedKmh, double t);
 
   // What the last look found.
   platform::Scene* scannedScene_ = nullptr;
@@ -128,6 +133,9 @@ class Autopilot {
   double slowSince_ = -1;   // scaled time since the vehicle has stood although given throttle
   float lastSteer_ = 0;
   double now_ = 0;
+  double trafficWaitSince_ = -1;  // scaled time it began waiting for a traffic vehicle
+  double nudgeUntil_ = -1;        // until then it heeds no traffic vehicle (it nudges past)
+  bool trafficHold_ = false;      // this frame: within reach of a red light's line or a standing obstacle
 
   // Walking.
   platform::Ref<platform::Node> walkTarget_;

@@ -36,6 +36,7 @@
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
 #include "game/story/fps_script.h"
+#include "game/traffic/traffic_system.h"
 #include "game/world/character_controller.h"
 #include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
@@ -86,6 +87,7 @@ void registerPeople() {
   registerType<RandomWalk>().method("setDestinationIndex", &RandomWalk::setDestinationIndex);
   registerType<WalkingAround>().method("setDestinationIndex", &WalkingAround::setDestinationIndex);
   registerType<WalkToAPoint>();
+  registerType<TrafficSystem>();
   // The trail's start operations that a control can call without arguments.
   registerType<footsteps_agent>()
       .method("letsStart123", static_cast<void (footsteps_agent::*)()>(&footsteps_agent::letsStart123))
@@ -156,7 +158,8 @@ void registerTypes() {
       .method("UI_Update", &GTSettings::UI_Update)
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
       .method("MusicBtnClick", &GTSettings::MusicBtnClick)
-      .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick);
+      .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick)
+      .method("TrafficBtnClick", &GTSettings::TrafficBtnClick);
   registerType<GTConsentDialog>().method("answer", &GTConsentDialog::answer);
   registerType<GTControlsPage>();
   registerType<GTMenusManager>()

@@ -4,6 +4,7 @@
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
 #include "game/state/gt_constants.h"
+#include "game/traffic/traffic_density.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
 
@@ -27,6 +28,13 @@ void GTSettings::UI_Update() {
   menu_ui::setText(musicLabel, music ? "MUSIC: ON" : "MUSIC: OFF");
   if (auto* t = onScreenControlsText.get())
     t->text = std::string("ON-SCREEN CONTROLS: ") + GTTouchControls::modeName(GTTouchControls::mode());
+  if (auto* t = trafficText.get()) t->text = std::string("TRAFFIC: ") + traffic::densityName(traffic::density());
+}
+
+void GTSettings::TrafficBtnClick() {
+  traffic::setDensity(traffic::nextDensity(traffic::density()));
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
 }
 
 void GTSettings::OnScreenControlsBtnClick() {

@@ -10,6 +10,10 @@ steers straight at whatever the guide arrow points at:
   and so are its bus stops and the point where the driver gets out, until their turn;
 - walks (to the bus, to a door) run into no building or parked car;
 - every trigger the levels name exists, is a trigger collider and carries its tag;
+- the traffic's lane graph: every lane keeps a car's width on the roads, clear of buildings,
+  parked cars and parking bays; each lane goes on where it ends, into lanes that start there;
+  every lane can be reached from every other; a light holds every lane that ends at its
+  junction; every zebra crossing lies across some lane;
 - no two siblings share a name (a level finds its parts by name: the second would never be
   found);
 - the hand-made scene uses each generated prefab for its top-level node, and its switchboard
@@ -89,6 +93,78 @@ def check_plans(city, plans):
             for mode, a, b in drives[:-1]:
                 if _crosses(a, b, ("end",) + tuple(plan.end_rect), drive_lateral):
                     errors.append("%s: the leg %s -> %s passes through the end volume" % (lvl, a, b))
+    return errors
+
+
+CAR_HALF = 1.0  # a car's half width and a little
+
+
+def _reach(edges, start):
+    seen, todo = {start}, [start]
+    while todo:
+        for n in edges[todo.pop()]:
+            if n not in seen:
+                seen.add(n)
+                todo.append(n)
+    return seen
+
+
+def check_lanes(city, graph, bays):
+    """The lane graph of content/lanes.py against the city; `bays` are the levels' plan.bay
+    entries (key, centre, yaw, length, width)."""
+    errors = []
+    lanes = graph["lanes"]
+    bay_rects = []
+    for key, (bx, bz), yaw, blen, bwid in bays:
+        along_z = round(yaw) % 180 == 0
+        hx, hz = (bwid / 2, blen / 2) if along_z else (blen / 2, bwid / 2)
+        bay_rects.append(("bay " + key, bx - hx, bz - hz, bx + hx, bz + hz))
+    for i, lane in enumerate(lanes):
+        pts = [tuple(p) for p in lane["points"]]
+        where = "lane %d %s -> %s" % (i, pts[0], pts[-1])
+        if len(pts) < 2:
+            errors.append("%s: fewer than two points" % where)
+            continue
+        samples = [p for a, b in zip(pts, pts[1:]) for p in _samples(a, b, [-CAR_HALF, 0.0, CAR_HALF])]
+        off = [p for p in samples if not _inside(p, city.drivable)]
+        if off:
+            errors.append("%s leaves the road at %s" % (where, tuple(round(v, 1) for v in off[0])))
+        for ob in list(city.obstacles) + bay_rects:
+            if any(_inside(p, [ob]) for p in samples):
+                errors.append("%s runs into %s" % (where, ob[0]))
+        if not lane["next"]:
+            errors.append("%s goes nowhere" % where)
+        for n in lane["next"]:
+            if not 0 <= n < len(lanes):
+                errors.append("%s: next lane %d does not exist" % (where, n))
+            elif math.hypot(lanes[n]["points"][0][0] - pts[-1][0], lanes[n]["points"][0][1] - pts[-1][1]) > 0.01:
+                errors.append("%s: next lane %d starts at %s, not where it ends" % (where, n, lanes[n]["points"][0]))
+        j = lane["junction"]
+        for c in lane.get("conflicts", []):
+            if not 0 <= c < len(lanes) or lanes[c]["junction"] != j:
+                errors.append("%s: conflict %d is not a connector of junction %d" % (where, c, j))
+        if j < 0:
+            ends_at = [k for k, jn in enumerate(graph["junctions"])
+                       if any(lanes[n]["junction"] == k for n in lane["next"] if 0 <= n < len(lanes))]
+            for k in ends_at:
+                if graph["junctions"][k]["light"] != lane["light"]:
+                    errors.append("%s: ends at junction %d (light %d) but is held by light %d" %
+                                  (where, k, graph["junctions"][k]["light"], lane["light"]))
+    if errors:
+        return errors
+    forward = [lane["next"] for lane in lanes]
+    backward = [[] for _ in lanes]
+    for i, lane in enumerate(lanes):
+        for n in lane["next"]:
+            backward[n].append(i)
+    for name, edges in (("reached from", forward), ("able to reach", backward)):
+        missing = sorted(set(range(len(lanes))) - _reach(edges, 0))
+        if missing:
+            errors.append("lanes %s are not %s lane 0" % (missing[:5], name))
+    crossed = {c[0] for lane in lanes for c in lane["crossings"]}
+    for k in range(len(graph["crossings"])):
+        if k not in crossed:
+            errors.append("crossing %d at %s lies across no lane" % (k, graph["crossings"][k]["from"]))
     return errors
 
 

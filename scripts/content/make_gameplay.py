@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the world of the "Gameplay" scene: the city (ground, roads, sidewalks, districts,
 pedestrians), the driveable vehicles, the on-foot character and the fifteen levels' data, with
-the materials and animation clips they name. Standard library only; the same output on every run.
+the materials and animation clips they name, and the traffic's lane graph (content/lanes.py). Standard library only; the same output on every run.
 
     python3 scripts/content/make_gameplay.py           rewrite the files
     python3 scripts/content/make_gameplay.py --check   compare them with a fresh generation and
@@ -22,7 +22,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 import generated_files  # noqa: E402
-from content import buildings, check, edge, levels, materials, pedestrians, roads, vehicles  # noqa: E402
+from content import buildings, check, edge, lanes, levels, materials, pedestrians, roads, vehicles  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
 
@@ -45,6 +45,7 @@ def generate():
     vehicle_root = vehicles.build(city)
     level_root, plans = levels.build(city)
     pedestrians.build(city)
+    lanes.build(city, plans)
     tops = {
         "World": node("World", children=[node(g, children=nodes) for g, nodes in city.groups]),
         "Vehicles": vehicle_root,
@@ -58,9 +59,21 @@ def generate():
     for key in sorted(materials.PALETTE):
         files[os.path.join("assets", "materials", "city", key + ".material.json")] = write_json(
             {"color": materials.PALETTE[key]})
+    city.lanes = lanes.graph()
+    files[lanes.LANES_FILE] = write_lanes(city.lanes)
     for clip in sorted(city.clips):
         files[os.path.join("assets", "anim", clip + ".clip.json")] = write_json(city.clips[clip])
     return files, city, plans, [tops[n] for n in GENERATED]
+
+
+def write_lanes(graph):
+    """The lane graph, one lane, junction, crossing or light a line."""
+    def one(v):
+        return json.dumps(v, separators=(",", ":"))
+    parts = []
+    for key in ("lanes", "junctions", "crossings", "lights"):
+        parts.append('"%s": [\n%s\n]' % (key, ",\n".join(one(v) for v in graph[key])))
+    return "{\n" + ",\n".join(parts) + "\n}\n"
 
 
 def count_nodes(n):
@@ -79,6 +92,7 @@ def main(argv):
     with open(os.path.join(ROOT, SCENE), encoding="utf-8") as f:
         scene = json.load(f)
     errors = check.check_plans(city, plans) + check.check_triggers(tops, plans) + check.check_names(tops)
+    errors += check.check_lanes(city, city.lanes, [p.bay for p in plans if p.bay])
     errors += ["%s: %s" % (SCENE, e) for e in check.check_scene(scene, PREFABS, SWITCHBOARD)]
     if argv == ["--check"]:
         errors += stale_materials(files)

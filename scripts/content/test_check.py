@@ -81,6 +81,44 @@ class RouteChecks(unittest.TestCase):
         self.assertIn("drive leg (0, 0) -> (100, 0) runs into Kiosk", errors[0])
         self.assertIn("walk leg", errors[1])
 
+    def test_lanes(self):
+        """A loop on the L of road: east, north, and back west then south, 3 m right of centre."""
+        def lane(points, nxt, junction=-1, light=-1, crossings=()):
+            return {"points": points, "next": nxt, "junction": junction, "light": light, "phase": 0,
+                    "crossings": list(crossings)}
+
+        def graph(**change):
+            lanes = [lane([[0, -3], [97, -3]], [1]), lane([[97, -3], [97, 100], [103, 100]], [2]),
+                     lane([[103, 100], [103, 3], [0, 3], [0, -3]], [0], crossings=[[0, 140, 143]])]
+            for i, edit in change.get("lanes", {}).items():
+                lanes[i].update(edit)
+            return {"lanes": lanes, "junctions": [{"centre": [100, 0], "light": change.get("light", -1)}],
+                    "crossings": [{"from": [41, -6], "to": [41, 6]}] + change.get("crossings", [])}
+
+        c = _city()
+        c.obstacle("Kiosk", 30, -4, 2, 2)
+        bay = ("D", (60, -3), 90, 15.6, 3.75)
+        cases = [
+            ("a closed loop", graph(), [], []),
+            ("over the grass", graph(lanes={1: {"points": [[97, -3], [90, 100], [103, 100]]}}), [], ["leaves the road"]),
+            ("into a building", graph(), [], ["runs into Kiosk"]),
+            ("through a parking bay", graph(), [bay], ["runs into bay D"]),
+            ("a dead end", graph(lanes={2: {"next": []}}), [], ["goes nowhere"]),
+            ("a jump to another lane", graph(lanes={0: {"next": [2]}}), [], ["starts at [103, 100]"]),
+            ("a crossing on no lane", graph(crossings=[{"from": [10, 94], "to": [10, 106]}]), [],
+             ["crossing 1 at [10, 94] lies across no lane"]),
+        ]
+        for name, g, bays, expected in cases:
+            with self.subTest(name):
+                errors = check.check_lanes(c if name == "into a building" else _city(), g, bays)
+                self.assertEqual(len(errors), len(expected), errors)
+                for e, want in zip(errors, expected):
+                    self.assertIn(want, e)
+        # Lanes that all join up but leave one out of the loop.
+        g = graph()
+        g["lanes"].append(lane([[0, 3], [0, -3]], [0]))
+        self.assertEqual(check.check_lanes(_city(), g, []), ["lanes [3] are not reached from lane 0"])
+
     def test_triggers_need_their_tag_and_script(self):
         top = [{"name": "Levels", "children": [{"name": "Level1", "children": [
             {"name": "CP1", "components": [{"type": "BoxCollider", "isTrigger": True},

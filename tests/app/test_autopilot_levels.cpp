@@ -1,6 +1,7 @@
 // Every level of the game played by the autopilot through the real binary, one case per level
 // so they run side by side: `busduty --headless --level I --autopilot --seconds 300` on a fresh
-// data folder must end on the level-complete panel with the reward paid (and, for the first
+// data folder (the city's traffic at Normal) must end on the level-complete panel with the
+// reward paid and at least 60 seconds left (and, for the first
 // level, the second one unlocked). The seconds left on the clock are printed for each level.
 //
 // A level whose scene data has no vehicle and no character is skipped by name, never counted
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -119,6 +121,9 @@ void expectWon(const LevelRun& run, int index) {
   if (index == 0) {
     EXPECT_EQ(field(prefs, "kKEYMaxUnlockedLvl"), 2) << prefs.dump();
   }
+  // Won in good time although the city's traffic (at its fresh-install density, Normal) and
+  // lights held the bus up.
+  EXPECT_GE(std::atoi(textOf(run.dump, "/Canvas/Panel/TotalTime").c_str()), 60) << run.result.output;
   std::printf("level %d: \"%s\" with %s seconds left\n", index, textOf(run.dump, "/Canvas/Panel/Title").c_str(),
               textOf(run.dump, "/Canvas/Panel/TotalTime").c_str());
 }

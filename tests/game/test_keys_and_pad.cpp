@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/hud/gt_touch_controls.h"
+#include "game/traffic/traffic_density.h"
 #include "game/state/gt_constants.h"
 #include "game_fixture.h"
 #include "platform/input/bindings.h"
@@ -101,6 +102,19 @@ TEST_F(KeysTest, TheSettingsButtonStepsTheOnScreenControlsThroughAutoOnOff) {
     node("/Canvas/Settings/OnScreenControls")->getComponent<platform::Button>()->click();
     EXPECT_EQ(textAt(label), std::string("ON-SCREEN CONTROLS: ") + next);
     EXPECT_STREQ(GTTouchControls::modeName(GTTouchControls::mode()), next);
+  }
+}
+
+TEST_F(KeysTest, TheSettingsButtonStepsTheTrafficThroughOffLowNormal) {
+  openMenus();
+  findButton("SETTINGS")->click();
+  engine->step();
+  const char* label = "/Canvas/Settings/Traffic/Label";
+  EXPECT_EQ(textAt(label), "TRAFFIC: NORMAL");
+  for (const char* next : {"OFF", "LOW", "NORMAL"}) {
+    node("/Canvas/Settings/Traffic")->getComponent<platform::Button>()->click();
+    EXPECT_EQ(textAt(label), std::string("TRAFFIC: ") + next);
+    EXPECT_STREQ(traffic::densityName(traffic::density()), next);
   }
 }
 
