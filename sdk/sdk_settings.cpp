@@ -1,6 +1,7 @@
 #include "sdk/sdk_settings.h"
 
 #include <cctype>
+#include <optional>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
@@ -113,15 +114,16 @@ bool applySettings(const std::string& text, std::string* error) {
   if (!root.isObject())
     return refuse("settings are no JSON object" + (parseError.empty() ? "" : " (" + parseError + ")"), error);
   bool ok = true;
-  auto text_of = [&](const char* key, const platform::JsonNode& v) -> const platform::JsonNode* {
-    if (v.isString()) return &v;
+  // The text of a string value, by value: `root[key]` is a temporary, gone after the call.
+  auto text_of = [&](const char* key, const platform::JsonNode& v) -> std::optional<std::string> {
+    if (v.isString()) return v.asText();
     ok = refuse(std::string("\"") + key + "\" is " + v.typeName() + ", expected a string", error);
-    return nullptr;
+    return std::nullopt;
   };
   if (root.has("packageName"))
-    if (auto* v = text_of("packageName", root["packageName"])) ok = setPackageNameImpl(v->asText(), error) && ok;
+    if (auto v = text_of("packageName", root["packageName"])) ok = setPackageNameImpl(*v, error) && ok;
   if (root.has("version"))
-    if (auto* v = text_of("version", root["version"])) ok = setAppVersionImpl(v->asText(), error) && ok;
+    if (auto v = text_of("version", root["version"])) ok = setAppVersionImpl(*v, error) && ok;
   if (root.has("domains")) {
     const platform::JsonNode domains = root["domains"];
     if (!domains.isObject()) return refuse("\"domains\" is " + std::string(domains.typeName()) + ", expected an object", error);
@@ -136,7 +138,7 @@ bool applySettings(const std::string& text, std::string* error) {
       }
       const platform::JsonNode url = domains[name];
       const std::string key = "domains/" + name;
-      if (auto* v = text_of(key.c_str(), url)) ok = setDomainBaseUrlImpl(domain, v->asText(), error) && ok;
+      if (auto v = text_of(key.c_str(), url)) ok = setDomainBaseUrlImpl(domain, *v, error) && ok;
     }
   }
   return ok;
