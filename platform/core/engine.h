@@ -53,6 +53,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/drawn_poses.h"
 #include "platform/core/frame_timing.h"
 #include "platform/core/module.h"
 #include "platform/core/object.h"
@@ -137,6 +138,10 @@ class Engine {
   // on the live behaviours of both nodes; a report where either side is gone is dropped.
   void reportTrigger(TriggerPhase phase, Ref<Collider> trigger, Ref<Collider> other);
 
+  // Where the nodes that a module moves are drawn this frame (drawn_poses.h): physics writes,
+  // the renderer reads.
+  DrawnPoses& drawnPoses() { return drawnPoses_; }
+
   // Runs `fn` on the main thread at the start of a later frame (never the one that posted it).
   // Any thread. A function that throws is logged and dropped.
   void post(std::function<void()> fn);
@@ -160,6 +165,7 @@ class Engine {
   std::vector<std::pair<const void*, std::unique_ptr<Module>>> modules_;
   std::vector<std::pair<std::string, DumpSection>> dumpSections_;
   std::vector<LoadCheck> loadChecks_;
+  DrawnPoses drawnPoses_;
   FrameTiming timing_;
   FrameSplit pendingSplit_;  // the undrawn steps' time, added to the next drawn frame's sample
   uint64_t framesDrawn_ = 0;

@@ -176,6 +176,15 @@ class UiModule : public Module {
   // Screen pixels to the 1920 x 1080 reference canvas (each axis in proportion) and back.
   glm::vec2 toCanvas(glm::vec2 screenPoint) const;
   glm::vec2 fromCanvas(glm::vec2 canvasPoint) const;
+  // What a window shows of its pointer, set as its events come: where it is (screen pixels)
+  // and the button it went down on while it is held, which the renderer draws held. A
+  // scripted press (tap, an input script's pointer) shows nothing.
+  void showPointer(glm::vec2 point, Button* held) {
+    shownPointer_ = point;
+    held_ = held;
+  }
+  glm::vec2 shownPointer() const { return shownPointer_; }
+  Button* heldButton() const { return held_.get(); }
   // Queues a press and release at the centre of `node`'s rectangle; returns the tap's id.
   uint64_t tap(const Ref<Node>& node);
   // The outcome of tap `id` once it has landed; false while it has not.
@@ -216,6 +225,8 @@ class UiModule : public Module {
   std::vector<Event> events_, landing_;
   Ref<Button> pressed_;
   Ref<PointerReceiver> grabbed_;  // the control a held pointer drives
+  glm::vec2 shownPointer_{-1, -1};
+  Ref<Button> held_;
   uint64_t nextTap_ = 1;
   std::vector<std::pair<uint64_t, TapOutcome>> outcomes_;
   FocusNavigator focus_;

@@ -155,6 +155,8 @@ class Button final : public Behaviour {
 
 // The first label a button shows: its own Text or the first in its children.
 Text* buttonLabel(const Node& buttonNode);
+// The button a press reaches on `node`: its own, or the nearest one above it; null when none.
+Button* buttonAbove(Node* node);
 
 // The UI module (registration, load checks, layout, pointer phase) is in canvas.h.
 

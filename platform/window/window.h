@@ -16,7 +16,7 @@
 //
 // Losing the display (the X server ends or the connection breaks) does not end the process, as
 // Xlib's default handler would: `displayLost()` turns true, `poll` and `swap` do nothing from then
-// on, and the render module asks the run to quit in order (render_module.h).
+// on, and the window module asks the run to quit in order (window_module.h).
 #pragma once
 
 #include <memory>
@@ -28,7 +28,7 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace platform::render {
+namespace platform {
 
 struct WindowConfig {
   glm::ivec2 size{1280, 720};
@@ -83,4 +83,4 @@ class Window {
 // "Left Shift" -> "left shift": SDL's key name in the lower case input.h uses.
 std::string keyName(std::string_view sdlName);
 
-}  // namespace platform::render
+}  // namespace platform

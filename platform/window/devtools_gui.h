@@ -21,7 +21,7 @@
 
 union SDL_Event;
 
-namespace platform::render {
+namespace platform {
 
 class Window;
 
@@ -46,4 +46,4 @@ class InspectorGui {
   std::chrono::steady_clock::time_point refreshed_{};
 };
 
-}  // namespace platform::render
+}  // namespace platform

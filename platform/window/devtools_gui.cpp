@@ -1,4 +1,4 @@
-#include "platform/render/devtools_gui.h"
+#include "platform/window/devtools_gui.h"
 
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
@@ -11,9 +11,9 @@
 #include "platform/core/scene.h"
 #include "platform/core/scene_data.h"
 #include "platform/devtools/devtools.h"
-#include "platform/render/window.h"
+#include "platform/window/window.h"
 
-namespace platform::render {
+namespace platform {
 
 namespace {
 using Json = nlohmann::ordered_json;
@@ -166,4 +166,4 @@ void InspectorGui::draw() {
   if (!keepOpen) toggle();
 }
 
-}  // namespace platform::render
+}  // namespace platform
