@@ -156,6 +156,9 @@ class Engine {
   void tellModules(void (Module::*hook)(Component&), Component& component) {
     for (auto& entry : modules_) (entry.second.get()->*hook)(component);
   }
+  void tellScenesChanged() {
+    for (auto& entry : modules_) entry.second->scenesChanged();
+  }
   void pace();
   Module& attachModule(const void* key, std::unique_ptr<Module> module);
   Module* findModule(const void* key) const;

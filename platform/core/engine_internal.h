@@ -121,6 +121,9 @@ struct Lifecycle {
   static void tellModules(void (Module::*hook)(Component&), Component& c) {
     if (Engine* e = Engine::current()) e->tellModules(hook, c);
   }
+  static void tellScenesChanged() {
+    if (Engine* e = Engine::current()) e->tellScenesChanged();
+  }
   static void runStarts();
   static void runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName);
   static void flushDestroys();

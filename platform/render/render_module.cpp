@@ -46,7 +46,7 @@ void RenderModule::render(double) {
     }
     return;
   }
-  if (!window_->displayLost()) draw();  // the window's module swaps it after the inspector
+  if (!window_->displayLost()) draw();  // the window's module swaps it
 }
 
 int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
@@ -106,6 +106,7 @@ void RenderModule::draw() {
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
+  window_->drawOverlay();
   ++framesDrawn_;
 }
 

@@ -12,8 +12,8 @@
 // their published poses, plus `meshes`), then the canvas's draw list with Image sprites and
 // tints (nine-sliced where the sprite says so) and Text, scaled for the window, a button's
 // Image darkened while it is held (UiModule::heldButton) and greyed while it is not
-// interactable. The window's module, after this one, draws the inspector over it, swaps the
-// buffers and reads the events. Nothing is drawn after the display was lost.
+// interactable, and last the window's overlay (the inspector). The window's module, after this
+// one, swaps the buffers and reads the events. Nothing is drawn after the display was lost.
 // An offscreen module draws only when asked for a screenshot.
 //
 // `screenshot(path)` draws the current frame and writes it as a PNG file, the framebuffer's

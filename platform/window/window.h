@@ -19,6 +19,7 @@
 // on, and the window module asks the run to quit in order (window_module.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,12 @@ class Window {
 
   void poll(WindowEvents& handler);
   void swap();
+  // What is drawn over every picture (the inspector): whoever draws a picture into the window
+  // (a frame, a screenshot) calls `drawOverlay` last. Empty by default.
+  void setOverlay(std::function<void()> draw) { overlay_ = std::move(draw); }
+  void drawOverlay() {
+    if (overlay_) overlay_();
+  }
   bool displayLost() const { return displayLost_; }
   void markDisplayLost();  // from Xlib's I/O error exit handler, on the main thread
 
@@ -78,6 +85,7 @@ class Window {
   bool fullscreen_ = false;
   bool offscreen_ = false;
   bool displayLost_ = false;
+  std::function<void()> overlay_;
 };
 
 // "Left Shift" -> "left shift": SDL's key name in the lower case input.h uses.

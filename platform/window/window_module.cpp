@@ -36,15 +36,28 @@ void addWindowModule(Engine& engine, std::shared_ptr<Window> window) {
 
 WindowModule::WindowModule(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
-// The inspector's GL objects go while the context that holds them is still there.
-WindowModule::~WindowModule() { inspector_.reset(); }
+// The inspector's GL objects go while the context that holds them is still there; the window may
+// outlive the module (the renderer holds it too), so it keeps no call into it.
+WindowModule::~WindowModule() {
+  window_->setOverlay(nullptr);
+  inspector_.reset();
+}
 
 void WindowModule::attach(Engine& engine) {
   ui_ = engine.module<UiModule>();
   devices_ = engine.module<InputDevicesModule>();
   input_ = engine.module<InputModule>();
   inspector_ = InspectorGui::create(*window_);
+  if (inspector_) window_->setOverlay([this] { drawInspector(); });
   feedScreenSize();
+}
+
+// Over every picture the renderer draws, the last thing before the swap (or the screenshot).
+void WindowModule::drawInspector() {
+  // Several steps may have run since the last draw: F1 pressed in any of them counts.
+  if (input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
+  drawnAtFrame_ = Time::frameCount();
+  inspector_->draw();
 }
 
 void WindowModule::feedScreenSize() {
@@ -55,10 +68,6 @@ void WindowModule::feedScreenSize() {
 
 void WindowModule::render(double) {
   if (window_->offscreen() || window_->displayLost()) return;  // a loss is told once, below
-  // Several steps may have run since the last draw: F1 pressed in any of them counts.
-  if (inspector_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
-  drawnAtFrame_ = Time::frameCount();
-  if (inspector_) inspector_->draw();
   window_->swap();
   window_->poll(*this);
   feedScreenSize();

@@ -10,9 +10,10 @@
 //
 // `addWindowModule(engine, window)` adds, for a visible window, the input devices module (it
 // feeds them) and then the window module. The window module comes after the render module in
-// the frame (frame_order.h): in its render call, after the picture is drawn, it draws the
-// developer inspector over it (devtools_gui.h, F1), swaps the buffers and reads the window's
-// events, so that they land between frames:
+// the frame (frame_order.h). The developer inspector (devtools_gui.h, F1) is the window's
+// overlay: drawn over every picture the renderer draws, screenshots too. In its render call,
+// after the picture is drawn, the module swaps the buffers and reads the window's events, so
+// that they land between frames:
 //   - device events (mouse motion, game controllers) go to the input devices module
 //     (platform/input/sdl_devices.h), after the inspector's GUI has had its pick;
 //   - keys go to the input module under input.h's names; a lost focus lets go of what is held;
@@ -68,6 +69,7 @@ class WindowModule final : public Module, private WindowEvents {
   bool displayLost() const { return window_->displayLost(); }
 
  private:
+  void drawInspector();
   void feedScreenSize();
   void keepWindowSize();
   void showPointer();
