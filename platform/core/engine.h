@@ -97,6 +97,10 @@ class Engine {
   // Steps run (the clock's frame count) and of those, steps that were drawn.
   uint64_t stepsRun() const;
   uint64_t framesDrawn() const { return framesDrawn_; }
+  // Rises whenever a node is made, moved under another parent or scene, or taken out of the
+  // tree: a module that keeps something computed from the tree's shape (the canvas's layout)
+  // knows when to compute it again. Activity changes are told by the live-tree hooks instead.
+  uint64_t hierarchyVersion() const;
   // The split of the last frames' time into update, physics and render (frame_timing.h).
   const FrameTiming& frameTiming() const { return timing_; }
   // A setting of this run; empty when unset.

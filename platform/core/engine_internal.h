@@ -79,6 +79,7 @@ struct EngineState {
   std::string pendingLoad;  // sync load requested this frame
   std::shared_ptr<SceneLoadOperation> asyncLoad;
   bool inFrame = false;
+  uint64_t hierarchyVersion = 0;  // Engine::hierarchyVersion
   // Content loaded once per run: shared assets, and the parsed scene and prefab definitions by
   // file (scene_data.cpp). Each stays until the engine goes away.
   AssetCache assets;

@@ -56,7 +56,13 @@ class RectTransform final : public Component {
 
  private:
   friend class UiModule;
+  struct Values {
+    glm::vec2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+    friend bool operator==(const Values&, const Values&) = default;
+  };
+  Values values() const { return {anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot}; }
   Rect rect_;
+  Values placedWith_{};       // the values the last layout placed it by
   uint32_t laidOutPass_ = 0;  // the layout pass that last placed it; 0: never
 };
 
