@@ -67,11 +67,15 @@ void WindowModule::feedScreenSize() {
 }
 
 void WindowModule::render(double) {
-  if (window_->offscreen() || window_->displayLost()) return;  // a loss is told once, below
-  window_->swap();
-  window_->poll(*this);
-  feedScreenSize();
+  if (window_->offscreen() || lossTold_) return;
+  // The loss may have been noted while the renderer drew, before this call: told here either way.
+  if (!window_->displayLost()) {
+    window_->swap();
+    window_->poll(*this);
+    feedScreenSize();
+  }
   if (window_->displayLost()) {
+    lossTold_ = true;
     log::error("window: the connection to the display was lost; ending the run");
     Application::quit();
   }

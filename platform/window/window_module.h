@@ -91,6 +91,7 @@ class WindowModule final : public Module, private WindowEvents {
   Ref<Button> pressed_;
   glm::vec2 pointer_{-1, -1};  // screen pixels, y up
   bool pointerHeld_ = false;
+  bool lossTold_ = false;
   uint64_t drawnAtFrame_ = 0;  // the step of the last window draw
 };
 
