@@ -30,6 +30,7 @@
 #include "platform/input/input.h"
 #include "platform/prefs/prefs.h"
 #include "platform/render/render_module.h"
+#include "platform/window/window_module.h"
 
 namespace app {
 
@@ -211,7 +212,7 @@ int run(const Options& o) {
       if (platform::SceneManager::activeScene() != shown) realTime.restart();  // the load's time is not play
     }
   }
-  if (render && render->displayLost()) exitCode = kExitDisplayLost;
+  if (auto* window = engine.module<platform::WindowModule>(); window && window->displayLost()) exitCode = kExitDisplayLost;
   // In this order: the game's quit hooks (they may still save), then what the prefs store kept
   // while another process held it, then the dump, which shows the saved state.
   engine.applicationQuit();

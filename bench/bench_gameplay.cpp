@@ -2,7 +2,7 @@
 //   BM_GameplayCountdown   the countdown running: frame cost and heap allocations per frame once
 //                          warm (target zero), with the engine's own split of each frame into
 //                          update, physics and render (milliseconds a frame; render is near 0
-//                          headless);
+//                          headless), and the canvas layouts run per frame;
 //   BM_GameplayLevelStep   a level at the wheel with the autopilot driving it: the cost of one
 //                          fixed step of the whole scene (frames divided by the fixed steps they
 //                          ran) and allocations per frame, the autopilot's included and
@@ -26,6 +26,7 @@
 #include "platform/runtime/runtime.h"
 #include "platform/core/scene.h"
 #include "platform/core/time.h"
+#include "platform/ui/canvas.h"
 #include "sdk/register_types.h"
 
 namespace {
@@ -47,6 +48,8 @@ void BM_GameplayCountdown(benchmark::State& state) {
   constexpr int kFrames = 600;  // 10 s of play: ten countdown ticks
   long allocations = 0;
   platform::FrameSplit split;
+  auto* ui = engine.module<platform::UiModule>();
+  const uint64_t layoutsBefore = ui->layoutsRun();
   for (auto _ : state) {
     const long before = bench::allocations.load();
     bench::stepSummingSplit(engine, kFrames, split);
@@ -54,6 +57,13 @@ void BM_GameplayCountdown(benchmark::State& state) {
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   bench::reportSplit(state, split, frames);
+  state.counters["layouts_per_frame"] = static_cast<double>(ui->layoutsRun() - layoutsBefore) / frames;
+  // What a frame that lays out pays for it: the scene's canvases laid out once, on their own.
+  constexpr int kLayouts = 2000;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kLayouts; ++i) ui->layout();
+  state.counters["layout_us"] =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kLayouts;
   state.counters["time_per_frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * kFrames,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["allocs_per_frame"] =

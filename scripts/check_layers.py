@@ -34,19 +34,18 @@ import sys
 # folders that may include them. One row per library.
 THIRD_PARTY = [
     ("SQLite", [r"sqlite3(ext)?\.h"], ["platform/prefs"]),
-    # platform/render, here and in Xlib's row: only until the window's module has moved to
-    # platform/window; drop it then.
     ("SDL2", [r"SDL2/.*", r"SDL(_\w+)?\.h"],
-     ["platform/window", "platform/render", "platform/input", "platform/audio", "platform/devtools"]),
-    ("Xlib", [r"X11/.*"], ["platform/window", "platform/render"]),  # render: as SDL2's row
+     ["platform/window", "platform/input", "platform/audio", "platform/devtools"]),
+    ("Xlib", [r"X11/.*"], ["platform/window"]),
     ("ALSA", [r"alsa/.*"], ["platform/audio"]),
     ("libcurl", [r"curl/.*"], ["platform/net"]),
     ("Bullet", [r"bt\w*\.h", r"(LinearMath|BulletCollision|BulletDynamics|BulletSoftBody|Bullet3\w*|bullet)/.*"],
      ["platform/physics", "platform/vehicle"]),
     ("Recast/Detour", [r"(Recast|Detour)\w*\.h", r"recastnavigation/.*"], ["platform/nav"]),
-    ("OpenGL/libepoxy", [r"epoxy/.*", r"GL/.*", r"GLES\d*/.*", r"KHR/.*"], ["platform/render"]),
+    # The window makes the GL context and checks its version; the renderer draws with it.
+    ("OpenGL/libepoxy", [r"epoxy/.*", r"GL/.*", r"GLES\d*/.*", r"KHR/.*"], ["platform/render", "platform/window"]),
     ("tinygltf", [r"tiny_gltf\.h", r"tinygltf/.*"], ["platform/render"]),
-    ("stb", [r"stb/.*", r"stb_\w+\.h"], ["platform/net", "platform/render"]),
+    ("stb", [r"stb/.*", r"stb_\w+\.h"], ["platform/render"]),
     ("Dear ImGui", [r"imgui\w*\.h", r"imgui/.*", r"backends/imgui\w*\.h"], ["platform/devtools"]),
 ]
 

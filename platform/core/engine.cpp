@@ -132,6 +132,7 @@ void Engine::pace() {
 }
 
 uint64_t Engine::stepsRun() const { return state_->clock.frameCount; }
+uint64_t Engine::hierarchyVersion() const { return state_->hierarchyVersion; }
 
 // The step, in the order written in module.h.
 void Engine::step(double unscaledDelta, Draw draw) {

@@ -53,6 +53,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/drawn_poses.h"
 #include "platform/core/frame_timing.h"
 #include "platform/core/module.h"
 #include "platform/core/object.h"
@@ -96,6 +97,10 @@ class Engine {
   // Steps run (the clock's frame count) and of those, steps that were drawn.
   uint64_t stepsRun() const;
   uint64_t framesDrawn() const { return framesDrawn_; }
+  // Rises whenever a node is made, moved under another parent or scene, or taken out of the
+  // tree: a module that keeps something computed from the tree's shape (the canvas's layout)
+  // knows when to compute it again. Activity changes are told by the live-tree hooks instead.
+  uint64_t hierarchyVersion() const;
   // The split of the last frames' time into update, physics and render (frame_timing.h).
   const FrameTiming& frameTiming() const { return timing_; }
   // A setting of this run; empty when unset.
@@ -137,6 +142,10 @@ class Engine {
   // on the live behaviours of both nodes; a report where either side is gone is dropped.
   void reportTrigger(TriggerPhase phase, Ref<Collider> trigger, Ref<Collider> other);
 
+  // Where the nodes that a module moves are drawn this frame (drawn_poses.h): physics writes,
+  // the renderer reads.
+  DrawnPoses& drawnPoses() { return drawnPoses_; }
+
   // Runs `fn` on the main thread at the start of a later frame (never the one that posted it).
   // Any thread. A function that throws is logged and dropped.
   void post(std::function<void()> fn);
@@ -151,6 +160,9 @@ class Engine {
   void tellModules(void (Module::*hook)(Component&), Component& component) {
     for (auto& entry : modules_) (entry.second.get()->*hook)(component);
   }
+  void tellScenesChanged() {
+    for (auto& entry : modules_) entry.second->scenesChanged();
+  }
   void pace();
   Module& attachModule(const void* key, std::unique_ptr<Module> module);
   Module* findModule(const void* key) const;
@@ -160,6 +172,7 @@ class Engine {
   std::vector<std::pair<const void*, std::unique_ptr<Module>>> modules_;
   std::vector<std::pair<std::string, DumpSection>> dumpSections_;
   std::vector<LoadCheck> loadChecks_;
+  DrawnPoses drawnPoses_;
   FrameTiming timing_;
   FrameSplit pendingSplit_;  // the undrawn steps' time, added to the next drawn frame's sample
   uint64_t framesDrawn_ = 0;

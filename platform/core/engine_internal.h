@@ -79,6 +79,7 @@ struct EngineState {
   std::string pendingLoad;  // sync load requested this frame
   std::shared_ptr<SceneLoadOperation> asyncLoad;
   bool inFrame = false;
+  uint64_t hierarchyVersion = 0;  // Engine::hierarchyVersion
   // Content loaded once per run: shared assets, and the parsed scene and prefab definitions by
   // file (scene_data.cpp). Each stays until the engine goes away.
   AssetCache assets;
@@ -120,6 +121,9 @@ struct Lifecycle {
   // Tells the current engine's modules of a change in the live tree (module.h).
   static void tellModules(void (Module::*hook)(Component&), Component& c) {
     if (Engine* e = Engine::current()) e->tellModules(hook, c);
+  }
+  static void tellScenesChanged() {
+    if (Engine* e = Engine::current()) e->tellScenesChanged();
   }
   static void runStarts();
   static void runPhase(void (Behaviour::*hook)(), uint8_t skipBit, const char* hookName);

@@ -21,11 +21,14 @@ const std::vector<FrameOrderRule>& frameOrder() {
       {"physics", {}, ""},
       {"vehicle", {"physics"}, "steps every vehicle right after the physics world's step, on that world"},
       {"nav", {"physics"}, "the crowd steps after the physics step, so agents' poses are the step's last word"},
-      {"input devices", {"input"}, "looks up the input module when attached and feeds it every device event"},
       {"render",
-       {"prefs", "input", "ui", "physics", "input devices"},
-       "looks up input, its devices and the canvas when attached, draws the poses physics interpolates in its "
-       "render call, and keeps the window size in the prefs store when detached"},
+       {"ui", "physics"},
+       "looks up the canvas when attached, and draws the poses physics publishes in its render call"},
+      {"input devices", {"input"}, "looks up the input module when attached and feeds it every device event"},
+      {"window",
+       {"prefs", "input", "ui", "render", "input devices"},
+       "looks up input, its devices and the canvas when attached, swaps the picture the renderer drew in its "
+       "render call and then reads the events, and keeps the window size in the prefs store when detached"},
   };
   return table;
 }

@@ -33,8 +33,8 @@ struct FrameOrderRule {
   std::string_view why;                 // what rests on it; empty when nothing does
 };
 
-// The rows, in the standard attach order: the standard modules (platform/runtime), then the
-// window's (platform/render/render_module.h).
+// The rows, in the standard attach order: the standard modules (platform/runtime), then those
+// of a drawing run (platform/render/render_module.h: render, input devices, window).
 const std::vector<FrameOrderRule>& frameOrder();
 
 // Why attaching `module` now breaks a rule of `table`, given the modules already `attached`

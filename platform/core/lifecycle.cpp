@@ -40,6 +40,7 @@ Node* Lifecycle::newNode(std::string name, Scene* scene) {
   auto owned = std::unique_ptr<Node>(new Node(std::move(name), scene));
   Node* n = owned.get();
   scene->roots_.push_back(std::move(owned));
+  ++state().hierarchyVersion;
   return n;
 }
 
@@ -55,6 +56,7 @@ void Lifecycle::attachRoot(Scene* scene, std::unique_ptr<Node> node) {
   if (node->parent_) node->invalidateWorld();  // a cached world pose assumed the old parent
   node->parent_ = nullptr;
   scene->roots_.push_back(std::move(node));
+  ++state().hierarchyVersion;
 }
 
 std::unique_ptr<Node> Lifecycle::detach(Node* node) {
@@ -62,6 +64,7 @@ std::unique_ptr<Node> Lifecycle::detach(Node* node) {
   auto it = std::find_if(list.begin(), list.end(), [node](const auto& p) { return p.get() == node; });
   std::unique_ptr<Node> owned = std::move(*it);
   list.erase(it);
+  ++state().hierarchyVersion;
   return owned;
 }
 

@@ -23,9 +23,10 @@
 //          module.afterFixedStep()
 //     6. update(), routines, lateUpdate(), onGUI()
 //     7. module.render(alpha)        alpha = how far game time is past the last fixed step,
-//                                    0..1, for drawing poses between the last two steps; the
-//                                    window draws the world, the UI and the developer tools, then
-//                                    reads its events (keys land between steps)
+//                                    0..1, for drawing poses between the last two steps:
+//                                    physics publishes its drawn poses, the renderer draws the
+//                                    world, the UI and the developer tools, then the window swaps
+//                                    and reads its events (keys land between steps)
 //     8. deferred destroys, then a requested scene load
 //
 // Threads: every call is on the main thread. A module that starts worker threads joins them in
@@ -68,6 +69,10 @@ class Module {
   virtual void componentAdded(Component&) {}
   virtual void componentRemoved(Component&) {}
   virtual void componentEnabledChanged(Component&) {}
+  // Nodes changed scene: a subtree moved into another scene (dontDestroyOnLoad, setParent under
+  // a node of another scene), or a load replaced the active scene. Said once per change, after
+  // it; a module that keeps what lives in which scene looks again then, not every frame.
+  virtual void scenesChanged() {}
   // Once, when the engine goes away: after every scene was unloaded (their onDestroy ran), in
   // reverse order of attach.
   virtual void detach(Engine&) {}

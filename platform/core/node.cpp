@@ -138,6 +138,7 @@ void Node::setParent(Node* parent, bool worldPositionStays) {
   const glm::quat worldRot = rotation();
   invalidateWorld();  // its parent changes whether or not the world pose is kept
   const bool wasActive = activeInHierarchy_;
+  Scene* const fromScene = scene_;
   std::unique_ptr<Node> self = Lifecycle::detach(this);
   Scene* targetScene = parent ? parent->scene_ : scene_;
   if (parent) {
@@ -162,6 +163,7 @@ void Node::setParent(Node* parent, bool worldPositionStays) {
   const bool nowActive = activeSelf_ && (parent_ ? parent_->activeInHierarchy_ : targetScene->live());
   if (nowActive && !wasActive) Lifecycle::activate(this);
   if (!nowActive && wasActive) Lifecycle::deactivate(this);
+  if (targetScene != fromScene) Lifecycle::tellScenesChanged();
 }
 
 glm::vec3 Node::localEulerAngles() const { return quatToEuler(localRotation_); }
@@ -244,6 +246,7 @@ void dontDestroyOnLoad(Node* node) {
   if (root->scene() == s.persistent.get()) return;
   std::unique_ptr<Node> owned = Lifecycle::detach(root);
   Lifecycle::attachRoot(s.persistent.get(), std::move(owned));
+  Lifecycle::tellScenesChanged();
 }
 
 }  // namespace platform

@@ -61,6 +61,7 @@ bool switchTo(const ParsedNodes& parsed, const std::string& name, std::string* e
   for (const auto& root : Lifecycle::roots(*raw)) roots.emplace_back(root.get());
   for (const auto& root : roots)
     if (Node* n = root.get()) Lifecycle::activate(n);
+  Lifecycle::tellScenesChanged();
   log::info("Scene loaded: " + name);
   return true;
 }
@@ -138,6 +139,7 @@ Scene* SceneManager::activeScene() {
   if (s.scenes.empty()) {
     // Code that makes nodes before any scene file loaded gets an empty scene to put them in.
     s.scenes.push_back(std::make_unique<Scene>("Untitled"));
+    Lifecycle::tellScenesChanged();
   }
   return s.scenes.back().get();
 }

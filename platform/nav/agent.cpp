@@ -63,14 +63,6 @@ void NavMeshSurface::collect(NavInput& input) const {
   }
 }
 
-void NavMeshSurface::onEnable() {
-  if (auto* m = Engine::currentModule<NavModule>()) m->addSurface(*this);
-}
-
-void NavMeshSurface::onDisable() {
-  if (auto* m = Engine::currentModule<NavModule>()) m->removeSurface(*this);
-}
-
 // ---- NavMeshAgent -------------------------------------------------------------------------
 
 void NavMeshAgent::fields(FieldVisitor& v) {
@@ -96,14 +88,6 @@ void NavMeshAgent::inspect(FieldVisitor& v) {
   v("remainingDistance", remaining);
   v("isStopped", stopped);
   v("isOnNavMesh", onMesh);
-}
-
-void NavMeshAgent::onEnable() {
-  if (auto* m = Engine::currentModule<NavModule>()) m->addAgent(*this);
-}
-
-void NavMeshAgent::onDisable() {
-  if (auto* m = Engine::currentModule<NavModule>()) m->removeAgent(*this);
 }
 
 bool NavMeshAgent::setDestination(const glm::vec3& target) {

@@ -55,9 +55,9 @@ class NavMeshSurface final : public Behaviour {
   // Appends this surface's triangles, in world space, to `input`.
   void collect(NavInput& input) const;
 
- protected:
-  void onEnable() override;
-  void onDisable() override;
+ private:
+  friend class NavModule;
+  uint32_t worldId_ = 0;  // the NavModule's world this surface counts in; 0: none
 };
 
 class NavMeshBakeSettings final : public Component {
@@ -105,10 +105,6 @@ class NavMeshAgent final : public Behaviour {
   // Where the crowd has the agent now (its node's position when off the mesh).
   glm::vec3 simulatedPosition() const;
   glm::vec3 velocity() const;
-
- protected:
-  void onEnable() override;
-  void onDisable() override;
 
  private:
   friend class NavModule;

@@ -136,12 +136,34 @@ void NavModule::dropIfEmpty(NavWorld* world) {
   std::erase_if(worlds_, [world](const auto& w) { return w.get() == world; });
 }
 
+// The hooks may repeat themselves (module.h): a surface or agent joins once and leaves once,
+// by the world it holds.
+void NavModule::setLive(Component& component, bool mayLive) {
+  // Told before the behaviour's own enable runs (module.h): its flag and node say, not live_.
+  auto liveNow = [mayLive](const Behaviour& b) {
+    return mayLive && b.enabled() && b.node() && b.node()->activeInHierarchy();
+  };
+  if (auto* surface = dynamic_cast<NavMeshSurface*>(&component)) {
+    const bool live = liveNow(*surface);
+    if (live && !surface->worldId_) addSurface(*surface);
+    else if (!live && surface->worldId_) removeSurface(*surface);
+  } else if (auto* agent = dynamic_cast<NavMeshAgent*>(&component)) {
+    const bool live = liveNow(*agent);
+    if (live && !agent->worldId_) addAgent(*agent);
+    else if (!live && agent->worldId_) removeAgent(*agent);
+  }
+}
+
 void NavModule::addSurface(NavMeshSurface& surface) {
-  if (NavWorld* w = worldFor(surface.node()->scene(), true)) ++w->surfaces;
+  if (NavWorld* w = worldFor(surface.node()->scene(), true)) {
+    ++w->surfaces;
+    surface.worldId_ = w->id;
+  }
 }
 
 void NavModule::removeSurface(NavMeshSurface& surface) {
-  NavWorld* w = worldFor(surface.node()->scene(), false);
+  NavWorld* w = worldById(surface.worldId_);
+  surface.worldId_ = 0;
   if (!w) return;
   --w->surfaces;
   dropIfEmpty(w);
@@ -181,8 +203,18 @@ void NavModule::fail(const std::string& message) {
 }
 
 void NavModule::frame(double) {
-  // An agent whose node went to another scene (dontDestroyOnLoad) moves to the mesh it walks on
-  // now, so no world outlives its scene.
+  if (scenesChanged_) followScenes();
+  for (size_t i = 0; i < worlds_.size(); ++i) {
+    NavWorld& w = *worlds_[i];
+    if (w.state == NavWorld::State::Waiting) prepare(w);
+    if (w.state == NavWorld::State::Baking && w.job && w.job->done.load(std::memory_order_acquire)) finishBake(w);
+  }
+}
+
+// An agent whose node went to another scene (dontDestroyOnLoad) moves to the mesh it walks on
+// now, so no world outlives its scene. Only after the engine said scenes changed.
+void NavModule::followScenes() {
+  scenesChanged_ = false;
   for (size_t i = 0; i < worlds_.size(); ++i) {
     NavWorld& w = *worlds_[i];
     for (size_t k = 0; k < w.agents.size(); ++k) {
@@ -193,11 +225,6 @@ void NavModule::frame(double) {
       i = static_cast<size_t>(-1);  // worlds may have been added or dropped: start over
       break;
     }
-  }
-  for (size_t i = 0; i < worlds_.size(); ++i) {
-    NavWorld& w = *worlds_[i];
-    if (w.state == NavWorld::State::Waiting) prepare(w);
-    if (w.state == NavWorld::State::Baking && w.job && w.job->done.load(std::memory_order_acquire)) finishBake(w);
   }
 }
 

@@ -2,7 +2,8 @@
 // walkable geometry (nav.h), and the agents on it.
 //
 // WHEN A MESH IS READY
-//   A scene's surfaces and agents register as they are enabled while it loads. At the next
+//   A scene's surfaces and agents register as they are enabled on an active node while it
+//   loads (the engine's live-tree hooks, platform/core/module.h). At the next
 //   frame's module.frame() the module gathers the scene's marked geometry, hashes it with the
 //   bake settings, and reads assets/scenes/<Name>.navmesh (navmesh_file.h), then the cached
 //   <cacheDir>/navmesh/<Name>.navmesh (application.h). A file is used when it is whole, passes
@@ -17,7 +18,8 @@
 //   mesh is ready join it then; their destinations are kept.
 //
 // An agent on a node kept across loads (dontDestroyOnLoad) walks on the mesh of the scene
-// loaded last: it moves over at the first frame after the load.
+// loaded last: it moves over at the first frame after the load. Which scene each agent is in
+// is looked at only after the engine said scenes changed (Module::scenesChanged).
 //
 // ERRORS
 //   A scene with agents and no walkable geometry: one error naming the scene; its agents stay
@@ -60,6 +62,12 @@ class NavModule final : public Module {
   void frame(double unscaledDelta) override;
   void fixedStep(double fixedDelta) override;
   void detach(Engine& engine) override;
+  // Surfaces and agents join while enabled on an active node, from the engine's live-tree
+  // hooks; a change of scenes has the agents looked at again at the next frame.
+  void componentAdded(Component& component) override { setLive(component, true); }
+  void componentRemoved(Component& component) override { setLive(component, false); }
+  void componentEnabledChanged(Component& component) override { setLive(component, true); }
+  void scenesChanged() override { scenesChanged_ = true; }
 
   void setBackgroundBake(bool background) { backgroundBake_ = background; }
 
@@ -95,6 +103,10 @@ class NavModule final : public Module {
   NavWorld* worldFor(Scene* scene, bool create);
   NavWorld* worldById(uint32_t id) const;
   void dropIfEmpty(NavWorld* world);
+  // Joins or leaves `component` (a surface or an agent) as it is live now; `mayLive` false: it
+  // leaves whatever it says.
+  void setLive(Component& component, bool mayLive);
+  void followScenes();
   void addSurface(NavMeshSurface& surface);
   void removeSurface(NavMeshSurface& surface);
   void addAgent(NavMeshAgent& agent);
@@ -114,6 +126,7 @@ class NavModule final : public Module {
   std::vector<std::unique_ptr<NavWorld>> worlds_;
   uint32_t nextWorldId_ = 1;
   bool backgroundBake_ = false;
+  bool scenesChanged_ = false;
   std::string lastError_;
 };
 

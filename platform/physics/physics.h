@@ -62,7 +62,8 @@ class PhysicsModule final : public Module {
   const char* name() const override { return "physics"; }
   void attach(Engine& engine) override;
   void fixedStep(double fixedDelta) override;
-  void render(double alpha) override { alpha_ = alpha; }
+  // Publishes where every body's node is drawn this frame (platform/core/drawn_poses.h).
+  void render(double alpha) override;
   void componentAdded(Component& component) override;
   void componentRemoved(Component& component) override;
   void detach(Engine& engine) override;

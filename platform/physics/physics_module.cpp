@@ -221,15 +221,41 @@ void PhysicsModule::syncOut() {
   }
 }
 
+namespace {
+void interpolate(const BodyRecord& b, double alpha, glm::vec3& position, glm::quat& rotation) {
+  const float t = static_cast<float>(alpha < 0 ? 0 : alpha > 1 ? 1 : alpha);
+  position = glm::mix(b.previousPosition, b.currentPosition, t);
+  rotation = glm::slerp(b.previousRotation, b.currentRotation, t);
+}
+}  // namespace
+
 bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm::quat& rotation) const {
   const Rigidbody* rb = node.getComponent<Rigidbody>();
   const BodyRecord* record = world_ && rb ? world_->recordOf(*rb) : nullptr;
   if (!record || !record->body || record->settings.kinematic) return false;
-  const BodyRecord& b = *record;
-  const float t = static_cast<float>(alpha_ < 0 ? 0 : alpha_ > 1 ? 1 : alpha_);
-  position = glm::mix(b.previousPosition, b.currentPosition, t);
-  rotation = glm::slerp(b.previousRotation, b.currentRotation, t);
+  interpolate(*record, alpha_, position, rotation);
   return true;
+}
+
+void PhysicsModule::render(double alpha) {
+  alpha_ = alpha;
+  Engine* engine = Engine::current();
+  if (!engine || !world_) return;
+  DrawnPoses& poses = engine->drawnPoses();
+  poses.clear();
+  for (const BodyRecord& b : world_->bodies) {
+    const Rigidbody* rb = b.body ? b.rigidbody.get() : nullptr;
+    const Node* node = rb ? rb->node() : nullptr;
+    if (!node) continue;
+    if (b.settings.kinematic) {
+      poses.publishAtTransform(*node);
+      continue;
+    }
+    glm::vec3 position;
+    glm::quat rotation;
+    interpolate(b, alpha_, position, rotation);
+    poses.publish(*node, position, rotation);
+  }
 }
 
 btDiscreteDynamicsWorld* PhysicsModule::bulletWorld() { return world_ ? &world_->world : nullptr; }

@@ -15,7 +15,7 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "platform/core/assets.h"
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 
 namespace platform::render {
 
@@ -83,7 +83,7 @@ bool refuseWrite(std::string* err, const std::string&, const std::vector<unsigne
   return false;
 }
 
-// Pictures decode as the UI art does (net/image.h's limits), within the model's pixel cap.
+// Pictures decode as the UI art does (image.h's limits), within the model's pixel cap.
 bool loadImage(tinygltf::Image* image, const int index, std::string* err, std::string*, int, int,
                const unsigned char* bytes, int size, void* user) {
   auto* files = static_cast<ModelFiles*>(user);

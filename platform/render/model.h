@@ -14,7 +14,7 @@
 // LIMITS  A hostile file is refused before it costs much (model.cpp holds the figures): an
 // empty file; files (model, buffers, pictures) past 32 MB together; JSON past 4 MB or nested
 // more than 64 deep, checked before tinygltf's recursive parser sees it; pictures decoded as
-// the UI art is (net/image.h: 4096 x 4096 at most, the size read from the header before any
+// the UI art is (image.h: 4096 x 4096 at most, the size read from the header before any
 // decoding) and 4096 x 4096 pixels in all; accessor reads past 8M numbers together (parts that
 // share one accessor count each time), 512K vertices, 256K nodes, 64K animation channels. The
 // node tree is ordered in linear time. Units are the file's (metres), +y up; glTF's +z forward matches the

@@ -9,68 +9,34 @@
 #include <cstring>
 
 #include "platform/core/application.h"
-#include "platform/core/log.h"
-#include "platform/input/input.h"
-#include "platform/input/sdl_devices.h"
-#include "platform/prefs/prefs_module.h"
 #include "platform/core/time.h"
-#include "platform/devtools/devtools_gui.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_data.h"
 #include "platform/render/renderer.h"
 #include "platform/render/ui_view.h"
 #include "platform/ui/canvas.h"
+#include "platform/window/window_module.h"
 
 namespace platform::render {
 
-namespace {
-constexpr const char* kWidthKey = "window.width";
-constexpr const char* kHeightKey = "window.height";
-constexpr const char* kFullscreenKey = "window.fullscreen";
-}  // namespace
-
 bool addRenderModule(Engine& engine, const RenderOptions& options, std::string* error) {
-  WindowConfig config;
-  config.offscreen = options.offscreen;
-  if (!options.offscreen) {
-    // A kept size below a usable minimum (or a broken value) falls back to the default.
-    const int w = PlayerPrefs::GetInt(kWidthKey, 1280), h = PlayerPrefs::GetInt(kHeightKey, 720);
-    if (w >= 320 && h >= 240 && w <= 16384 && h <= 16384) config.size = {w, h};
-    config.fullscreen = PlayerPrefs::GetInt(kFullscreenKey, 0) != 0;
-  }
-  auto window = Window::open(config, error);
+  std::shared_ptr<Window> window = openWindow({.offscreen = options.offscreen}, error);
   if (!window) return false;
   auto renderer = Renderer::create(Application::assetsDir() / "art", error);
   if (!renderer) return false;
-  if (!options.offscreen) engine.addModule<InputDevicesModule>();  // before the window: it feeds them
-  engine.addModule<RenderModule>(std::move(window), std::move(renderer), options.drawOffscreenFrames);
+  engine.addModule<RenderModule>(window, std::move(renderer), options.drawOffscreenFrames);
+  addWindowModule(engine, std::move(window));
   return true;
 }
 
-RenderModule::RenderModule(std::unique_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
+RenderModule::RenderModule(std::shared_ptr<Window> window, std::unique_ptr<Renderer> renderer, bool drawOffscreenFrames)
     : window_(std::move(window)), renderer_(std::move(renderer)), drawOffscreenFrames_(drawOffscreenFrames) {}
 
-// The renderer's and the developer tools' GL objects go before the context that holds them.
-RenderModule::~RenderModule() {
-  devTools_.reset();
-  renderer_.reset();
-}
+// The renderer's GL objects go while the context that holds them is still there: the module
+// shares the window with the window's module, so the context outlives both.
+RenderModule::~RenderModule() { renderer_.reset(); }
 
-void RenderModule::attach(Engine& engine) {
-  ui_ = engine.module<UiModule>();
-  devices_ = engine.module<InputDevicesModule>();
-  input_ = engine.module<InputModule>();
-  if (!window_->offscreen()) devTools_ = DevToolsGui::create(window_->sdlWindow(), window_->glContext());
-  feedScreenSize();
-}
-
-void RenderModule::feedScreenSize() {
-  if (!ui_) return;
-  const glm::vec2 fb(window_->drawableSize());
-  if (fb.x <= 0 || fb.y <= 0 || fb == ui_->screen()) return;
-  ui_->setScreen(fb);
-  ui_->layout();  // this frame's rectangles for the new size
-}
+void RenderModule::attach(Engine& engine) { ui_ = engine.module<UiModule>(); }
 
 void RenderModule::render(double) {
   if (window_->offscreen()) {
@@ -80,30 +46,7 @@ void RenderModule::render(double) {
     }
     return;
   }
-  if (window_->displayLost()) return;  // told once, below; nothing more reaches the display
-  // Several steps may have run since the last draw: F1 pressed in any of them counts.
-  if (devTools_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) devTools_->toggle();
-  drawnAtFrame_ = Time::frameCount();
-  draw();
-  window_->swap();
-  window_->poll(*this);
-  if (window_->displayLost()) {
-    log::error("render: the connection to the display was lost; ending the run");
-    Application::quit();
-  }
-}
-
-void RenderModule::detach(Engine&) {
-  if (!window_->offscreen()) keepWindowSize();
-}
-
-void RenderModule::keepWindowSize() {
-  if (!window_->fullscreen()) {
-    const glm::ivec2 size = window_->size();
-    PlayerPrefs::SetInt(kWidthKey, size.x);
-    PlayerPrefs::SetInt(kHeightKey, size.y);
-  }
-  PlayerPrefs::SetInt(kFullscreenKey, window_->fullscreen() ? 1 : 0);
+  if (!window_->displayLost()) draw();  // the window's module swaps it
 }
 
 int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
@@ -155,16 +98,15 @@ void RenderModule::draw() {
     }
     meshesDrawn_ = renderer_->drawWorld(view, environment, world_.draws());
   }
-  feedScreenSize();
   if (ui_) {
-    UiFrame frame{ui_->scale(), pointerHeld_ ? pressed_.get() : nullptr, pointer_, ui_->focus().focused()};
+    UiFrame frame{ui_->scale(), ui_->heldButton(), ui_->shownPointer(), ui_->focus().focused()};
     buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
       return renderer_->sprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
-  if (devTools_) devTools_->draw();
+  window_->drawOverlay();
   ++framesDrawn_;
 }
 
@@ -179,49 +121,5 @@ bool RenderModule::screenshot(const std::string& path, std::string* error) {
   }
   return true;
 }
-
-glm::vec2 RenderModule::toScreen(glm::vec2 p) const {
-  const glm::vec2 size(window_->size()), fb(window_->drawableSize());
-  const glm::vec2 k = size.x > 0 && size.y > 0 ? fb / size : glm::vec2(1, 1);
-  return {p.x * k.x, fb.y - p.y * k.y};
-}
-
-bool RenderModule::event(const SDL_Event& e) {
-  if (devTools_ && devTools_->event(e)) return true;
-  return devices_ && devices_->handle(e);
-}
-
-void RenderModule::key(std::string_view name, bool down) { Input::internal::setKey(name, down); }
-
-// Keys and pads held when the window lost focus would stay held: the input module lets go.
-void RenderModule::focusLost() {
-  if (input_) input_->focusLost();
-}
-
-void RenderModule::mouseMove(glm::vec2 p) {
-  pointer_ = toScreen(p);
-  if (pointerHeld_ && ui_) ui_->pointerMove(pointer_);  // an on-screen stick follows a held pointer
-}
-
-// Presses go to the canvas's pointer phase, which clicks; the module only remembers which
-// button is held, to draw it pressed.
-void RenderModule::mouseButton(int button, bool down, glm::vec2 p) {
-  pointer_ = toScreen(p);
-  if (button != 1 || !ui_) return;
-  pointerHeld_ = down;
-  if (down) {
-    const DrawItem* top = ui_->hit(pointer_);
-    pressed_ = top ? buttonAbove(top->node.get()) : nullptr;
-    ui_->pointerDown(pointer_);
-  } else {
-    ui_->pointerUp(pointer_);
-    pressed_.reset();
-  }
-}
-
-// The size is kept in the prefs store when the run ends (detach), not on every step of a drag.
-void RenderModule::resized(glm::ivec2) { feedScreenSize(); }
-
-void RenderModule::closeRequested() { Application::quit(); }
 
 }  // namespace platform::render

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 #include "platform/render/ui_batch.h"
 
 namespace platform::render {

@@ -31,12 +31,6 @@ const Button* lookOf(const Node& node) {
 }
 }  // namespace
 
-Button* buttonAbove(Node* node) {
-  for (Node* n = node; n; n = n->parent())
-    if (auto* b = n->getComponent<Button>()) return b;
-  return nullptr;
-}
-
 void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, const SpriteLookup& sprites,
                   const FontAtlas& font, uint32_t fontTexture, UiBatch& out) {
   out.clear();

@@ -48,7 +48,4 @@ void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, cons
 void addGuiLabels(std::span<const UiModule::GuiLabel> labels, const FontAtlas& font, uint32_t fontTexture,
                   UiBatch& out);
 
-// The button a press reaches on `node`: its own, or the nearest one above it.
-Button* buttonAbove(Node* node);
-
 }  // namespace platform::render

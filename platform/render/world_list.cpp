@@ -6,9 +6,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 
+#include "platform/core/drawn_poses.h"
 #include "platform/core/node.h"
-#include "platform/physics/colliders.h"
-#include "platform/physics/physics.h"
 #include "platform/render/render_data.h"
 
 namespace platform::render {
@@ -16,29 +15,18 @@ namespace platform::render {
 namespace {
 glm::vec4 toVec(const Color& c) { return {c.r, c.g, c.b, c.a}; }
 
-// The nearest node at or above `node` carrying a Rigidbody; null when none does.
-const Node* bodyNodeOf(const Node& node) {
-  for (const Node* n = &node; n; n = n->parent())
-    if (n->getComponent<Rigidbody>()) return n;
-  return nullptr;
-}
-
-glm::mat4 pose(const glm::vec3& position, const glm::quat& rotation) {
-  return glm::translate(glm::mat4(1.0f), position) * glm::mat4_cast(rotation);
+// The nearest node at or above `node` that a module moves (a body's); null when none is.
+const Node* moverOf(const Node& node) {
+  Engine* engine = Engine::current();
+  return engine ? engine->drawnPoses().moverOf(node) : nullptr;
 }
 }  // namespace
 
 void WorldList::track(MeshRenderer* renderer) { entries_.push_back({Ref<MeshRenderer>(renderer)}); }
 
 glm::mat4 WorldList::drawnMatrix(const Node& node) const {
-  const glm::mat4 world = node.localToWorld();
-  const Node* body = bodyNodeOf(node);
-  auto* physics = body ? Engine::currentModule<PhysicsModule>() : nullptr;
-  glm::vec3 position;
-  glm::quat rotation;
-  if (!physics || !physics->interpolatedPose(*body, position, rotation)) return world;
-  // The body's drawn pose times the node's place relative to the body now.
-  return pose(position, rotation) * glm::inverse(pose(body->position(), body->rotation())) * world;
+  Engine* engine = Engine::current();
+  return engine ? engine->drawnPoses().drawnMatrix(node) : node.localToWorld();
 }
 
 // A shared material may be repainted in place (its chunk follows); an own one must keep its
@@ -91,7 +79,7 @@ void WorldList::gather(std::span<const MeshDraw> extra, double time, const Textu
         if (same) continue;  // drawn in its chunk
         e.state = State::Single;  // it moves or changed: drawn on its own from now on
         rebuild_ = true;
-      } else if (!primitive || bodyNodeOf(*node)) {
+      } else if (!primitive || moverOf(*node)) {
         e.state = State::Single;
       } else if (same) {
         if (++e.settled >= kSettleFrames) rebuild_ = true;

@@ -4,7 +4,8 @@
 // Every MeshRenderer that has been on an active node while a RenderModule is attached is
 // tracked here (the module learns of them from the engine's live-tree hooks). Each frame
 // `gather` sorts the live, active and enabled ones into:
-//   - STATIC scenery: a primitive whose node has no Rigidbody on it or above it, and which has
+//   - STATIC scenery: a primitive whose node has no mover on it or above it (a node whose drawn
+//     pose is published, platform/core/drawn_poses.h: physics' bodies), and which has
 //     kept its world matrix and drawn material for kSettleFrames frames. The static renderers
 //     are merged per material and cell into chunks (static_batch.h) once: one chunk key per
 //     shared material, and one per look (colour and texture) among renderers' own materials; `takeChunks` hands
@@ -12,9 +13,10 @@
 //     disabled or destroyed leaves the merge (a mover is drawn on its own from then on) and the
 //     chunks are rebuilt, so what is drawn always matches the scene.
 //   - single draws: everything else, primitives as MeshDraws, models as ModelDraws posed at the
-//     scaled time. A renderer below a dynamic Rigidbody is drawn at the physics interpolation:
-//     its body's pose between the last two fixed steps (PhysicsModule::interpolatedPose),
-//     carried to the renderer's node by the node's place relative to the body.
+//     scaled time. A renderer on or below a mover is drawn at the mover's published pose (a
+//     dynamic body's between its last two fixed steps), carried to the renderer's node by the
+//     node's place relative to the mover. Only transforms are read: what moved them is unknown
+//     here.
 // Colours and textures are read from each renderer's drawn material every frame, so a repainted
 // shared material shows at once, merged or not. Nothing is allocated per frame once the lists
 // are warm, except when the static merge is rebuilt.
@@ -58,8 +60,8 @@ class WorldList {
   // The chunks merged since the last call (then given to Renderer::setStaticChunks); false when
   // the merge did not change.
   bool takeChunks(std::vector<BatchChunk>& out);
-  // Where `node` is drawn this frame: its world matrix, carried to the interpolated pose of the
-  // dynamic body on or above it (the camera riding a bus is moved the same way as the bus).
+  // Where `node` is drawn this frame: its world matrix, carried to the published pose of the
+  // mover on or above it (the camera riding a bus is moved the same way as the bus).
   glm::mat4 drawnMatrix(const Node& node) const;
 
   // What the merge holds: how many renderers, in how many chunks.

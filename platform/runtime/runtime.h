@@ -5,8 +5,8 @@
 // tests/platform/test_frame_order.cpp checks this list against it). The sound device
 // ("audio-device", platform/audio/audio_device.h) joins only runs that are not headless. It
 // also registers the render component types (cameras: render/camera.h, so scene data may carry
-// one headless) and the "overlay" dump section (what covers the scene). A window run adds the
-// input devices and the render module (render/render_module.h) after these.
+// one headless) and the "overlay" dump section (what covers the scene). A drawing run adds the
+// render module, the input devices and the window's module (render/render_module.h) after these.
 #pragma once
 
 #include <memory>

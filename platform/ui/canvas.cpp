@@ -102,11 +102,42 @@ void UiModule::setScreen(glm::vec2 pixels, float match) {
   screen_ = glm::max(pixels, glm::vec2(1, 1));
   match = std::clamp(match, 0.0f, 1.0f);
   scale_ = std::pow(screen_.x / 1920.0f, 1.0f - match) * std::pow(screen_.y / 1080.0f, match);
+  stale_ = true;
+}
+
+void UiModule::noteChange(const Component& c) {
+  const char* type = c.typeName();
+  if (sameType(type, RectTransform::kTypeName) || sameType(type, Image::kTypeName) || sameType(type, Text::kTypeName) ||
+      sameType(type, Canvas::kTypeName))
+    stale_ = true;
+}
+
+// Whether the last layout no longer matches the tree. The hierarchy is asked first: while its
+// version is the layout's, every node the layout kept a pointer to is still there.
+bool UiModule::layoutChanged() const {
+  if (stale_) return true;
+  const Engine* engine = Engine::current();
+  if (!engine || engine->hierarchyVersion() != laidOutHierarchy_) return true;
+  for (const Ref<RectTransform>& ref : tracked_) {
+    // One left out of the last layout (inactive, outside a canvas) counts when it joins.
+    const RectTransform* rt = ref.get();
+    if (!rt || (rt->laidOutPass_ == pass_ && rt->values() != rt->placedWith_)) return true;
+  }
+  for (const DrawItem& item : draw_) {
+    const Image* image = item.image.get();
+    const Text* text = item.text.get();
+    if (item.catchesPointer != ((image && image->raycastTarget) || (text && text->raycastTarget))) return true;
+  }
+  for (const CanvasRoot& c : canvases_) {
+    const Canvas* canvas = c.node->getComponent<Canvas>();
+    if ((canvas ? canvas->sortingOrder : 0) != c.order) return true;
+  }
+  return false;
 }
 
 void UiModule::frame(double unscaledDelta) {
   guiUsed_ = 0;
-  layout();
+  if (layoutChanged()) layout();
   runPointerPhase();
   focus_.frame(*this, input_, unscaledDelta);
 }
@@ -151,6 +182,9 @@ void UiModule::guiLabel(const Rect& rect, std::string_view text, int32_t fontSiz
 
 void UiModule::layout() {
   if (++pass_ == 0) pass_ = 1;  // 0 means "never laid out"
+  ++layoutsRun_;
+  stale_ = false;
+  if (const Engine* engine = Engine::current()) laidOutHierarchy_ = engine->hierarchyVersion();
   draw_.clear();
   canvases_.clear();
   Node* overlayNode = overlay_.get();
@@ -195,6 +229,7 @@ void UiModule::layoutNode(Node& n, const Rect& parent, bool canvasRoot) {
   if (rt) {
     if (!canvasRoot) r = place(*rt, parent, scale_);
     rt->rect_ = r;
+    rt->placedWith_ = rt->values();
     rt->laidOutPass_ = pass_;
   }
   if (image && !image->isActiveAndEnabled()) image = nullptr;

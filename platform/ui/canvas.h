@@ -35,8 +35,17 @@
 //   canvas comes last, above everything. `drawList()` is that order: every active node with an
 //   enabled Image or Text, with its rectangle; the renderer draws it in the order listed (last
 //   on top), reading the Image and Text through their Refs as they are at render time. The
-//   rectangles are those of the frame's start; a renderer that wants moves made during the
-//   frame calls layout() again in its render.
+//   rectangles are those of the frame's start.
+//
+// WHEN IT LAYS OUT
+//   `frame()` lays the canvases out again only when something a layout reads changed since the
+//   last one: a RectTransform, Image, Text or Canvas joined or left the live tree or was
+//   enabled or disabled (the live-tree hooks), a node was made, moved or taken out
+//   (Engine::hierarchyVersion), nodes changed scene, the screen size changed, or a public
+//   field a layout reads was written (a RectTransform's values, `raycastTarget`, a Canvas's
+//   `sortingOrder`: compared with what the last layout used, as fields are not told). A
+//   frame where none did reads the last layout as it is: its rectangles, draw list and
+//   `rectOf` stay valid. `layout()` lays out at once whatever changed.
 //
 // POINTER PHASE (in UiModule::frame, right after the layout)
 //   Pointer events fed between frames (pointerDown / pointerUp, screen pixels) land here, in
@@ -127,6 +136,11 @@ class UiModule : public Module {
   void attach(Engine& engine) override;
   void frame(double unscaledDelta) override;
   void detach(Engine& engine) override;
+  // What a layout reads joined, left, was enabled or disabled, or changed scene.
+  void componentAdded(Component& component) override { noteChange(component); }
+  void componentRemoved(Component& component) override { noteChange(component); }
+  void componentEnabledChanged(Component& component) override { noteChange(component); }
+  void scenesChanged() override { stale_ = true; }
 
   // ---- Screen ----
   void setScreen(glm::vec2 pixels, float match = 0.5f);
@@ -134,8 +148,10 @@ class UiModule : public Module {
   float scale() const { return scale_; }
 
   // ---- Layout and drawing ----
-  // Lays every canvas out now and rebuilds the draw list (frame() does it each frame).
+  // Lays every canvas out now and rebuilds the draw list (frame() does it when something
+  // changed, above). `layoutsRun` counts the layouts so far.
   void layout();
+  uint64_t layoutsRun() const { return layoutsRun_; }
   const std::vector<DrawItem>& drawList() const { return draw_; }
   // The node's rectangle from the last layout; false when the node was not laid out (inactive,
   // outside a canvas, or made since).
@@ -176,13 +192,25 @@ class UiModule : public Module {
   // Screen pixels to the 1920 x 1080 reference canvas (each axis in proportion) and back.
   glm::vec2 toCanvas(glm::vec2 screenPoint) const;
   glm::vec2 fromCanvas(glm::vec2 canvasPoint) const;
+  // What a window shows of its pointer, set as its events come: where it is (screen pixels)
+  // and the button it went down on while it is held, which the renderer draws held. A
+  // scripted press (tap, an input script's pointer) shows nothing.
+  void showPointer(glm::vec2 point, Button* held) {
+    shownPointer_ = point;
+    held_ = held;
+  }
+  glm::vec2 shownPointer() const { return shownPointer_; }
+  Button* heldButton() const { return held_.get(); }
   // Queues a press and release at the centre of `node`'s rectangle; returns the tap's id.
   uint64_t tap(const Ref<Node>& node);
   // The outcome of tap `id` once it has landed; false while it has not.
   bool takeTapOutcome(uint64_t id, TapOutcome& out);
 
   // internal: RectTransforms report themselves as they are made.
-  void track(RectTransform* rect) { tracked_.emplace_back(rect); }
+  void track(RectTransform* rect) {
+    tracked_.emplace_back(rect);
+    stale_ = true;
+  }
 
  private:
   struct Event {
@@ -192,6 +220,8 @@ class UiModule : public Module {
     uint64_t id;       // Tap
   };
   void layoutNode(Node& node, const Rect& parent, bool canvasRoot);
+  void noteChange(const Component& component);
+  bool layoutChanged() const;
   void runPointerPhase();
   void press(glm::vec2 point);
   bool release(glm::vec2 point);  // true when it clicked
@@ -201,12 +231,15 @@ class UiModule : public Module {
   glm::vec2 screen_{1920, 1080};
   float scale_ = 1;
   uint32_t pass_ = 0;
+  uint64_t layoutsRun_ = 0;
+  bool stale_ = true;              // a layout is due whatever the fields say
+  uint64_t laidOutHierarchy_ = 0;  // Engine::hierarchyVersion at the last layout
   std::vector<Ref<RectTransform>> tracked_;
   struct CanvasRoot {
     int32_t order;    // Canvas.sortingOrder
     int32_t scene;    // 0: DontDestroyOnLoad, 1: the loaded scene
     size_t sibling;   // among the scene's roots
-    Node* node;
+    Node* node;       // valid while the hierarchy version is the layout's
   };
   std::vector<CanvasRoot> canvases_;  // rebuilt each layout, reused
   std::vector<DrawItem> draw_;
@@ -216,6 +249,8 @@ class UiModule : public Module {
   std::vector<Event> events_, landing_;
   Ref<Button> pressed_;
   Ref<PointerReceiver> grabbed_;  // the control a held pointer drives
+  glm::vec2 shownPointer_{-1, -1};
+  Ref<Button> held_;
   uint64_t nextTap_ = 1;
   std::vector<std::pair<uint64_t, TapOutcome>> outcomes_;
   FocusNavigator focus_;

@@ -16,6 +16,12 @@ Component* findByTypeName(Node& node, const std::string& type) {
 }
 }  // namespace
 
+Button* buttonAbove(Node* node) {
+  for (Node* n = node; n; n = n->parent())
+    if (auto* b = n->getComponent<Button>()) return b;
+  return nullptr;
+}
+
 bool Button::click() {
   if (!interactable || !isActiveAndEnabled()) return false;
   const Ref<Button> self(this);

@@ -56,7 +56,13 @@ class RectTransform final : public Component {
 
  private:
   friend class UiModule;
+  struct Values {
+    glm::vec2 anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot;
+    friend bool operator==(const Values&, const Values&) = default;
+  };
+  Values values() const { return {anchorMin, anchorMax, anchoredPosition, sizeDelta, pivot}; }
   Rect rect_;
+  Values placedWith_{};       // the values the last layout placed it by
   uint32_t laidOutPass_ = 0;  // the layout pass that last placed it; 0: never
 };
 
@@ -155,6 +161,8 @@ class Button final : public Behaviour {
 
 // The first label a button shows: its own Text or the first in its children.
 Text* buttonLabel(const Node& buttonNode);
+// The button a press reaches on `node`: its own, or the nearest one above it; null when none.
+Button* buttonAbove(Node* node);
 
 // The UI module (registration, load checks, layout, pointer phase) is in canvas.h.
 

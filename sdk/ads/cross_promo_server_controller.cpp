@@ -11,7 +11,7 @@
 #include "platform/core/log.h"
 #include "platform/core/scene.h"
 #include "platform/json/json.h"
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 #include "platform/net/web_request.h"
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"

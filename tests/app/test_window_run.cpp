@@ -18,7 +18,7 @@
 #include <glm/vec3.hpp>
 
 #include "platform/core/assets.h"
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 #include "platform/prefs/prefs.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"

@@ -202,6 +202,66 @@ TEST_F(CanvasTest, DrawOrderIsDepthFirstScenesInOrderAndTheOverlayLast) {
   EXPECT_EQ(ui().overlay(), overlayFirst) << "one overlay canvas";
 }
 
+// A frame lays out again only after something a layout reads changed; each kind of change is
+// seen, and what it changed is in the rectangles and the draw list right after the next frame.
+TEST_F(CanvasTest, AFrameLaysOutOnlyAfterAChange) {
+  Node* canvas = makeCanvas();
+  Node* a = add(canvas, "A", {.position = {-200, 0}});
+  Image* image = a->addComponent<Image>();
+  Node* b = add(canvas, "B", {.position = {200, 0}});
+  b->addComponent<Image>();
+  Node* other = makeCanvas("Other");
+  other->addComponent<Image>();
+  Node* hidden = add(canvas, "Hidden", {});
+  hidden->setActive(false);
+  core_.engine.step();
+  const uint64_t first = ui().layoutsRun();
+  core_.engine.stepFrames(3);
+  EXPECT_EQ(ui().layoutsRun(), first) << "nothing changed: no layout";
+  hidden->getComponent<platform::RectTransform>()->anchoredPosition = {5, 5};
+  core_.engine.step();
+  EXPECT_EQ(ui().layoutsRun(), first) << "a node left out of the layout changed";
+
+  Rect r;
+  const struct {
+    const char* change;
+    std::function<void()> make;
+    std::function<bool()> seen;  // true once the layout shows it
+  } cases[] = {
+      {"a RectTransform's position",
+       [&] { a->getComponent<platform::RectTransform>()->anchoredPosition = {-300, 0}; },
+       [&] { return ui().rectOf(*a, r) && r.center().x == 960 - 300; }},
+      {"an Image disabled", [&] { image->setEnabled(false); },
+       [&] { return paths(ui().drawList()) == "/Canvas/B /Other"; }},
+      {"an Image enabled", [&] { image->setEnabled(true); },
+       [&] { return paths(ui().drawList()) == "/Canvas/A /Canvas/B /Other"; }},
+      {"raycastTarget cleared", [&] { image->raycastTarget = false; },
+       [&] { return !ui().drawList().front().catchesPointer; }},
+      {"a node deactivated", [&] { b->setActive(false); },
+       [&] { return paths(ui().drawList()) == "/Canvas/A /Other"; }},
+      {"a node moved under another", [&] { a->setParent(other, false); },
+       [&] { return paths(ui().drawList()) == "/Other /Other/A"; }},
+      {"a Canvas added", [&] { canvas->addComponent<platform::Canvas>(); },
+       [&] { return true; }},
+      {"the sorting order written", [&] { canvas->getComponent<platform::Canvas>()->sortingOrder = 5; },
+       [&] { return true; }},
+      {"the screen size", [&] { ui().setScreen({960, 540}); },
+       [&] { return ui().rectOf(*other, r) && r.max == glm::vec2(960, 540); }},
+      {"a node made", [&] { add(canvas, "New", {})->addComponent<Image>(); },
+       [&] { return paths(ui().drawList()) == "/Other /Other/A /Canvas/New"; }},
+  };
+  uint64_t runs = ui().layoutsRun();
+  for (const auto& c : cases) {
+    c.make();
+    core_.engine.step();
+    EXPECT_EQ(ui().layoutsRun(), runs + 1) << c.change;
+    EXPECT_TRUE(c.seen()) << c.change << ": " << paths(ui().drawList());
+    runs = ui().layoutsRun();
+    core_.engine.step();
+    EXPECT_EQ(ui().layoutsRun(), runs) << c.change << ": laid out again with nothing new";
+  }
+}
+
 TEST_F(CanvasTest, ATapSaysWhatItReached) {
   using R = platform::TapOutcome::Result;
   Node* canvas = makeCanvas();

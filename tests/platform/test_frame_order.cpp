@@ -87,8 +87,8 @@ TEST(FrameOrder, AStandardRunAndItsWindowAttachInTheTablesOrder) {
   platform::log::Capture log;
   platform::StandardEngine engine({.dataDir = dir.path(), .headless = true}, {.persistentPrefs = false});
   expectFollowsTheTable(engine);
-  EXPECT_EQ(engine.moduleNames().size(), platform::frameOrder().size() - 3)
-      << "every row but the sound device and the window's two";
+  EXPECT_EQ(engine.moduleNames().size(), platform::frameOrder().size() - 4)
+      << "every row but the sound device and the drawing run's three (render, input devices, window)";
   std::string error;
   if (platform::render::addRenderModule(engine, {.offscreen = true}, &error)) expectFollowsTheTable(engine);
   EXPECT_FALSE(log.contains("module order:"));

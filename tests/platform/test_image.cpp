@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 
 using platform::decodeImage;
 using platform::ImageLimits;

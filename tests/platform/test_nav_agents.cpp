@@ -1,5 +1,5 @@
 // Crowd agents on baked meshes: paths around holes, avoidance, stop and resume, re-enabling,
-// off-mesh starts, the scene with agents and no ground, and what the dump shows.
+// joining and leaving with their nodes, off-mesh starts, the scene with agents and no ground, and what the dump shows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -172,6 +172,32 @@ TEST(NavAgents, ReEnablingSnapsToWhereTheNodeNowStands) {
   // It still heads for the destination it had, from the new place.
   e.engine.stepSeconds(10.0);
   EXPECT_LT(flatDistance(a.node()->position(), {-8, 0, 10}), 0.3f);
+}
+
+// Agents join and leave the crowd as the engine tells the module of them: the node deactivated
+// and back, a disabled agent whose node comes back, an agent enabled twice, one destroyed.
+TEST(NavAgents, AgentsFollowTheirNodesActivityAndTheirEnabledFlag) {
+  navtest::NavScene scene("Open");
+  auto& e = scene.e;
+  NavMeshAgent& a = e.agent("/A");
+  auto agents = [] { return platform::dumpWorld()["nav"]["meshes"][0]["agents"].get<int>(); };
+  ASSERT_EQ(agents(), 4);
+  a.node()->setActive(false);
+  EXPECT_EQ(agents(), 3);
+  EXPECT_FALSE(a.isOnNavMesh());
+  a.node()->setActive(true);
+  EXPECT_EQ(agents(), 4);
+  EXPECT_TRUE(a.isOnNavMesh());
+  a.setEnabled(false);
+  a.node()->setActive(false);
+  a.node()->setActive(true);
+  EXPECT_EQ(agents(), 3) << "a disabled agent stays out when its node comes back";
+  a.setEnabled(true);
+  a.setEnabled(true);
+  EXPECT_EQ(agents(), 4) << "joined once";
+  platform::destroy(a.node());
+  e.engine.step(0.02);
+  EXPECT_EQ(agents(), 3);
 }
 
 TEST(NavAgents, OffMeshStartIsPlacedNearbyOrLeftOff) {

@@ -166,6 +166,36 @@ TEST(PhysicsBodies, RenderGetsThePoseBetweenTheLastTwoSteps) {
   EXPECT_FALSE(w.physics.interpolatedPose(*wall->node(), p, q)) << "only dynamic bodies move between steps";
 }
 
+// What the renderer reads instead of asking physics: the poses published in physics' render
+// call, carried to the nodes below a body; a kinematic body is a mover drawn at its transform.
+TEST(PhysicsBodies, TheDrawnPosesArePublishedForTheRendererToRead) {
+  World w;
+  auto* ball = physicstest::box("Ball", {0, 10, 0}, {1, 1, 1});
+  physicstest::body(ball);
+  platform::Node* rider = platform::Node::create("Rider");
+  rider->setParent(ball->node(), false);
+  rider->setLocalPosition({0, 1, 0});
+  auto* lift = physicstest::box("Lift", {5, 0, 0}, {1, 1, 1});
+  physicstest::body(lift)->isKinematic = true;
+  auto* wall = physicstest::box("Wall", {-5, 0, 0}, {1, 1, 1});
+  w.steps(5);
+  const float before = ball->node()->position().y;
+  w.e.engine.step(0.03);  // one fixed step and half of the next, drawn
+  const float middle = (before + ball->node()->position().y) / 2;
+  const platform::DrawnPoses& poses = w.e.engine.drawnPoses();
+  EXPECT_EQ(poses.size(), 2u) << "the two bodies, nothing else";
+  EXPECT_EQ(poses.moverOf(*rider), ball->node());
+  EXPECT_NEAR(poses.drawnMatrix(*ball->node())[3].y, middle, 1e-4f);
+  EXPECT_NEAR(poses.drawnMatrix(*rider)[3].y, middle + 1, 1e-4f) << "a child rides at its place on the body";
+  EXPECT_EQ(poses.moverOf(*lift->node()), lift->node());
+  EXPECT_EQ(poses.drawnMatrix(*lift->node()), lift->node()->localToWorld());
+  EXPECT_EQ(poses.moverOf(*wall->node()), nullptr);
+  EXPECT_EQ(poses.drawnMatrix(*wall->node()), wall->node()->localToWorld());
+  platform::destroy(ball->node());
+  w.steps(2);
+  EXPECT_EQ(poses.size(), 1u) << "a body that went away is no longer published";
+}
+
 TEST(PhysicsBodies, ComponentsLeaveTheWorldWhenDisabledDeactivatedOrDestroyed) {
   World w;
   auto* ground = physicstest::floor();

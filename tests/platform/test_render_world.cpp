@@ -5,7 +5,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/assets.h"
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_data.h"
 #include "platform/render/render_module.h"

@@ -16,9 +16,10 @@
 //
 // Losing the display (the X server ends or the connection breaks) does not end the process, as
 // Xlib's default handler would: `displayLost()` turns true, `poll` and `swap` do nothing from then
-// on, and the render module asks the run to quit in order (render_module.h).
+// on, and the window module asks the run to quit in order (window_module.h).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,7 +29,7 @@
 struct SDL_Window;
 union SDL_Event;
 
-namespace platform::render {
+namespace platform {
 
 struct WindowConfig {
   glm::ivec2 size{1280, 720};
@@ -68,6 +69,12 @@ class Window {
 
   void poll(WindowEvents& handler);
   void swap();
+  // What is drawn over every picture (the developer tools): whoever draws a picture into the window
+  // (a frame, a screenshot) calls `drawOverlay` last. Empty by default.
+  void setOverlay(std::function<void()> draw) { overlay_ = std::move(draw); }
+  void drawOverlay() {
+    if (overlay_) overlay_();
+  }
   bool displayLost() const { return displayLost_; }
   void markDisplayLost();  // from Xlib's I/O error exit handler, on the main thread
 
@@ -78,9 +85,10 @@ class Window {
   bool fullscreen_ = false;
   bool offscreen_ = false;
   bool displayLost_ = false;
+  std::function<void()> overlay_;
 };
 
 // "Left Shift" -> "left shift": SDL's key name in the lower case input.h uses.
 std::string keyName(std::string_view sdlName);
 
-}  // namespace platform::render
+}  // namespace platform

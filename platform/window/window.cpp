@@ -1,4 +1,4 @@
-#include "platform/render/window.h"
+#include "platform/window/window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace platform::render {
+namespace platform {
 
 std::string keyName(std::string_view sdlName) {
   std::string name(sdlName);
@@ -198,4 +198,4 @@ void Window::swap() {
   if (!displayLost_) SDL_GL_SwapWindow(window_);
 }
 
-}  // namespace platform::render
+}  // namespace platform

@@ -1,4 +1,4 @@
-#include "platform/net/image.h"
+#include "platform/render/image.h"
 
 #include <stb/stb_image.h>
 
