@@ -57,6 +57,7 @@ namespace platform {
 class Node;
 class Scene;
 class Collider;
+class Behaviour;
 
 // Declares the class name used by the registry, logs and dumps.
 #define BD_TYPE(Name)                                   \
@@ -77,6 +78,8 @@ class Component : public Object {
 
   template <class T>
   T* getComponent() const;
+  // This component as a behaviour, or null: a virtual call where a cast would search types.
+  virtual Behaviour* asBehaviour() { return nullptr; }
 
  private:
   friend class Node;
@@ -87,6 +90,7 @@ class Component : public Object {
 
 class Behaviour : public Component {
  public:
+  Behaviour* asBehaviour() final { return this; }
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);
   // Enabled and on a node that is active in the hierarchy.
@@ -148,7 +152,7 @@ class Node final : public Object {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer);  // tells the modules of the node's components when it changes
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -28,7 +28,7 @@ void Lifecycle::sendTrigger(TriggerPhase phase, Handle self, Handle other) {
   Node* node = mine->node();
   const Ref<Node> nodeRef(node);
   for (size_t i = 0; nodeRef && i < node->components_.size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(node->components_[i].get());
+    Behaviour* b = node->components_[i]->asBehaviour();
     auto* theirs = static_cast<Collider*>(ObjectTable::resolve(other));
     if (!theirs) return;
     if (!b || !b->live_ || b->destroyPending()) continue;

@@ -65,6 +65,7 @@ class PhysicsModule final : public Module {
   void render(double alpha) override { alpha_ = alpha; }
   void componentAdded(Component& component) override;
   void componentRemoved(Component& component) override;
+  void componentEnabledChanged(Component& component) override;
   void detach(Engine& engine) override;
 
   // World time per fixed step; 0 (the default) uses the engine's fixed delta.
