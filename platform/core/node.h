@@ -119,7 +119,8 @@ class Behaviour : public Component {
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onTriggerEnter(Collider&) {}
-  virtual void onTriggerStay(Collider&) {}
+  // Marks itself as not overridden too: a resting pair's reports each step skip it after one.
+  virtual void onTriggerStay(Collider&) { skipHooks_ |= kSkipStay; }
   virtual void onTriggerExit(Collider&) {}
   virtual void onApplicationPause(bool) {}
   virtual void onApplicationQuit() {}
@@ -128,7 +129,7 @@ class Behaviour : public Component {
   friend struct Lifecycle;
   friend struct SceneBuild;
   friend class Engine;
-  enum : uint8_t { kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGUI = 8 };
+  enum : uint8_t { kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGUI = 8, kSkipStay = 16 };
   uint8_t skipHooks_ = 0;
   bool enabled_ = true;
   bool created_ = false;

@@ -66,7 +66,7 @@ void PhysicsModule::reportTriggers() {
       if (onePair) break;
     }
   }
-  std::sort(w.touching.begin(), w.touching.end(), before);
+  std::sort(w.touching.begin(), w.touching.end(), [](const TriggerPair& a, const TriggerPair& b) { return before(a, b); });
   w.touching.erase(std::unique(w.touching.begin(), w.touching.end(), same), w.touching.end());
 
   // Both lists are sorted: one walk finds what began, went on and ended.
