@@ -74,7 +74,7 @@ void reportBesideFloor(benchmark::State& state, double seconds, double steps, do
 
 void BM_PeerWorkload(benchmark::State& state) {
   long allocations = 0, warmAllocations = 0, enters = 0, awake = 0;
-  double seconds = 0, floorMicros = 0;
+  double seconds = 0, settledSeconds = 0, floorMicros = 0;
   for (auto _ : state) {
     state.PauseTiming();
     floorMicros += emptyStepMicros();
@@ -105,11 +105,16 @@ void BM_PeerWorkload(benchmark::State& state) {
     state.ResumeTiming();
     long warm = 0;
     const auto start = std::chrono::steady_clock::now();
+    auto settled = start;
     for (int s = 0; s < kSteps; ++s) {
-      if (s == kWarmSteps) warm = bench::allocations.load();
+      if (s == kWarmSteps) {
+        warm = bench::allocations.load();
+        settled = std::chrono::steady_clock::now();
+      }
       engine->step(0.02);
     }
     seconds += secondsSince(start);
+    settledSeconds += secondsSince(settled);
     warmAllocations += bench::allocations.load() - warm;
     state.PauseTiming();
     allocations += bench::allocations.load() - before;
@@ -120,6 +125,9 @@ void BM_PeerWorkload(benchmark::State& state) {
   }
   const double steps = static_cast<double>(state.iterations()) * kSteps;
   reportBesideFloor(state, seconds, steps, floorMicros / static_cast<double>(state.iterations()));
+  // The steps after the first 300, when every cube rests: what a settled world costs.
+  state.counters["settled_us_per_step"] =
+      settledSeconds * 1e6 / (static_cast<double>(state.iterations()) * (kSteps - kWarmSteps));
   state.counters["enter_reports"] = static_cast<double>(enters) / static_cast<double>(state.iterations());
   state.counters["awake_at_end"] = static_cast<double>(awake);
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;

@@ -30,6 +30,27 @@ void StepWorld::removeRigidBody(btRigidBody* body) {
   btDiscreteDynamicsWorld::removeRigidBody(body);
 }
 
+static bool kinematicObject(const btCollisionObject* object) {
+  return !btRigidBody::upcast(object) && object->isKinematicObject();
+}
+
+void StepWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+  btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  if (kinematicObject(object)) ++kinematicObjects_;
+}
+
+void StepWorld::removeCollisionObject(btCollisionObject* object) {
+  if (kinematicObject(object)) --kinematicObjects_;
+  btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+bool StepWorld::idle() const {
+  if (kinematic_.size() > 0 || kinematicObjects_ > 0 || m_actions.size() > 0) return false;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) return false;
+  return true;
+}
+
 void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
   for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
     btRigidBody* body = m_nonStaticRigidBodies[i];
@@ -264,7 +285,9 @@ void PhysicsModule::fixedStep(double fixedDelta) {
   if (!world_) return;
   syncIn();
   const double dt = stepLength_ > 0 ? stepLength_ : fixedDelta;
-  world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  // Colliders that joined or moved are awake for this step: their pairs are looked at.
+  if (!world_->woken.empty() || !world_->world.idle())
+    world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   world_->sleepWoken();
   syncOut();
   reportTriggers();

@@ -107,6 +107,12 @@ class StepWorld final : public btDiscreteDynamicsWorld {
   void addRigidBody(btRigidBody* body) override;
   void addRigidBody(btRigidBody* body, int group, int mask) override;
   void removeRigidBody(btRigidBody* body) override;
+  void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* object) override;
+  // Nothing in the world can move or meet anything new this step: every dynamic body sleeps,
+  // and there is no kinematic body, character or action. A step would change nothing then
+  // (sleepers are not moved, their pairs are not looked at), so the module skips it.
+  bool idle() const;
 
  protected:
   void predictUnconstraintMotion(btScalar timeStep) override;
@@ -114,6 +120,7 @@ class StepWorld final : public btDiscreteDynamicsWorld {
 
  private:
   btAlignedObjectArray<btRigidBody*> kinematic_;
+  int kinematicObjects_ = 0;  // kinematic objects that are not bodies: characters
 };
 
 // The broadphase's pair filter: the layers' groups and masks, and no pair of two static
