@@ -86,6 +86,7 @@ PhysicsWorld::PhysicsWorld() {
   // ones it moves.
   world.setForceUpdateAllAabbs(false);
   broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+  broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&triggerPairs);
 }
 
 PhysicsWorld::~PhysicsWorld() {

@@ -130,12 +130,23 @@ struct PairFilter final : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// The broadphase pairs with a trigger on either side, kept as the pair cache makes and drops
+// them (its pair callback), so trigger reports read those pairs' contacts and no others.
+struct TriggerPairs final : btOverlappingPairCallback {
+  std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> pairs;
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override;
+};
+
 struct PhysicsWorld {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   PairFilter pairFilter;
+  TriggerPairs triggerPairs;
+  btManifoldArray manifolds;  // a trigger pair's contacts, reused
   StepWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   std::vector<ColliderRecord> colliders;
