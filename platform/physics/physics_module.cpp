@@ -287,8 +287,8 @@ void PhysicsModule::fixedStep(double fixedDelta) {
   syncIn();
   const double dt = stepLength_ > 0 ? stepLength_ : fixedDelta;
   // Colliders that joined or moved are awake for this step: their pairs are looked at.
-  if (!world_->woken.empty() || !world_->world.idle())
-    world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  world_->stepped = !world_->woken.empty() || !world_->world.idle();
+  if (world_->stepped) world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   world_->sleepWoken();
   syncOut();
   reportTriggers();

@@ -65,7 +65,9 @@ void reportManifold(PhysicsWorld& w, const btPersistentManifold& m) {
 }  // namespace
 
 btBroadphasePair* TriggerPairs::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
-  if (isTrigger(a) || isTrigger(b)) pairs.emplace_back(a, b);
+  if (!isTrigger(a) && !isTrigger(b)) return nullptr;
+  pairs.emplace_back(a, b);
+  ++changes;
   return nullptr;
 }
 
@@ -74,17 +76,23 @@ void* TriggerPairs::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProx
     if ((pairs[i].first == a && pairs[i].second == b) || (pairs[i].first == b && pairs[i].second == a)) {
       pairs[i] = pairs.back();
       pairs.pop_back();
+      ++changes;
       break;
     }
   return nullptr;
 }
 
 void TriggerPairs::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) {
-  std::erase_if(pairs, [proxy](const auto& p) { return p.first == proxy || p.second == proxy; });
+  if (std::erase_if(pairs, [proxy](const auto& p) { return p.first == proxy || p.second == proxy; }) > 0) ++changes;
 }
 
 void PhysicsModule::reportTriggers() {
   PhysicsWorld& w = *world_;
+  if (!w.stepped && w.triggerPairs.changes == w.readChanges) {  // nothing moved: all stay
+    for (const TriggerPair& p : w.touching) engine_->reportTrigger(TriggerPhase::Stay, refTo(p.trigger), refTo(p.other));
+    return;
+  }
+  w.readChanges = w.triggerPairs.changes;
   std::swap(w.previous, w.touching);
   w.touching.clear();
   btOverlappingPairCache& cache = *w.broadphase.getOverlappingPairCache();

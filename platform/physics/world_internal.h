@@ -134,6 +134,7 @@ struct PairFilter final : btOverlapFilterCallback {
 // them (its pair callback), so trigger reports read those pairs' contacts and no others.
 struct TriggerPairs final : btOverlappingPairCallback {
   std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> pairs;
+  uint64_t changes = 0;  // rises with each pair made or dropped
   btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
   void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override;
   void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override;
@@ -147,6 +148,10 @@ struct PhysicsWorld {
   PairFilter pairFilter;
   TriggerPairs triggerPairs;
   btManifoldArray manifolds;  // a trigger pair's contacts, reused
+  // Whether Bullet stepped this fixed step, and the trigger pairs' changes when the touching
+  // list was last read: with neither moved on, no contact changed, and the list stands.
+  bool stepped = false;
+  uint64_t readChanges = ~uint64_t{0};
   StepWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   std::vector<ColliderRecord> colliders;
