@@ -17,7 +17,8 @@
 //      it touches, Stay each step after, Exit the step it stops touching or either side left
 //      the world (disabled, deactivated). When a side was destroyed the engine drops the
 //      report. Pairs are reported in a stable order (by the colliders' handles). Only the
-//      broadphase pairs with a trigger side are read (the pair cache tells them as it goes).
+//      broadphase pairs with a trigger side are read (the pair cache tells them as it goes),
+//      and not at all after a skipped step that made or dropped none of them.
 //   Nothing is allocated per step once the world is warm: the pair lists are reused.
 //
 // QUERIES
