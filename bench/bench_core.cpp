@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/floor.h"
 #include "platform/core/engine.h"
 #include "platform/core/event.h"
 #include "platform/core/node.h"

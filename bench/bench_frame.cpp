@@ -6,9 +6,8 @@
 // behaviour. Heap allocations per frame (counted by bench/alloc_counter.h) are
 // reported once the scene is warm; the target is zero.
 //
-// Bare loop: the same work without the engine (1,000 heap objects, a virtual update doing a
-// sine and a store, called from a plain loop), so one run shows the engine's overhead as a
-// ratio on this machine.
+// Bare loop (bench/floor.h, run first): the same work without the engine, so one run shows
+// the engine's overhead as a ratio on this machine.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "bench/alloc_counter.h"
+#include "bench/floor.h"
 #include "platform/core/engine.h"
 #include "platform/runtime/runtime.h"
 #include "platform/core/node.h"
@@ -86,56 +86,11 @@ void runWorkload(benchmark::State& state) {
 
 }  // namespace
 
-// The bare loop's objects. Two implementations, one picked at run time, so that the compiler
-// can't guess the target and inline the virtual call (speculative devirtualisation), which the
-// engine's frame loop can't do either.
-namespace bare {
-struct BareBase {
-  virtual ~BareBase() = default;
-  virtual void update(double dt) = 0;
-};
-
-struct BareOscillator : BareBase {
-  double elapsed = 0;
-  glm::vec3 position{0.0f};
-  void update(double dt) override {
-    elapsed += dt;
-    position.x = static_cast<float>(std::sin(elapsed));
-  }
-};
-
-struct BareIdle : BareBase {
-  void update(double) override {}
-};
-
-}  // namespace bare
-
 namespace {
-
-void BM_BareVirtualLoop(benchmark::State& state) {
-  std::vector<std::unique_ptr<bare::BareBase>> objects;
-  bool idle = false;
-  benchmark::DoNotOptimize(idle);
-  for (int i = 0; i < kNodes; ++i)
-    objects.push_back(idle ? std::unique_ptr<bare::BareBase>(std::make_unique<bare::BareIdle>())
-                           : std::make_unique<bare::BareOscillator>());
-  double dt = 1.0 / 60.0;
-  benchmark::DoNotOptimize(dt);  // keep the step a run-time value, as Time::deltaTime() is
-  for (auto _ : state) {
-    for (int f = 0; f < kFrames; ++f) {
-      for (auto& o : objects) o->update(dt);
-      benchmark::ClobberMemory();
-    }
-  }
-  const double perObjectFrame = static_cast<double>(state.iterations()) * kFrames * kNodes;
-  state.counters["ns_per_behaviour_frame"] =
-      benchmark::Counter(perObjectFrame, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void BM_PeerWorkload(benchmark::State& state) { runWorkload<Oscillator>(state); }
 void BM_LateUpdateAndRoutine(benchmark::State& state) { runWorkload<BusyOscillator>(state); }
 
-BENCHMARK(BM_BareVirtualLoop)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_PeerWorkload)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LateUpdateAndRoutine)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/floor.h"
 #include "bench/frame_split.h"
 #include "app/autopilot.h"
 #include "bench/press_button.h"

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bench/floor.h"
 #include "bench/press_button.h"
 #include "game/register_types.h"
 #include "game/state/gt_session_manager.h"

@@ -31,6 +31,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alloc_counter.h"
+#include "bench/floor.h"
 #include "game/register_types.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"

@@ -1,4 +1,4 @@
-// Physics benchmark, headless, one core (run it under `taskset -c 5`).
+// Physics benchmark, headless, one core (run it pinned: `taskset -c 0`).
 //
 // Peer workload: a static floor box (400 x 2 x 400 m, top at y = 0); 200 dynamic unit cubes
 // (1 m, mass 1), cube i at x = (i mod 20) * 3 - 30, y = 5 + (i div 20) * 2,
@@ -12,11 +12,17 @@
 // the counting behaviours. The world is built before the clock starts (a raycast makes the
 // module sync the new scene); what is allocated during the 3,000 steps is counted, and apart
 // from it what is allocated after the first 300 (the cubes have landed).
+//
+// Each figure stands beside a floor measured in the same run on the same core: the same
+// engine stepping an empty world (`floor_us_per_step`), and `x_floor` is the ratio. The
+// mainstream engine's side of the comparison is bench/peer (bench/physics_side_by_side.sh).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/floor.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/physics/physics.h"
@@ -36,15 +42,44 @@ class EnterCounter final : public platform::Behaviour {
 constexpr int kSteps = 3000;
 constexpr int kWarmSteps = 300;  // the cubes have landed and sleep by then
 
+std::unique_ptr<platform::StandardEngine> makeEngine() {
+  auto engine = std::make_unique<platform::StandardEngine>(
+      platform::EngineConfig{.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true},
+      platform::RuntimeOptions{.persistentPrefs = false});
+  engine->module<platform::PhysicsModule>()->setStepLength(1.0 / 60.0);
+  return engine;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The floor: µs per engine step of an empty world, the frame and the module's step around
+// nothing.
+double emptyStepMicros() {
+  auto engine = makeEngine();
+  engine->step(0);
+  for (int s = 0; s < 100; ++s) engine->step(0.02);
+  const auto start = std::chrono::steady_clock::now();
+  for (int s = 0; s < kSteps; ++s) engine->step(0.02);
+  return secondsSince(start) * 1e6 / kSteps;
+}
+
+void reportBesideFloor(benchmark::State& state, double seconds, double steps, double floorMicros) {
+  const double micros = seconds * 1e6 / steps;
+  state.counters["us_per_step"] = micros;
+  state.counters["floor_us_per_step"] = floorMicros;
+  state.counters["x_floor"] = micros / floorMicros;
+}
+
 void BM_PeerWorkload(benchmark::State& state) {
   long allocations = 0, warmAllocations = 0, enters = 0, awake = 0;
+  double seconds = 0, settledSeconds = 0, floorMicros = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::make_unique<platform::StandardEngine>(
-        platform::EngineConfig{.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true},
-        platform::RuntimeOptions{.persistentPrefs = false});
+    floorMicros += emptyStepMicros();
+    auto engine = makeEngine();
     auto& physics = *engine->module<platform::PhysicsModule>();
-    physics.setStepLength(1.0 / 60.0);
     auto* floor = platform::Node::create("Floor");
     floor->setPosition({0, -1, 0});
     floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
@@ -69,10 +104,17 @@ void BM_PeerWorkload(benchmark::State& state) {
     const long before = bench::allocations.load();
     state.ResumeTiming();
     long warm = 0;
+    const auto start = std::chrono::steady_clock::now();
+    auto settled = start;
     for (int s = 0; s < kSteps; ++s) {
-      if (s == kWarmSteps) warm = bench::allocations.load();
+      if (s == kWarmSteps) {
+        warm = bench::allocations.load();
+        settled = std::chrono::steady_clock::now();
+      }
       engine->step(0.02);
     }
+    seconds += secondsSince(start);
+    settledSeconds += secondsSince(settled);
     warmAllocations += bench::allocations.load() - warm;
     state.PauseTiming();
     allocations += bench::allocations.load() - before;
@@ -82,7 +124,10 @@ void BM_PeerWorkload(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double steps = static_cast<double>(state.iterations()) * kSteps;
-  state.counters["us_per_step"] = benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  reportBesideFloor(state, seconds, steps, floorMicros / static_cast<double>(state.iterations()));
+  // The steps after the first 300, when every cube rests: what a settled world costs.
+  state.counters["settled_us_per_step"] =
+      settledSeconds * 1e6 / (static_cast<double>(state.iterations()) * (kSteps - kWarmSteps));
   state.counters["enter_reports"] = static_cast<double>(enters) / static_cast<double>(state.iterations());
   state.counters["awake_at_end"] = static_cast<double>(awake);
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
@@ -99,13 +144,12 @@ constexpr int kStaticColliders = 2000;
 
 void BM_StaticColliders(benchmark::State& state) {
   long allocations = 0;
+  double seconds = 0, floorMicros = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto engine = std::make_unique<platform::StandardEngine>(
-        platform::EngineConfig{.dataDir = std::filesystem::temp_directory_path() / "busduty-bench", .headless = true},
-        platform::RuntimeOptions{.persistentPrefs = false});
+    floorMicros += emptyStepMicros();
+    auto engine = makeEngine();
     auto& physics = *engine->module<platform::PhysicsModule>();
-    physics.setStepLength(1.0 / 60.0);
     auto* floor = platform::Node::create("Floor");
     floor->setPosition({0, -1, 0});
     floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
@@ -125,14 +169,16 @@ void BM_StaticColliders(benchmark::State& state) {
     for (int s = 0; s < kWarmSteps; ++s) engine->step(0.02);
     const long before = bench::allocations.load();
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     for (int s = 0; s < 1000; ++s) engine->step(0.02);
+    seconds += secondsSince(start);
     state.PauseTiming();
     allocations += bench::allocations.load() - before;
     engine.reset();
     state.ResumeTiming();
   }
   const double steps = static_cast<double>(state.iterations()) * 1000;
-  state.counters["us_per_step"] = benchmark::Counter(steps / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  reportBesideFloor(state, seconds, steps, floorMicros / static_cast<double>(state.iterations()));
   state.counters["allocs_per_step"] = static_cast<double>(allocations) / steps;
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/floor.h"
 #include "platform/prefs/prefs.h"
 #include "platform/runtime/runtime.h"
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "bench/alloc_counter.h"
+#include "bench/floor.h"
 #include "platform/core/engine.h"
 #include "platform/core/node.h"
 #include "platform/core/scene_data.h"

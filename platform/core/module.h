@@ -60,12 +60,14 @@ class Module {
   // was added to an active node. `componentRemoved`: its node stopped being active, or it was
   // destroyed while on an active node (called before its onDestroy; the object still
   // resolves). `componentEnabledChanged`: a behaviour on an active node was enabled or
-  // disabled. Every component type is told, in attach order of the modules, on the main
-  // thread, from the lifecycle points of node.h; nothing is allocated. A hook run by a hook
-  // may leave a component removed that was never added (a node deactivated by an onEnable
-  // half-way through its components): take the calls as marks to look again, not as counts.
-  // A module attached while components are live gets `componentAdded` for each of them right
-  // after its `attach`, so whether it or they came first makes no difference.
+  // disabled, a collider's `enabled` or `isTrigger` changed (collider.h), or the layer of its
+  // active node did (every component of the node is told). Every component type is told, in
+  // attach order of the modules, on the main thread, from the lifecycle points of node.h;
+  // nothing is allocated. A hook run by a hook may leave a component removed that was never
+  // added (a node deactivated by an onEnable half-way through its components): take the calls
+  // as marks to look again, not as counts. A module attached while components are live gets
+  // `componentAdded` for each of them right after its `attach`, so whether it or they came
+  // first makes no difference.
   virtual void componentAdded(Component&) {}
   virtual void componentRemoved(Component&) {}
   virtual void componentEnabledChanged(Component&) {}

@@ -5,6 +5,7 @@
 #include <glm/gtx/quaternion.hpp>
 
 #include "engine_internal.h"
+#include "platform/core/collider.h"
 #include "platform/core/log.h"
 
 namespace platform {
@@ -54,7 +55,19 @@ void Behaviour::setEnabled(bool enabled) {
   Lifecycle::tellModules(&Module::componentEnabledChanged, *this);
 }
 
+void Collider::flagChanged() {
+  if (node() && node()->activeInHierarchy()) Lifecycle::tellModules(&Module::componentEnabledChanged, *this);
+}
+
 // ---- Node ---------------------------------------------------------------------------------
+
+// Modules that sort components by layer (physics' collision groups) look at them again.
+void Node::setLayer(int layer) {
+  if (layer == layer_) return;
+  layer_ = layer;
+  if (!activeInHierarchy_) return;
+  for (size_t i = 0; i < components_.size(); ++i) Lifecycle::tellModules(&Module::componentEnabledChanged, *components_[i]);
+}
 
 Node::Node(std::string name, Scene* scene) : name_(std::move(name)), scene_(scene) {}
 

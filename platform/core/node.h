@@ -57,6 +57,7 @@ namespace platform {
 class Node;
 class Scene;
 class Collider;
+class Behaviour;
 
 // Declares the class name used by the registry, logs and dumps.
 #define BD_TYPE(Name)                                   \
@@ -77,6 +78,8 @@ class Component : public Object {
 
   template <class T>
   T* getComponent() const;
+  // This component as a behaviour, or null: a virtual call where a cast would search types.
+  virtual Behaviour* asBehaviour() { return nullptr; }
 
  private:
   friend class Node;
@@ -87,6 +90,7 @@ class Component : public Object {
 
 class Behaviour : public Component {
  public:
+  Behaviour* asBehaviour() final { return this; }
   bool enabled() const { return enabled_; }
   void setEnabled(bool enabled);
   // Enabled and on a node that is active in the hierarchy.
@@ -115,7 +119,8 @@ class Behaviour : public Component {
   virtual void onDisable() {}
   virtual void onDestroy() {}
   virtual void onTriggerEnter(Collider&) {}
-  virtual void onTriggerStay(Collider&) {}
+  // Marks itself as not overridden too: a resting pair's reports each step skip it after one.
+  virtual void onTriggerStay(Collider&) { skipHooks_ |= kSkipStay; }
   virtual void onTriggerExit(Collider&) {}
   virtual void onApplicationPause(bool) {}
   virtual void onApplicationQuit() {}
@@ -124,7 +129,7 @@ class Behaviour : public Component {
   friend struct Lifecycle;
   friend struct SceneBuild;
   friend class Engine;
-  enum : uint8_t { kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGUI = 8 };
+  enum : uint8_t { kSkipFixed = 1, kSkipUpdate = 2, kSkipLate = 4, kSkipGUI = 8, kSkipStay = 16 };
   uint8_t skipHooks_ = 0;
   bool enabled_ = true;
   bool created_ = false;
@@ -148,7 +153,7 @@ class Node final : public Object {
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   int layer() const { return layer_; }
-  void setLayer(int layer) { layer_ = layer; }
+  void setLayer(int layer);  // tells the modules of the node's components when it changes
 
   bool activeSelf() const { return activeSelf_; }
   bool activeInHierarchy() const { return activeInHierarchy_; }

@@ -19,19 +19,24 @@ const char* hookName(TriggerPhase phase) {
 }
 }  // namespace
 
-// Calls the hook on the live behaviours of `self`'s node with `other`. Both colliders are
-// looked up again before each call: a handler may destroy either of them.
+// Calls the hook on the live behaviours of `self`'s node with `other`. Once a handler ran,
+// the node and the other collider are looked up again before the next call: a handler may
+// destroy either of them.
 void Lifecycle::sendTrigger(TriggerPhase phase, Handle self, Handle other) {
   auto* mine = static_cast<Collider*>(ObjectTable::resolve(self));
   if (!mine || !mine->node()) return;
   // Index loop over handles: a handler may add or remove components on this node.
   Node* node = mine->node();
   const Ref<Node> nodeRef(node);
-  for (size_t i = 0; nodeRef && i < node->components_.size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(node->components_[i].get());
-    auto* theirs = static_cast<Collider*>(ObjectTable::resolve(other));
-    if (!theirs) return;
+  auto* theirs = static_cast<Collider*>(ObjectTable::resolve(other));
+  bool called = false;
+  for (size_t i = 0; (!called || nodeRef) && i < node->components_.size(); ++i) {
+    Behaviour* b = node->components_[i]->asBehaviour();
     if (!b || !b->live_ || b->destroyPending()) continue;
+    if (phase == TriggerPhase::Stay && (b->skipHooks_ & Behaviour::kSkipStay)) continue;
+    if (called) theirs = static_cast<Collider*>(ObjectTable::resolve(other));
+    if (!theirs) return;
+    called = true;
     guarded(b, hookName(phase), [&] {
       switch (phase) {
         case TriggerPhase::Enter: b->onTriggerEnter(*theirs); break;

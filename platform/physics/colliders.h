@@ -6,9 +6,10 @@
 //   fixed step (or query) after it is enabled on a node active in the hierarchy, and leaves it
 //   when it is disabled, its node is deactivated, or it is destroyed. The module learns of it
 //   from the engine's live-tree hooks (module.h) whenever it was made, and keeps a Ref to it;
-//   `enabled` and `isTrigger` are plain fields, read at each sync. Shape fields (size, radius,
-//   center ...) and a body's settings are read when it joins; a body's settings are also read
-//   again each step, and a change rebuilds it. Node scale scales the shape (its absolute
+//   assigning `enabled` or `isTrigger`, or changing the node's layer, tells it too
+//   (platform/core/collider.h), and it looks at a collider again only then. Shape fields (size,
+//   radius, center ...) and a body's settings are read when it joins; a body's settings are
+//   plain fields, compared each step for the bodies in the world, and a change rebuilds it. Node scale scales the shape (its absolute
 //   world scale; a sphere takes the largest axis).
 //
 // BODIES

@@ -8,14 +8,17 @@
 //                a dynamic body whose node a script moved is teleported there. "Moved" is the
 //                node's transformVersion() having moved on: unmoved nodes are not read.
 //   2. the world steps once by the step length (the engine's fixed delta, 0.02 s, unless
-//      setStepLength chose another).
+//      setStepLength chose another); not at all while every body sleeps and nothing joined,
+//      moved or is kinematic, since such a step would change nothing.
 //   3. sync out: dynamic bodies write their pose to their nodes (setPosition/setRotation) and
 //      keep it with the one before, for `interpolatedPose`.
 //   4. triggers: every pair of a trigger and any collider (trigger or not) whose layers meet
 //      and whose shapes overlap is reported with Engine::reportTrigger: Enter the first step
 //      it touches, Stay each step after, Exit the step it stops touching or either side left
 //      the world (disabled, deactivated). When a side was destroyed the engine drops the
-//      report. Pairs are reported in a stable order (by the colliders' handles).
+//      report. Pairs are reported in a stable order (by the colliders' handles). Only the
+//      broadphase pairs with a trigger side are read (the pair cache tells them as it goes),
+//      and not at all after a skipped step that made or dropped none of them.
 //   Nothing is allocated per step once the world is warm: the pair lists are reused.
 //
 // QUERIES
@@ -66,6 +69,7 @@ class PhysicsModule final : public Module {
   void render(double alpha) override;
   void componentAdded(Component& component) override;
   void componentRemoved(Component& component) override;
+  void componentEnabledChanged(Component& component) override;
   void detach(Engine& engine) override;
 
   // World time per fixed step; 0 (the default) uses the engine's fixed delta.

@@ -8,11 +8,85 @@
 
 namespace platform {
 
+void StepWorld::updateAabbs() {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) updateSingleAabb(m_nonStaticRigidBodies[i]);
+  for (int i = 0; i < kinematic_.size(); ++i)
+    if (kinematic_[i]->isStaticObject() && kinematic_[i]->isActive()) updateSingleAabb(kinematic_[i]);
+}
+
+void StepWorld::addRigidBody(btRigidBody* body) {
+  btDiscreteDynamicsWorld::addRigidBody(body);
+  if (body->isKinematicObject()) kinematic_.push_back(body);
+}
+
+void StepWorld::addRigidBody(btRigidBody* body, int group, int mask) {
+  btDiscreteDynamicsWorld::addRigidBody(body, group, mask);
+  if (body->isKinematicObject()) kinematic_.push_back(body);
+}
+
+void StepWorld::removeRigidBody(btRigidBody* body) {
+  kinematic_.remove(body);
+  btDiscreteDynamicsWorld::removeRigidBody(body);
+}
+
+static bool kinematicObject(const btCollisionObject* object) {
+  return !btRigidBody::upcast(object) && object->isKinematicObject();
+}
+
+void StepWorld::addCollisionObject(btCollisionObject* object, int group, int mask) {
+  btDiscreteDynamicsWorld::addCollisionObject(object, group, mask);
+  if (kinematicObject(object)) ++kinematicObjects_;
+}
+
+void StepWorld::removeCollisionObject(btCollisionObject* object) {
+  if (kinematicObject(object)) --kinematicObjects_;
+  btDiscreteDynamicsWorld::removeCollisionObject(object);
+}
+
+bool StepWorld::idle() const {
+  if (kinematic_.size() > 0 || kinematicObjects_ > 0 || m_actions.size() > 0) return false;
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i)
+    if (m_nonStaticRigidBodies[i]->isActive()) return false;
+  return true;
+}
+
+void StepWorld::predictUnconstraintMotion(btScalar timeStep) {
+  for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+    btRigidBody* body = m_nonStaticRigidBodies[i];
+    if (!body->isActive() || body->isStaticOrKinematicObject()) continue;
+    body->applyDamping(timeStep);
+    body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+  }
+}
+
+void StepWorld::saveKinematicState(btScalar timeStep) {
+  for (int i = 0; i < kinematic_.size(); ++i) {
+    btRigidBody* body = kinematic_[i];
+    if (body->getActivationState() != ISLAND_SLEEPING && body->isKinematicObject()) body->saveKinematicState(timeStep);
+  }
+}
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    return false;
+  const auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+  const auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+  const auto inert = [](const btCollisionObject* o) {
+    constexpr int kinds = btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                          btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    return (o->getCollisionFlags() & kinds) == btCollisionObject::CF_STATIC_OBJECT;
+  };
+  return !(inert(oa) && inert(ob));
+}
+
 PhysicsWorld::PhysicsWorld() {
   world.setGravity(btVector3(0, -9.81f, 0));
   // Objects that never move are not worth a new bounding box each step; sync in updates the
   // ones it moves.
   world.setForceUpdateAllAabbs(false);
+  broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&pairFilter);
+  broadphase.getOverlappingPairCache()->setInternalGhostPairCallback(&triggerPairs);
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -138,6 +212,7 @@ static void trackIn(std::vector<Record>& records, std::vector<int32_t>& free, Co
   r.used = true;
   if constexpr (std::is_same_v<Record, ColliderRecord>) r.collider = &component;
   if constexpr (std::is_same_v<Record, BodyRecord>) r.rigidbody = &component;
+  if constexpr (!std::is_same_v<Record, JointRecord>) r.node = component.node();
   if constexpr (std::is_same_v<Record, JointRecord>) r.joint = &component;
   slot = index;
 }
@@ -162,6 +237,16 @@ void PhysicsModule::track(HingeJoint& joint) {
 void PhysicsModule::componentAdded(Component& component) { setLive(component, true); }
 void PhysicsModule::componentRemoved(Component& component) { setLive(component, false); }
 
+// A collider's `enabled` or `isTrigger`, or its node's layer, changed: look at it again.
+void PhysicsModule::componentEnabledChanged(Component& component) {
+  if (!world_) return;
+  if (auto* col = dynamic_cast<PhysicsCollider*>(&component)) {
+    if (ColliderRecord* r = world_->recordOf(*col)) world_->markDirty(*r);
+  } else if (auto* rb = dynamic_cast<Rigidbody*>(&component)) {
+    if (BodyRecord* r = world_->recordOf(*rb)) world_->markDirty(*r);
+  }
+}
+
 // A component is tracked from the first time it is on an active node, whenever the module was
 // attached; the step's sync then sees `live` and joins or leaves it.
 void PhysicsModule::setLive(Component& component, bool live) {
@@ -173,14 +258,20 @@ void PhysicsModule::setLive(Component& component, bool live) {
       track(*col);
       r = w.recordOf(*col);
     }
-    if (r) r->live = live;
+    if (r) {
+      r->live = live;
+      w.markDirty(*r);
+    }
   } else if (auto* rb = dynamic_cast<Rigidbody*>(&component)) {
     BodyRecord* r = w.recordOf(*rb);
     if (!r && live) {
       track(*rb);
       r = w.recordOf(*rb);
     }
-    if (r) r->live = live;
+    if (r) {
+      r->live = live;
+      w.markDirty(*r);
+    }
   } else if (auto* hinge = dynamic_cast<HingeJoint*>(&component)) {
     JointRecord* r = w.recordOf(*hinge);
     if (!r && live) {
@@ -195,7 +286,9 @@ void PhysicsModule::fixedStep(double fixedDelta) {
   if (!world_) return;
   syncIn();
   const double dt = stepLength_ > 0 ? stepLength_ : fixedDelta;
-  world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+  // Colliders that joined or moved are awake for this step: their pairs are looked at.
+  world_->stepped = !world_->woken.empty() || !world_->world.idle();
+  if (world_->stepped) world_->world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
   world_->sleepWoken();
   syncOut();
   reportTriggers();
@@ -204,6 +297,10 @@ void PhysicsModule::fixedStep(double fixedDelta) {
 void PhysicsModule::syncOut() {
   for (auto& b : world_->bodies) {
     if (!b.body || b.settings.kinematic) continue;
+    // A sleeping body does not move: once both kept poses are where it sleeps, it costs
+    // nothing here until it wakes.
+    const bool asleep = !b.body->isActive();
+    if (asleep && b.resting) continue;
     Rigidbody* rb = b.rigidbody.get();
     if (!rb) continue;
     const btTransform& t = b.body->getWorldTransform();
@@ -211,6 +308,7 @@ void PhysicsModule::syncOut() {
     b.previousRotation = b.currentRotation;
     b.currentPosition = toGlm(t.getOrigin());
     b.currentRotation = toGlm(t.getRotation());
+    b.resting = asleep && b.previousPosition == b.currentPosition && b.previousRotation == b.currentRotation;
     if (!posesDiffer(b.currentPosition, b.currentRotation, b.writtenPosition, b.writtenRotation)) continue;
     Node* node = rb->node();
     node->setPosition(b.currentPosition);

@@ -57,6 +57,7 @@ void PhysicsModule::syncIn() {
       if (c.object) {
         w.removeObject(c);
         c.rebuild = true;
+        w.markDirty(c);
       }
   }
   // A collider leaving a body takes the body out of the world first: the body's shape points
@@ -67,17 +68,42 @@ void PhysicsModule::syncIn() {
     w.bodies[static_cast<size_t>(c.body)].rebuild = true;
     c.body = -1;
   };
+  // Parked records whose component is gone are freed below, with the marked ones.
+  const auto unpark = [](auto& parked, auto& records, PhysicsWorld& world, auto gone) {
+    for (size_t k = 0; k < parked.size();) {
+      auto& r = records[static_cast<size_t>(parked[k])];
+      if (r.used && r.parked && !r.live && !gone(r)) {
+        ++k;
+        continue;
+      }
+      if (r.used && r.parked && !r.live) world.markDirty(r);
+      r.parked = false;
+      parked[k] = parked.back();
+      parked.pop_back();
+    }
+  };
+  unpark(w.parkedBodies, w.bodies, w, [](const BodyRecord& b) { return !b.rigidbody; });
+  unpark(w.parkedColliders, w.colliders, w, [](const ColliderRecord& c) { return !c.collider; });
+  const auto park = [](auto& r, std::vector<int32_t>& parked, int32_t index) {
+    if (r.live || r.parked) return;
+    r.parked = true;
+    parked.push_back(index);
+  };
 
-  for (size_t i = 0; i < w.bodies.size(); ++i) {
-    BodyRecord& b = w.bodies[i];
+  for (int32_t index : w.dirtyBodies) {
+    BodyRecord& b = w.bodies[static_cast<size_t>(index)];
+    b.dirty = false;
     if (!b.used) continue;
     Rigidbody* rb = b.rigidbody.get();
     if (!rb) {
-      w.removeBody(static_cast<int32_t>(i));
+      w.removeBody(index);
       for (auto& c : w.colliders)
-        if (c.body == static_cast<int32_t>(i)) c.body = -1;
+        if (c.body == index) {
+          c.body = -1;
+          w.markDirty(c);
+        }
       b = BodyRecord{};
-      w.freeBodies.push_back(static_cast<int32_t>(i));
+      w.freeBodies.push_back(index);
       w.topologyDirty = true;
       continue;
     }
@@ -87,18 +113,25 @@ void PhysicsModule::syncIn() {
       b.rebuild = true;
       w.topologyDirty = true;
     }
-    if (wanted && b.body && (settingsOf(*rb) != b.settings || layerOf(*rb) != b.layer)) b.rebuild = true;
+    if (wanted && b.body && layerOf(*rb) != b.layer) b.rebuild = true;
+    park(b, w.parkedBodies, index);
   }
+  w.dirtyBodies.clear();
+  // A body's settings are plain fields: those of the bodies in the world are compared.
+  for (auto& b : w.bodies)
+    if (b.body && !b.rebuild)
+      if (const Rigidbody* rb = b.rigidbody.get(); rb && settingsOf(*rb) != b.settings) b.rebuild = true;
 
-  for (size_t i = 0; i < w.colliders.size(); ++i) {
-    ColliderRecord& c = w.colliders[i];
+  for (int32_t index : w.dirtyColliders) {
+    ColliderRecord& c = w.colliders[static_cast<size_t>(index)];
     if (!c.used) continue;
     PhysicsCollider* col = c.collider.get();
     if (!col) {
       leaveBody(c);
       w.removeObject(c);
       c = ColliderRecord{};
-      w.freeColliders.push_back(static_cast<int32_t>(i));
+      c.dirty = true;  // still listed
+      w.freeColliders.push_back(index);
       w.topologyDirty = true;
       continue;
     }
@@ -113,7 +146,7 @@ void PhysicsModule::syncIn() {
       w.topologyDirty = true;
     }
     if (c.rebuild) leaveBody(c);
-    c.moved = col->node()->transformVersion() != c.version;
+    park(c, w.parkedColliders, index);
   }
 
   if (w.topologyDirty) {  // which body each collider belongs to
@@ -133,48 +166,56 @@ void PhysicsModule::syncIn() {
         w.removeBody(owner);
         w.bodies[static_cast<size_t>(owner)].rebuild = true;
       }
+      w.markDirty(c);
     }
   }
 
-  // Colliders that are objects of their own.
-  for (auto& c : w.colliders) {
+  // Colliders that are objects of their own: the marked ones join, leave or are made again.
+  for (int32_t index : w.dirtyColliders) {
+    ColliderRecord& c = w.colliders[static_cast<size_t>(index)];
+    c.dirty = false;
     if (!c.used) continue;
     if (c.body >= 0 || !c.wanted || c.rebuild) w.removeObject(c);
     c.rebuild = false;
-    if (c.body >= 0 || !c.wanted) continue;
-    // A placed collider whose node's pose was not touched since costs nothing more here.
-    if (c.object && !c.moved) continue;
+    if (c.body >= 0 || !c.wanted || c.object) continue;
     PhysicsCollider* col = c.collider.get();
     const Node& node = *col->node();
     c.version = node.transformVersion();
-    const glm::vec3 position = node.position();
-    const glm::quat rotation = nodeRotation(c, node);
-    if (!c.object) {
-      c.trigger = col->isTrigger;
-      c.character = dynamic_cast<CharacterController*>(col) != nullptr;
-      c.layer = layerOf(*col);
-      c.position = position;
-      c.rotation = rotation;
-      c.built = buildShape(*col);
-      c.object = std::make_unique<btCollisionObject>();
-      c.object->setCollisionShape(c.built.shape.get());
-      c.object->setWorldTransform(objectTransform(c));
-      int flags = c.character ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
-      if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
-      c.object->setCollisionFlags(flags);
-      wake(c);
-      c.object->setUserIndex(static_cast<int>(&c - w.colliders.data()));
-      c.object->setUserIndex2(static_cast<int>(ObjectKind::Collider));
-      w.world.addCollisionObject(c.object.get(), static_cast<int>(1u << c.layer),
-                                 static_cast<int>(layerMatrix_[static_cast<size_t>(c.layer)]));
-    } else if (posesDiffer(position, rotation, c.position, c.rotation)) {
-      c.position = position;
-      c.rotation = rotation;
-      c.object->setWorldTransform(objectTransform(c));
-      w.world.updateSingleAabb(c.object.get());
-      if (!c.trigger) w.wakeTouching(c.object.get());  // what rests on it must follow
-      wake(c);
-    }
+    c.trigger = col->isTrigger;
+    c.character = dynamic_cast<CharacterController*>(col) != nullptr;
+    c.layer = layerOf(*col);
+    c.position = node.position();
+    c.rotation = nodeRotation(c, node);
+    c.built = buildShape(*col);
+    c.object = std::make_unique<btCollisionObject>();
+    c.object->setCollisionShape(c.built.shape.get());
+    c.object->setWorldTransform(objectTransform(c));
+    int flags = c.character ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
+    if (c.trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    c.object->setCollisionFlags(flags);
+    wake(c);
+    c.object->setUserIndex(index);
+    c.object->setUserIndex2(static_cast<int>(ObjectKind::Collider));
+    w.world.addCollisionObject(c.object.get(), static_cast<int>(1u << c.layer),
+                               static_cast<int>(layerMatrix_[static_cast<size_t>(c.layer)]));
+  }
+  w.dirtyColliders.clear();
+  // The rest follow their node: a placed collider whose node's pose was not touched since
+  // costs one look at the node's transform version.
+  for (auto& c : w.colliders) {
+    if (!c.object) continue;
+    const Node* node = c.node.get();
+    if (!node || node->transformVersion() == c.version) continue;
+    c.version = node->transformVersion();
+    const glm::vec3 position = node->position();
+    const glm::quat rotation = nodeRotation(c, *node);
+    if (!posesDiffer(position, rotation, c.position, c.rotation)) continue;
+    c.position = position;
+    c.rotation = rotation;
+    c.object->setWorldTransform(objectTransform(c));
+    w.world.updateSingleAabb(c.object.get());
+    if (!c.trigger) w.wakeTouching(c.object.get());  // what rests on it must follow
+    wake(c);
   }
 
   // Bodies: gather their colliders, build what changed, follow kinematic and script moves.
@@ -199,8 +240,9 @@ void PhysicsModule::syncIn() {
       continue;
     }
     if (!b.body) continue;
-    const Node& node = *b.rigidbody.get()->node();
-    if (node.transformVersion() == b.version) continue;
+    const Node* bodyNode = b.node.get();
+    if (!bodyNode || bodyNode->transformVersion() == b.version) continue;
+    const Node& node = *bodyNode;
     b.version = node.transformVersion();
     const glm::vec3 position = node.position();
     const glm::quat rotation = node.rotation();
@@ -209,6 +251,7 @@ void PhysicsModule::syncIn() {
     // put the node somewhere else; the body goes there and keeps its velocity.
     b.writtenPosition = b.previousPosition = b.currentPosition = position;
     b.writtenRotation = b.previousRotation = b.currentRotation = rotation;
+    b.resting = false;
     b.body->setWorldTransform(transformOf(position, rotation));
     if (!b.settings.kinematic) {
       b.body->setInterpolationWorldTransform(b.body->getWorldTransform());
@@ -284,6 +327,7 @@ void PhysicsModule::buildBody(int32_t index) {
   }
   rb->pendingForce_ = glm::vec3(0.0f);
   ++b.generation;
+  b.resting = false;
   b.writtenPosition = b.previousPosition = b.currentPosition = position;
   b.writtenRotation = b.previousRotation = b.currentRotation = rotation;
   b.version = node.transformVersion();

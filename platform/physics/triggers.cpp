@@ -1,7 +1,6 @@
 // Trigger reports: the pairs of a trigger and a collider touching after a step, compared with
-// the pairs of the step before. Read from the contact manifolds Bullet keeps for every pair of
-// overlapping bounding boxes; a trigger has no contact response, so its manifolds only say
-// where shapes overlap.
+// the pairs of the step before. Read from the contact manifolds of the broadphase pairs that
+// have a trigger on a side, which the pair cache tells as it makes and drops them.
 #include <algorithm>
 #include <cstdint>
 
@@ -14,6 +13,8 @@ namespace {
 bool isTrigger(const btCollisionObject* o) {
   return (o->getCollisionFlags() & btCollisionObject::CF_NO_CONTACT_RESPONSE) != 0;
 }
+
+bool isTrigger(const btBroadphaseProxy* p) { return isTrigger(static_cast<const btCollisionObject*>(p->m_clientObject)); }
 
 // The collider of `object` that a contact names; `part` is the compound child of a body.
 Handle colliderAt(const PhysicsWorld& w, const btCollisionObject* object, int part) {
@@ -40,33 +41,69 @@ Ref<Collider> refTo(Handle h) {
   r.rawHandle() = h;
   return r;
 }
+
+// The touching pair a trigger pair's manifold holds, if its shapes overlap; a trigger has no
+// contact response, so its manifold only says where shapes overlap.
+void reportManifold(PhysicsWorld& w, const btPersistentManifold& m) {
+  const btCollisionObject* a = m.getBody0();
+  const btCollisionObject* b = m.getBody1();
+  const bool ta = isTrigger(a), tb = isTrigger(b);
+  if (!ta && !tb) return;
+  // Only a compound body has more than one collider a contact could name.
+  const bool onePair = !a->getCollisionShape()->isCompound() && !b->getCollisionShape()->isCompound();
+  for (int k = 0; k < m.getNumContacts(); ++k) {
+    const btManifoldPoint& p = m.getContactPoint(k);
+    if (p.getDistance() > 0) continue;  // near, not touching
+    Handle ha = colliderAt(w, a, p.m_index0), hb = colliderAt(w, b, p.m_index1);
+    if (ha.isNull() || hb.isNull() || ha == hb) continue;
+    // Two triggers make one pair, named in handle order.
+    if (!ta || (tb && key(hb) < key(ha))) std::swap(ha, hb);
+    w.touching.push_back({ha, hb});
+    if (onePair) break;
+  }
+}
 }  // namespace
+
+btBroadphasePair* TriggerPairs::addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) {
+  if (!isTrigger(a) && !isTrigger(b)) return nullptr;
+  pairs.emplace_back(a, b);
+  ++changes;
+  return nullptr;
+}
+
+void* TriggerPairs::removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) {
+  for (size_t i = 0; i < pairs.size(); ++i)
+    if ((pairs[i].first == a && pairs[i].second == b) || (pairs[i].first == b && pairs[i].second == a)) {
+      pairs[i] = pairs.back();
+      pairs.pop_back();
+      ++changes;
+      break;
+    }
+  return nullptr;
+}
+
+void TriggerPairs::removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) {
+  if (std::erase_if(pairs, [proxy](const auto& p) { return p.first == proxy || p.second == proxy; }) > 0) ++changes;
+}
 
 void PhysicsModule::reportTriggers() {
   PhysicsWorld& w = *world_;
+  if (!w.stepped && w.triggerPairs.changes == w.readChanges) {  // nothing moved: all stay
+    for (const TriggerPair& p : w.touching) engine_->reportTrigger(TriggerPhase::Stay, refTo(p.trigger), refTo(p.other));
+    return;
+  }
+  w.readChanges = w.triggerPairs.changes;
   std::swap(w.previous, w.touching);
   w.touching.clear();
-  const int manifolds = w.dispatcher.getNumManifolds();
-  for (int i = 0; i < manifolds; ++i) {
-    const btPersistentManifold* m = w.dispatcher.getManifoldByIndexInternal(i);
-    const btCollisionObject* a = m->getBody0();
-    const btCollisionObject* b = m->getBody1();
-    const bool ta = isTrigger(a), tb = isTrigger(b);
-    if (!ta && !tb) continue;
-    // Only a compound body has more than one collider a contact could name.
-    const bool onePair = !a->getCollisionShape()->isCompound() && !b->getCollisionShape()->isCompound();
-    for (int k = 0; k < m->getNumContacts(); ++k) {
-      const btManifoldPoint& p = m->getContactPoint(k);
-      if (p.getDistance() > 0) continue;  // near, not touching
-      Handle ha = colliderAt(w, a, p.m_index0), hb = colliderAt(w, b, p.m_index1);
-      if (ha.isNull() || hb.isNull() || ha == hb) continue;
-      // Two triggers make one pair, named in handle order.
-      if (!ta || (tb && key(hb) < key(ha))) std::swap(ha, hb);
-      w.touching.push_back({ha, hb});
-      if (onePair) break;
-    }
+  btOverlappingPairCache& cache = *w.broadphase.getOverlappingPairCache();
+  for (const auto& [proxyA, proxyB] : w.triggerPairs.pairs) {
+    const btBroadphasePair* pair = cache.findPair(proxyA, proxyB);
+    if (!pair || !pair->m_algorithm) continue;  // never looked at: no contact yet
+    w.manifolds.resize(0);
+    pair->m_algorithm->getAllContactManifolds(w.manifolds);
+    for (int i = 0; i < w.manifolds.size(); ++i) reportManifold(w, *w.manifolds[i]);
   }
-  std::sort(w.touching.begin(), w.touching.end(), before);
+  std::sort(w.touching.begin(), w.touching.end(), [](const TriggerPair& a, const TriggerPair& b) { return before(a, b); });
   w.touching.erase(std::unique(w.touching.begin(), w.touching.end(), same), w.touching.end());
 
   // Both lists are sorted: one walk finds what began, went on and ended.

@@ -33,8 +33,11 @@ BuiltShape buildShape(const PhysicsCollider& collider);
 
 struct ColliderRecord {
   Ref<PhysicsCollider> collider;
+  Ref<Node> node;            // its node, read each sync for its transform version only
   bool used = false;
   bool live = false;         // on a node active in the hierarchy (the engine's hooks say)
+  bool dirty = false;        // listed in dirtyColliders: looked at in full at the next sync
+  bool parked = false;       // listed in parkedColliders
   bool wanted = false;       // enabled on an active node at the last sync
   bool trigger = false;
   bool character = false;
@@ -42,7 +45,6 @@ struct ColliderRecord {
   int32_t layer = 0;
   int32_t body = -1;         // the body record whose shape holds it; -1: an object of its own
   uint32_t version = 0;      // the node's transform version when it was placed
-  bool moved = false;        // this sync: the version moved on since
   glm::vec3 position{0.0f};  // the node pose it was placed at
   glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
   BuiltShape built;
@@ -57,10 +59,14 @@ struct BodySettings {
 
 struct BodyRecord {
   Ref<Rigidbody> rigidbody;
+  Ref<Node> node;
   bool used = false;
   bool live = false;
+  bool dirty = false;   // listed in dirtyBodies
+  bool parked = false;  // listed in parkedBodies
   bool wanted = false;
   bool rebuild = false;
+  bool resting = false;     // asleep, with both kept poses where it sleeps (sync out skips it)
   int32_t layer = 0;
   uint32_t generation = 0;  // rises each time its Bullet body is made again
   uint32_t version = 0;     // the node's transform version when its pose was last written or read
@@ -88,12 +94,65 @@ struct TriggerPair {
   Handle trigger, other;
 };
 
+// Bullet's world with the per-step passes that walk every object cut to the objects that can
+// change: a sleeping body is neither damped nor predicted (its velocity is zero while it
+// sleeps), kinematic state is saved from the kinematic bodies only, and bounding boxes are
+// refreshed for awake and kinematic bodies only. A collider without a body never moves on its
+// own: sync in refreshes its box when it places it, so static colliders cost Bullet nothing
+// here. (Bullet counts a kinematic body of mass 0 as static, so it keeps a list of its own.)
+class StepWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+  void updateAabbs() override;
+  void addRigidBody(btRigidBody* body) override;
+  void addRigidBody(btRigidBody* body, int group, int mask) override;
+  void removeRigidBody(btRigidBody* body) override;
+  void addCollisionObject(btCollisionObject* object, int group, int mask) override;
+  void removeCollisionObject(btCollisionObject* object) override;
+  // Nothing in the world can move or meet anything new this step: every dynamic body sleeps,
+  // and there is no kinematic body, character or action. A step would change nothing then
+  // (sleepers are not moved, their pairs are not looked at), so the module skips it.
+  bool idle() const;
+
+ protected:
+  void predictUnconstraintMotion(btScalar timeStep) override;
+  void saveKinematicState(btScalar timeStep) override;
+
+ private:
+  btAlignedObjectArray<btRigidBody*> kinematic_;
+  int kinematicObjects_ = 0;  // kinematic objects that are not bodies: characters
+};
+
+// The broadphase's pair filter: the layers' groups and masks, and no pair of two static
+// non-trigger colliders (nothing ever happens between them, yet each such pair would be
+// visited every step for as long as their boxes touch).
+struct PairFilter final : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+// The broadphase pairs with a trigger on either side, kept as the pair cache makes and drops
+// them (its pair callback), so trigger reports read those pairs' contacts and no others.
+struct TriggerPairs final : btOverlappingPairCallback {
+  std::vector<std::pair<btBroadphaseProxy*, btBroadphaseProxy*>> pairs;
+  uint64_t changes = 0;  // rises with each pair made or dropped
+  btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override;
+  void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b, btDispatcher*) override;
+  void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy, btDispatcher*) override;
+};
+
 struct PhysicsWorld {
   btDefaultCollisionConfiguration configuration;
   btCollisionDispatcher dispatcher{&configuration};
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &configuration};
+  PairFilter pairFilter;
+  TriggerPairs triggerPairs;
+  btManifoldArray manifolds;  // a trigger pair's contacts, reused
+  // Whether Bullet stepped this fixed step, and the trigger pairs' changes when the touching
+  // list was last read: with neither moved on, no contact changed, and the list stands.
+  bool stepped = false;
+  uint64_t readChanges = ~uint64_t{0};
+  StepWorld world{&dispatcher, &broadphase, &solver, &configuration};
 
   std::vector<ColliderRecord> colliders;
   std::vector<BodyRecord> bodies;
@@ -115,6 +174,21 @@ struct PhysicsWorld {
   }
   std::vector<JointRecord> joints;
   std::vector<int32_t> freeColliders, freeBodies, freeJoints;
+  // Records the hooks marked (joined, left, enabled, disabled, made a trigger, moved to another
+  // layer), looked at in full at the next sync; every other record costs a sync one look at
+  // its node's transform version. Records not live wait in the parked lists, looked at only
+  // to see whether their component is gone (one destroyed while inactive tells no module).
+  std::vector<int32_t> dirtyColliders, dirtyBodies, parkedColliders, parkedBodies;
+  void markDirty(ColliderRecord& c) {
+    if (c.dirty) return;
+    c.dirty = true;
+    dirtyColliders.push_back(static_cast<int32_t>(&c - colliders.data()));
+  }
+  void markDirty(BodyRecord& b) {
+    if (b.dirty) return;
+    b.dirty = true;
+    dirtyBodies.push_back(static_cast<int32_t>(&b - bodies.data()));
+  }
   std::vector<TriggerPair> touching, previous;  // reused each step
   std::vector<int32_t> woken;  // colliders awake for the coming step only
   bool topologyDirty = true;  // something joined, left or was added: recompute who owns what

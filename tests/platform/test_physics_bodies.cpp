@@ -230,6 +230,30 @@ TEST(PhysicsBodies, ComponentsLeaveTheWorldWhenDisabledDeactivatedOrDestroyed) {
   EXPECT_EQ(w.physics.counts().colliders, 0);
 }
 
+// The module looks at a collider again only when told: assigning `isTrigger`, or moving its
+// node to a layer the matrix keeps apart, must still reach the world at the next step.
+TEST(PhysicsBodies, ChangesToALiveFloorReachTheWorld) {
+  struct Case {
+    const char* name;
+    void (*change)(platform::BoxCollider& floor);
+  };
+  for (const Case& c : {Case{"made a trigger", [](platform::BoxCollider& f) { f.isTrigger = true; }},
+                        Case{"moved to an ignored layer", [](platform::BoxCollider& f) { f.node()->setLayer(3); }},
+                        Case{"disabled", [](platform::BoxCollider& f) { f.enabled = false; }}}) {
+    SCOPED_TRACE(c.name);
+    World w;
+    w.physics.ignoreLayerCollision(0, 3);
+    auto* ground = physicstest::floor();
+    auto* cube = physicstest::box("Cube", {0, 0.5f, 0}, {1, 1, 1});
+    physicstest::body(cube);
+    w.steps(60);
+    ASSERT_NEAR(cube->node()->position().y, 0.5f, 0.02f) << "rests on the floor";
+    c.change(*ground);
+    w.steps(30);
+    EXPECT_LT(cube->node()->position().y, 0.0f) << "the floor no longer holds it";
+  }
+}
+
 }  // namespace
 
 // The module learns of components through the engine's hooks, so a floor made before physics

@@ -101,6 +101,27 @@ TEST(PhysicsTriggers, ATriggerReportsWhatRestsInItAndTheStaticCollidersItOverlap
   EXPECT_EQ(log->seen, (std::vector<std::string>{"stay Floor", "stay Crate", "stay Floor", "exit Crate"}));
 }
 
+// Once everything sleeps the module stops stepping Bullet and keeps last step's pairs; a side
+// disabled then must still end its pair, and enabled again begin it anew.
+TEST(PhysicsTriggers, ASleepingWorldStillSeesASideLeaveAndComeBack) {
+  World w;
+  auto* zone = physicstest::box("Zone", {0, 1, 0}, {3, 4, 3}, true);
+  auto* log = zone->node()->addComponent<physicstest::TriggerLog>();
+  auto* post = physicstest::box("Post", {0.5f, 0, 0}, {0.5f, 0.5f, 0.5f});
+  w.steps(5);
+  ASSERT_EQ(w.physics.counts().awake, 0);
+  log->seen.clear();
+  w.steps(3);
+  EXPECT_EQ(log->summary(), "stay Post") << "reported each step while nothing moves";
+  EXPECT_EQ(log->seen.size(), 3u);
+  post->enabled = false;
+  w.steps(2);
+  EXPECT_EQ(log->summary(), "stay Post, exit Post");
+  post->enabled = true;
+  w.steps(2);
+  EXPECT_EQ(log->summary(), "stay Post, exit Post, enter Post, stay Post");
+}
+
 TEST(PhysicsTriggers, AChangedMatrixEndsPairsOfLayersThatNoLongerMeet) {
   World w;
   auto* zone = physicstest::box("Zone", {0, 0, 0}, {2, 2, 2}, true, 3);
