@@ -5,6 +5,8 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 
@@ -62,6 +64,31 @@ void RenderModule::attach(Engine& engine) {
   input_ = engine.module<InputModule>();
   inspector_ = InspectorGui::create(*window_);
   feedScreenSize();
+  const std::optional<GraphicsPreset> kept = keptPreset();
+  applyPreset(kept.value_or(GraphicsPreset::High));
+  picking_ = !kept && !window_->offscreen();
+}
+
+void RenderModule::applyPreset(GraphicsPreset preset) {
+  preset_ = preset;
+  const GraphicsSettings settings = settingsOf(preset);
+  applyTo(settings, environment);
+  quality = settings.frame;
+  picking_ = false;  // a preset chosen (or set by the run) is not measured over
+}
+
+// The first run measures its frames at High and keeps the preset they allow.
+void RenderModule::pickPreset() {
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const std::optional<GraphicsPreset> picked = picker_.frame(now, meshesDrawn_ > 0);
+  if (!picked) return;
+  setGraphicsPreset(*picked);
+  char median[32];
+  std::snprintf(median, sizeof median, "%.1f", picker_.medianMs());
+  note_ = std::string("Graphics: ") + presetName(*picked) + " (picked for this machine; change it in Settings)";
+  log::info(std::string("render: graphics preset ") + presetName(*picked) + ", picked from a median frame of " + median +
+            " ms at High");
+  noteUntil_ = now + 6.0;
 }
 
 void RenderModule::feedScreenSize() {
@@ -85,6 +112,7 @@ void RenderModule::render(double) {
   if (inspector_ && input_ && input_->pressedSince("f1", drawnAtFrame_)) inspector_->toggle();
   drawnAtFrame_ = Time::frameCount();
   draw();
+  if (picking_) pickPreset();
   window_->swap();
   window_->poll(*this);
   if (window_->displayLost()) {
@@ -134,7 +162,7 @@ Camera* RenderModule::mainCamera() {
 
 void RenderModule::draw() {
   const glm::ivec2 fb = window_->drawableSize();
-  renderer_->begin(fb, environment);
+  renderer_->begin(fb, environment, quality);
   meshesDrawn_ = 0;
   world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
     return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
@@ -162,6 +190,15 @@ void RenderModule::draw() {
       return renderer_->sprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
+  }
+  if (!note_.empty()) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now < noteUntil_) {
+      const UiModule::GuiLabel label{{{0, 8}, {float(fb.x), 40}}, note_, 26, {1, 1, 1, 0.9f}, Text::LowerCenter};
+      addGuiLabels({&label, 1}, renderer_->font(), renderer_->fontTexture(), batch_);
+    } else {
+      note_.clear();
+    }
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
   if (inspector_) inspector_->draw();

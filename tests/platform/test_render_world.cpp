@@ -50,8 +50,10 @@ class RenderWorld : public ::testing::Test {
     r->material().color = colour;
     return r;
   }
+  // The same full light from every side (the sky's and the ground's ambient alike), no sun.
   void flatLight() {
     render_->environment.ambient = {1, 1, 1};
+    render_->environment.groundAmbient = {1, 1, 1};
     render_->environment.sunColor = {0, 0, 0};
   }
   static MeshDraw box(glm::vec3 at, glm::vec4 colour, float size = 2) {
@@ -66,8 +68,7 @@ class RenderWorld : public ::testing::Test {
 TEST_F(RenderWorld, TheMainCameraDrawsWhatItSeesAndCullsTheRest) {
   // No camera: the sky alone.
   render_->environment.sky = {0.2f, 0.4f, 0.8f};
-  render_->environment.ambient = {1, 1, 1};  // flat light, so the colours are the boxes' own
-  render_->environment.sunColor = {0, 0, 0};
+  flatLight();  // so the colours are the boxes' own
   render_->meshes = {box({0, 0, 6}, {1, 0, 0, 1}), box({0, 0, -6}, {0, 1, 0, 1}), box({0, 0, 5000}, {0, 0, 1, 1})};
   EXPECT_EQ(centre(), glm::ivec3(51, 102, 204));
   EXPECT_EQ(render_->meshesDrawn(), 0);
@@ -142,7 +143,8 @@ TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
   auto* ground = renderer("plane", {0, 0, 0}, {1, 1, 1, 1});
   ground->node()->setLocalScale({4, 1, 4});
   renderer("box", {0, 3, 0}, {1, 0, 0, 1});
-  EXPECT_EQ(centre(), glm::ivec3(51, 51, 51)) << "in the box's shadow: ambient only";
+  // Light adds up in linear terms: white under an ambient of 0.2 shows as sqrt(0.2) of white.
+  EXPECT_EQ(centre(), glm::ivec3(114, 114, 114)) << "in the box's shadow: ambient only";
   render_->environment.shadows = false;
   EXPECT_EQ(centre(), glm::ivec3(255, 255, 255)) << "without the shadow map: sun and ambient";
 }
