@@ -62,14 +62,13 @@ bool castsIntoView(const Frustum& view, const glm::vec3& sunDirection, const glm
 
 glm::ivec4 footprint(const ShadowFit& fit, const glm::vec3& center, float radius) {
   const glm::vec4 at = fit.light * glm::vec4(center, 1.0f);
-  const float size = static_cast<float>(fit.size);
   const float r = radius / fit.covered.radius;  // in the map's -1..1 units
-  const auto texel = [size](float v) { return std::clamp(static_cast<int>(std::floor((v * 0.5f + 0.5f) * size)), 0, static_cast<int>(size)); };
+  if (at.x + r < -1 || at.x - r > 1 || at.y + r < -1 || at.y - r > 1) return {0, 0, 0, 0};
+  const float size = static_cast<float>(fit.size);
+  const auto texel = [size](float v) { return static_cast<int>(std::floor((v * 0.5f + 0.5f) * size)); };
   // One texel more on each side: the lit pass's filter reads the neighbours.
-  glm::ivec4 rect(texel(at.x - r) - 1, texel(at.y - r) - 1, texel(at.x + r) + 2, texel(at.y + r) + 2);
-  rect = glm::clamp(rect, glm::ivec4(0), glm::ivec4(fit.size));
-  if (rect.x >= rect.z || rect.y >= rect.w) return {0, 0, 0, 0};
-  return rect;
+  const glm::ivec4 rect(texel(at.x - r) - 1, texel(at.y - r) - 1, texel(at.x + r) + 2, texel(at.y + r) + 2);
+  return glm::clamp(rect, glm::ivec4(0), glm::ivec4(fit.size));
 }
 
 }  // namespace platform::render
