@@ -146,7 +146,8 @@ void registerTypes() {
       .method("UI_Update", &GTSettings::UI_Update)
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
       .method("MusicBtnClick", &GTSettings::MusicBtnClick)
-      .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick);
+      .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick)
+      .method("GraphicsBtnClick", &GTSettings::GraphicsBtnClick);
   registerType<GTControlsPage>();
   registerType<GTMenusManager>()
       .method("menusButtonClick", &GTMenusManager::menusButtonClick)

@@ -1,6 +1,8 @@
 // GTSettings: the settings panel's toggles, sound effects and music, and the on-screen
 // controls setting (Auto, On, Off: game/hud/gt_touch_controls.h), which its button steps
-// through and `onScreenControlsText` shows ("ON-SCREEN CONTROLS: AUTO"). Each flips its
+// through and `onScreenControlsText` shows ("ON-SCREEN CONTROLS: AUTO"), and the graphics
+// preset (Low, Medium, High: platform/render/graphics_preset.h, kept in the prefs and applied at
+// once), which its button steps through and `graphicsText` shows ("GRAPHICS: HIGH"). Each flips its
 // persisted mute flag and shows the state with a picture from `btnImgList` (0 sound on, 1 sound
 // off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`, and in words
 // on the optional `soundLabel` / `musicLabel` ("SOUND: ON", "MUSIC: OFF"). Switching
@@ -22,6 +24,7 @@ class GTSettings final : public platform::Behaviour {
   platform::Ref<platform::Text> soundLabel;
   platform::Ref<platform::Text> musicLabel;
   platform::Ref<platform::Text> onScreenControlsText;
+  platform::Ref<platform::Text> graphicsText;
 
   void fields(platform::FieldVisitor& v) override {
     v("btnImgList", btnImgList);
@@ -30,12 +33,14 @@ class GTSettings final : public platform::Behaviour {
     v("soundLabel", soundLabel);
     v("musicLabel", musicLabel);
     v("onScreenControlsText", onScreenControlsText);
+    v("graphicsText", graphicsText);
   }
 
   void UI_Update();
   void SoundBtnClick();
   void MusicBtnClick();
   void OnScreenControlsBtnClick();
+  void GraphicsBtnClick();
 
  protected:
   void awake() override { UI_Update(); }
