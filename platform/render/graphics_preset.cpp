@@ -13,11 +13,14 @@ namespace {
 constexpr double kMediumCost = 0.65, kLowCost = 0.4;
 }  // namespace
 
+// Every preset draws at the full resolution: under llvmpipe the scaled copy into the window is
+// a full-screen pass of its own and ate what a 0.75 scale saved (bench_render: Low at 0.75 was
+// 2.8 floors a frame, at 1 2.7). The scale stays a knob of FrameQuality for a GPU's sake.
 GraphicsSettings settingsOf(GraphicsPreset preset) {
   GraphicsSettings s;
   switch (preset) {
     case GraphicsPreset::Low:
-      s.frame = {.resolutionScale = 0.75f, .antiAlias = false, .softShadows = false, .detailDistance = 60.0f};
+      s.frame = {.resolutionScale = 1.0f, .antiAlias = false, .softShadows = false, .detailDistance = 60.0f};
       s.shadows = false;
       s.fogStart = 60.0f;
       s.fogEnd = 260.0f;
@@ -32,7 +35,7 @@ GraphicsSettings settingsOf(GraphicsPreset preset) {
     case GraphicsPreset::High:
       s.frame = {.resolutionScale = 1.0f, .antiAlias = true, .softShadows = true, .detailDistance = 0.0f};
       s.shadowMapSize = 1024;
-      s.shadowDistance = 60.0f;
+      s.shadowDistance = 50.0f;
       break;
   }
   return s;

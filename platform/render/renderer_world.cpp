@@ -98,7 +98,9 @@ float sunlight() {
 #endif
 }
 void main() {
-  vec3 c = vAmbient + vDirect * sunlight();
+  // A face turned from the sun has no sunlight to shadow: no taps (whole faces agree, so a
+  // software rasteriser skips them block by block).
+  vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight() : vec3(0.0));
   float alpha = uColor.a;
 #ifdef TEXTURED
   vec4 t = texture(uTexture, vUv);

@@ -356,7 +356,6 @@ TEST(GraphicsPresets, TheFirstRunPicksFromItsMeasuredFramesAndMenusRestartTheCou
   EXPECT_FALSE(low.shadows);
   EXPECT_LE(low.fogEnd, medium.fogEnd);
   EXPECT_LE(medium.fogEnd, high.fogEnd);
-  EXPECT_LE(low.frame.resolutionScale, medium.frame.resolutionScale);
 }
 
 // ---- models ---------------------------------------------------------------------------------
