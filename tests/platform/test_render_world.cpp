@@ -184,7 +184,7 @@ TEST_F(RenderWorld, ShadowsFollowMoversAndTheMergeWithoutTraces) {
   EXPECT_EQ(centre(), kLit);
 }
 
-// The presets' own frames (scaled down and up again, anti-aliased) keep a flat area's colour.
+// The presets' own frames (anti-aliased, or scaled down and up again) keep a flat area's colour.
 TEST_F(RenderWorld, EveryPresetDrawsTheSameScene) {
   flatLight();
   camera("Eye", 0)->node()->setTag("MainCamera");
@@ -196,6 +196,8 @@ TEST_F(RenderWorld, EveryPresetDrawsTheSameScene) {
     const glm::ivec3 c = centre();
     EXPECT_LE(glm::length(glm::vec3(c - glm::ivec3(204, 51, 102))), 2.0f) << platform::render::presetName(preset);
   }
+  render_->quality.resolutionScale = 0.5f;  // drawn at half size and scaled up
+  EXPECT_LE(glm::length(glm::vec3(centre() - glm::ivec3(204, 51, 102))), 2.0f) << "scaled";
 }
 
 }  // namespace
