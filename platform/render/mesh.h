@@ -31,6 +31,9 @@ struct MeshVertex {
   glm::vec3 position;
   glm::vec3 normal;
   glm::vec2 uv{0, 0};
+  // The static chunks' per-vertex material: an entry of the frame's palette, or -1 for the draw's
+  // own colour (every primitive's vertex).
+  float material = -1;
 };
 
 struct MeshData {

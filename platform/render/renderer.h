@@ -88,10 +88,14 @@ struct FrameQuality {
 };
 constexpr float kDetailRadius = 2.0f;
 
+// The plain colours static chunks' vertices draw with (MeshVertex::material), sRGB.
+constexpr size_t kPaletteSize = 256;
+
 struct WorldDraws {
   std::span<const MeshDraw> meshes;
   std::span<const ModelDraw> models;
   std::span<const ChunkLook> chunks;  // one per chunk given to setStaticChunks; fewer: the rest skipped
+  std::span<const glm::vec4> palette;  // up to kPaletteSize
 };
 
 class Renderer {
@@ -183,6 +187,7 @@ class Renderer {
   WorldProgram depth_;      // depth only, for the shadow maps
   uint32_t inUse_ = 0;      // the program current in the 3D pass
   uint32_t frameUbo_ = 0;   // the sun, fog, camera and shadow map of this frame
+  uint32_t paletteUbo_ = 0;  // the static chunks' colours of this frame
   // The shadow maps: the static chunks' layer and the one sampled (static plus movers).
   uint32_t staticFbo_ = 0, staticTexture_ = 0, shadowFbo_ = 0, shadowTexture_ = 0;
   int mapSize_ = 0;

@@ -34,6 +34,9 @@ layout(std140) uniform Frame {
 };
 )";
 constexpr const char* kWorldVertex = R"(
+layout(std140) uniform Palette {
+  vec4 uPalette[256];
+};
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormal;
@@ -46,6 +49,7 @@ layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
+layout(location = 5) in float aMaterial;
 out vec3 vAmbient;
 out vec3 vDirect;
 out vec3 vFromEye;
@@ -63,7 +67,8 @@ void main() {
   vec4 world = uModel * local;
   gl_Position = uViewProjection * world;
   vec3 n = normalize(uNormal * normal);
-  vec3 base = uColor.rgb * uColor.rgb;  // sRGB to linear (gamma 2)
+  vec3 base = aMaterial >= 0.0 ? uPalette[int(aMaterial)].rgb : uColor.rgb;
+  base *= base;  // sRGB to linear (gamma 2)
   vAmbient = base * mix(uGroundAmbient.rgb, uSkyAmbient.rgb, n.y * 0.5 + 0.5);
   vDirect = base * uSunColor.rgb * max(dot(n, -uSun.xyz), 0.0);
   vFromEye = world.xyz - uEye.xyz;
@@ -118,7 +123,7 @@ struct FrameBlock {
   glm::mat4 light;
   glm::vec4 sun, sunColor, skyAmbient, groundAmbient, eye, fog, sky;
 };
-constexpr GLuint kFrameBinding = 0;
+constexpr GLuint kFrameBinding = 0, kPaletteBinding = 1;
 
 // The world's [-1, 1] light clip space to the shadow map's [0, 1] texture space.
 const glm::mat4 kToTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
@@ -145,6 +150,7 @@ void uploadMesh(GLuint& vao, GLuint& vbo, GLuint& ibo, const std::vector<Vertex>
   attribute(0, 3, offsetof(Vertex, position));
   attribute(1, 3, offsetof(Vertex, normal));
   attribute(2, 2, offsetof(Vertex, uv));
+  if constexpr (requires(Vertex v) { v.material; }) attribute(5, 1, offsetof(Vertex, material));
   if constexpr (requires(Vertex v) { v.weights; }) {
     attribute(3, 4, offsetof(Vertex, joints));
     attribute(4, 4, offsetof(Vertex, weights));
@@ -182,8 +188,10 @@ bool Renderer::setUpWorld(std::string* error) {
     p->joints = at("uJoints");
     p->color = at("uColor");
     p->flipV = at("uFlipV");
-    const GLuint block = glGetUniformBlockIndex(p->id, "Frame");
-    if (block != GL_INVALID_INDEX) glUniformBlockBinding(p->id, block, kFrameBinding);
+    for (auto [name, binding] : {std::pair{"Frame", kFrameBinding}, std::pair{"Palette", kPaletteBinding}}) {
+      const GLuint block = glGetUniformBlockIndex(p->id, name);
+      if (block != GL_INVALID_INDEX) glUniformBlockBinding(p->id, block, binding);
+    }
     glUseProgram(p->id);
     glUniform1i(at("uTexture"), 0);
     glUniform1i(at("uShadow"), 1);
@@ -193,6 +201,12 @@ bool Renderer::setUpWorld(std::string* error) {
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
   glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameUbo_);
+  glGenBuffers(1, &paletteUbo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, paletteUbo_);
+  glBufferData(GL_UNIFORM_BUFFER, kPaletteSize * sizeof(glm::vec4), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPaletteBinding, paletteUbo_);
+  // Models' vertices have no material: the attribute's constant value says "the draw's colour".
+  glVertexAttrib1f(5, -1.0f);
   for (int i = 0; i < static_cast<int>(Primitive::Count); ++i) {
     const MeshData data = primitiveMesh(static_cast<Primitive>(i));
     GpuMesh& m = meshes_[i];
@@ -219,6 +233,7 @@ void Renderer::tearDownWorld() {
   for (uint32_t* t : {&staticTexture_, &shadowTexture_, &sceneColor_}) glDeleteTextures(1, t);
   glDeleteRenderbuffers(1, &sceneDepth_);
   glDeleteBuffers(1, &frameUbo_);
+  glDeleteBuffers(1, &paletteUbo_);
   for (auto& row : lit_)
     for (WorldProgram& p : row) glDeleteProgram(p.id);
   glDeleteProgram(depth_.id);
@@ -478,6 +493,12 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   block.sky = glm::vec4(linear(env.sky), 1);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  if (!draws.palette.empty()) {
+    glBindBuffer(GL_UNIFORM_BUFFER, paletteUbo_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0,
+                    static_cast<GLsizeiptr>(std::min(draws.palette.size(), kPaletteSize) * sizeof(glm::vec4)),
+                    draws.palette.data());
+  }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);

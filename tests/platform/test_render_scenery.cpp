@@ -188,12 +188,18 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   frames(kSettleFrames);
   EXPECT_EQ(list.staticCount(), 5);
   ASSERT_TRUE(list.takeChunks(chunks));
-  ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body";
-  EXPECT_EQ(chunks[1].members.size(), 2u) << "C and D look the same";
-  EXPECT_EQ(chunks[2].members.size(), 1u);
+  // The plain colours share one chunk, each vertex naming its palette entry: C and D's look is
+  // one entry, E's another.
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body (textured: a chunk of its own)";
+  EXPECT_EQ(chunks[1].members.size(), 3u);
+  EXPECT_EQ(chunks[0].vertices.front().material, -1.0f);
+  EXPECT_EQ(chunks[1].vertices.front().material, 0.0f) << "C";
+  EXPECT_EQ(chunks[1].vertices.back().material, 1.0f) << "E";
+  ASSERT_EQ(list.draws().palette.size(), 2u);
+  EXPECT_EQ(list.draws().palette[1], glm::vec4(1, 1, 0, 1));
 
-  // D's own material repainted: D leaves, as C's chunk keeps C's look.
+  // D's own material repainted: D leaves, as its palette entry keeps C's look.
   d->material().color = {0, 0, 1, 1};
   frames(1);
   ASSERT_TRUE(list.takeChunks(chunks));
@@ -204,7 +210,7 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   e.engine.step();
   frames(1);
   EXPECT_TRUE(list.draws().meshes.empty()) << "merged: drawn in their chunks only";
-  ASSERT_EQ(list.draws().chunks.size(), 3u);
+  ASSERT_EQ(list.draws().chunks.size(), 2u);
   EXPECT_EQ(list.draws().chunks[0].color, glm::vec4(1, 0.5f, 0, 1));
   EXPECT_EQ(list.draws().chunks[0].texture, 7u);
 
