@@ -9,7 +9,7 @@
 // full-screen rectangle (`floor_draw_ms`); `x_floor` is the frame's time over the second. They
 // carry the figures from one machine to another.
 //
-// Variants: "NoShadows" is High without the sun's shadow map; "BoxCity" adds a block city of
+// Variants: "NoShadows" is a preset (Medium, High) without the sun's shadow map; "BoxCity" adds a block city of
 // 3600 boxes in 12 materials around the level (the static merge's case) and a camera above it.
 // Counters: fps (mean) and fps_median, the mean frame-time split (update, physics, render, in
 // milliseconds) from Engine::frameTiming(), draw calls and triangles of the last frame, the
@@ -165,14 +165,15 @@ void BM_RenderGameplayOffscreen(benchmark::State& state) {
   run(state, {.window = false, .preset = static_cast<int>(state.range(0))});
 }
 void BM_RenderGameplayNoShadows(benchmark::State& state) {
-  run(state, {.height = static_cast<int>(state.range(0)), .shadows = false});
+  run(state, {.preset = static_cast<int>(state.range(0)), .height = static_cast<int>(state.range(1)), .shadows = false});
 }
 void BM_RenderGameplayBoxCity(benchmark::State& state) { run(state, {.boxCity = true, .shadows = state.range(0) != 0}); }
 
 BENCHMARK(BM_RenderGameplay)->ArgNames({"preset", "height"})->ArgsProduct({{0, 1, 2}, {720, 1080}})
     ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderGameplayOffscreen)->ArgName("preset")->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_RenderGameplayNoShadows)->ArgName("height")->Arg(720)->Arg(1080)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_RenderGameplayNoShadows)->ArgNames({"preset", "height"})->ArgsProduct({{1, 2}, {720, 1080}})
+    ->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_RenderGameplayBoxCity)->ArgName("shadows")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace

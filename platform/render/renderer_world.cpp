@@ -30,7 +30,7 @@ layout(std140) uniform Frame {
   vec4 uGroundAmbient;
   vec4 uEye;
   vec4 uFog;            // start, end (metres), the shadow map's texel, shadows on (1) or off (0)
-  vec4 uSky;            // linear
+  vec4 uSky;            // rgb: linear; w: the shadows' reach from the eye (metres)
 };
 )";
 constexpr const char* kWorldVertex = R"(
@@ -88,31 +88,35 @@ in vec3 vFromEye;
 in vec2 vUv;
 in vec3 vLight;
 out vec4 outColor;
-float sunlight() {
-  // Beside the map its border (depth 1) reads as lit; past its far side is lit too.
-  if (uFog.w == 0.0 || vLight.z >= 1.0) return 1.0;
+float sunlight(float distance) {
+  // Beside the map its border (depth 1) reads as lit; past its far side is lit too. Past the
+  // shadows' reach nothing is read (fragments there pay no taps); the last tenth fades out.
+  if (uFog.w == 0.0 || vLight.z >= 1.0 || distance >= uSky.w) return 1.0;
+  float fade = smoothstep(0.9 * uSky.w, uSky.w, distance);
   float z = vLight.z - uFog.z * 1.5;
 #ifdef SOFT
   // Four of the hardware's filtered 2 x 2 comparisons half a texel apart: a 3 x 3 tent, so an
   // edge fades over about two texels instead of stepping.
   float h = uFog.z * 0.5;
-  return 0.25 * (texture(uShadow, vec3(vLight.xy + vec2(-h, -h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, -h), z)) +
-                 texture(uShadow, vec3(vLight.xy + vec2(-h, h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, h), z)));
+  float s = 0.25 * (texture(uShadow, vec3(vLight.xy + vec2(-h, -h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, -h), z)) +
+                     texture(uShadow, vec3(vLight.xy + vec2(-h, h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, h), z)));
 #else
-  return texture(uShadow, vec3(vLight.xy, z));
+  float s = texture(uShadow, vec3(vLight.xy, z));
 #endif
+  return mix(s, 1.0, fade);
 }
 void main() {
   // A face turned from the sun has no sunlight to shadow: no taps (whole faces agree, so a
   // software rasteriser skips them block by block).
-  vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight() : vec3(0.0));
+  float distance = length(vFromEye);
+  vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight(distance) : vec3(0.0));
   float alpha = uColor.a;
 #ifdef TEXTURED
   vec4 t = texture(uTexture, vUv);
   c *= t.rgb * t.rgb;
   alpha *= t.a;
 #endif
-  float fog = smoothstep(uFog.x, uFog.y, length(vFromEye));
+  float fog = smoothstep(uFog.x, uFog.y, distance);
   outColor = vec4(sqrt(mix(c, uSky.rgb, fog)), alpha);
 })";
 constexpr const char* kDepthFragment = R"(#version 330 core
@@ -490,7 +494,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   block.groundAmbient = glm::vec4(env.groundAmbient, 0);
   block.eye = glm::vec4(camera.eye, 1);
   block.fog = {env.fogStart, env.fogEnd, shadows ? 1.0f / static_cast<float>(mapSize_) : 0.0f, shadows ? 1.0f : 0.0f};
-  block.sky = glm::vec4(linear(env.sky), 1);
+  block.sky = glm::vec4(linear(env.sky), env.shadowDistance);
   glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
   glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
   if (!draws.palette.empty()) {
