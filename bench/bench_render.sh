@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Frames per second of the Gameplay scene at 1280x720 under a virtual X server with Mesa's
-# software renderer (llvmpipe), once on every core and once pinned to two (taskset -c 0,1);
-# both runs measure the window and the offscreen (headless) draw. Figures only, never a verdict.
+# Frames per second of the Gameplay scene per graphics preset, at 1280x720 and 1920x1080, under a
+# virtual X server with Mesa's software renderer (llvmpipe), once on every core and once pinned
+# to two (taskset -c 0,1), each beside the floors measured in the same run (a clear-and-swap
+# frame, a full-screen rectangle). Figures only, never a verdict.
 #
-#   bench/bench_render.sh [BUILD_DIR [BENCHMARK_ARGS...]]   (default build; e.g. --benchmark_filter=NoShadows)
+#   bench/bench_render.sh [BUILD_DIR [BENCHMARK_ARGS...]]   (default build; e.g. --benchmark_filter=preset:2)
 #
 # SHOTS_DISPLAY-like: BENCH_DISPLAY (default :73) picks the display number.
 set -euo pipefail

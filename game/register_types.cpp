@@ -159,7 +159,8 @@ void registerTypes() {
       .method("SoundBtnClick", &GTSettings::SoundBtnClick)
       .method("MusicBtnClick", &GTSettings::MusicBtnClick)
       .method("OnScreenControlsBtnClick", &GTSettings::OnScreenControlsBtnClick)
-      .method("TrafficBtnClick", &GTSettings::TrafficBtnClick);
+      .method("TrafficBtnClick", &GTSettings::TrafficBtnClick)
+      .method("GraphicsBtnClick", &GTSettings::GraphicsBtnClick);
   registerType<GTConsentDialog>().method("answer", &GTConsentDialog::answer);
   registerType<GTControlsPage>();
   registerType<GTMenusManager>()

@@ -1,5 +1,8 @@
 #include "game/menus/gt_settings.h"
 
+#include <cctype>
+#include <string>
+
 #include "game/hud/gt_touch_controls.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/menus/menu_ui.h"
@@ -7,8 +10,24 @@
 #include "game/traffic/traffic_density.h"
 #include "platform/core/log.h"
 #include "platform/prefs/prefs.h"
+#include "platform/render/graphics_preset.h"
+#include "platform/render/render_module.h"
 
 namespace {
+using platform::render::GraphicsPreset;
+
+// The kept preset; before one is kept (a first run still measuring), what the window draws with.
+GraphicsPreset currentPreset() {
+  if (auto kept = platform::render::keptPreset()) return *kept;
+  if (auto* render = platform::Engine::currentModule<platform::render::RenderModule>()) return render->preset();
+  return GraphicsPreset::High;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 void showPicture(platform::Image* image, const std::vector<platform::Sprite>& pictures, size_t index) {
   if (!image) return;
   if (index >= pictures.size()) {
@@ -29,10 +48,19 @@ void GTSettings::UI_Update() {
   if (auto* t = onScreenControlsText.get())
     t->text = std::string("ON-SCREEN CONTROLS: ") + GTTouchControls::modeName(GTTouchControls::mode());
   if (auto* t = trafficText.get()) t->text = std::string("TRAFFIC: ") + traffic::densityName(traffic::density());
+  menu_ui::setText(graphicsText, "GRAPHICS: " + upper(platform::render::presetName(currentPreset())));
 }
 
 void GTSettings::TrafficBtnClick() {
   traffic::setDensity(traffic::nextDensity(traffic::density()));
+  if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
+  UI_Update();
+}
+
+// Low, Medium, High, and round again.
+void GTSettings::GraphicsBtnClick() {
+  const int next = (static_cast<int>(currentPreset()) + 1) % 3;
+  platform::render::setGraphicsPreset(static_cast<GraphicsPreset>(next));
   if (auto* sound = GTSoundManager::instance_.get()) sound->PlayMusic(GTSoundManager::SoundName::BTNClickSFX);
   UI_Update();
 }

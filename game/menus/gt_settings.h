@@ -1,8 +1,10 @@
 // GTSettings: the settings panel's toggles, sound effects and music, and the on-screen
 // controls setting (Auto, On, Off: game/hud/gt_touch_controls.h), which its button steps
-// through and `onScreenControlsText` shows ("ON-SCREEN CONTROLS: AUTO"), and the traffic's
+// through and `onScreenControlsText` shows ("ON-SCREEN CONTROLS: AUTO"), the traffic's
 // density (Off, Low, Normal: game/traffic/traffic_density.h), shown by `trafficText`
-// ("TRAFFIC: NORMAL"). Each flips its
+// ("TRAFFIC: NORMAL"), and the graphics preset (Low, Medium, High: platform/render/graphics_preset.h,
+// kept in the prefs and applied at once), which its button steps through and `graphicsText`
+// shows ("GRAPHICS: HIGH"). Each flips its
 // persisted mute flag and shows the state with a picture from `btnImgList` (0 sound on, 1 sound
 // off, 2 music on, 3 music off) as the override sprite of `soundImg` / `musicImg`, and in words
 // on the optional `soundLabel` / `musicLabel` ("SOUND: ON", "MUSIC: OFF"). Switching
@@ -25,6 +27,7 @@ class GTSettings final : public platform::Behaviour {
   platform::Ref<platform::Text> musicLabel;
   platform::Ref<platform::Text> onScreenControlsText;
   platform::Ref<platform::Text> trafficText;
+  platform::Ref<platform::Text> graphicsText;
 
   void fields(platform::FieldVisitor& v) override {
     v("btnImgList", btnImgList);
@@ -34,6 +37,7 @@ class GTSettings final : public platform::Behaviour {
     v("musicLabel", musicLabel);
     v("onScreenControlsText", onScreenControlsText);
     v("trafficText", trafficText);
+    v("graphicsText", graphicsText);
   }
 
   void UI_Update();
@@ -41,6 +45,7 @@ class GTSettings final : public platform::Behaviour {
   void MusicBtnClick();
   void OnScreenControlsBtnClick();
   void TrafficBtnClick();
+  void GraphicsBtnClick();
 
  protected:
   void awake() override { UI_Update(); }

@@ -31,6 +31,9 @@ struct MeshVertex {
   glm::vec3 position;
   glm::vec3 normal;
   glm::vec2 uv{0, 0};
+  // The static chunks' per-vertex material: an entry of the frame's palette, or -1 for the draw's
+  // own colour (every primitive's vertex).
+  float material = -1;
 };
 
 struct MeshData {
@@ -69,11 +72,14 @@ struct CameraView {
 };
 
 struct Environment {
-  glm::vec3 sky{0.56f, 0.74f, 0.90f};           // the clear colour, and what fog fades to
+  glm::vec3 sky{0.56f, 0.74f, 0.90f};           // the clear colour (sRGB), and what fog fades to
   glm::vec3 sunDirection{-0.35f, -0.85f, -0.4f};  // the way the light travels
-  glm::vec3 sunColor{1.0f, 0.96f, 0.88f};
-  glm::vec3 ambient{0.36f, 0.40f, 0.48f};
-  float fogStart = 80.0f, fogEnd = 450.0f;       // metres from the eye
+  // Light, in linear terms: the sun's, and the ambient from the sky above and the ground below
+  // (a surface gets the mix of the two its facing gives).
+  glm::vec3 sunColor{1.0f, 0.95f, 0.85f};
+  glm::vec3 ambient{0.22f, 0.26f, 0.34f};
+  glm::vec3 groundAmbient{0.13f, 0.12f, 0.10f};
+  float fogStart = 80.0f, fogEnd = 450.0f;       // metres from the eye; at fogEnd all sky
   // The sun's shadow map: on or off, how far from the eye it reaches, its size in texels.
   bool shadows = true;
   float shadowDistance = 50.0f;

@@ -5,6 +5,8 @@
 #include <glm/matrix.hpp>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cerrno>
 #include <cstring>
 
@@ -36,7 +38,34 @@ RenderModule::RenderModule(std::shared_ptr<Window> window, std::unique_ptr<Rende
 // shares the window with the window's module, so the context outlives both.
 RenderModule::~RenderModule() { renderer_.reset(); }
 
-void RenderModule::attach(Engine& engine) { ui_ = engine.module<UiModule>(); }
+void RenderModule::attach(Engine& engine) {
+  ui_ = engine.module<UiModule>();
+  const std::optional<GraphicsPreset> kept = keptPreset();
+  applyPreset(kept.value_or(GraphicsPreset::High));
+  picking_ = !kept && !window_->offscreen();
+}
+
+void RenderModule::applyPreset(GraphicsPreset preset) {
+  preset_ = preset;
+  const GraphicsSettings settings = settingsOf(preset);
+  applyTo(settings, environment);
+  quality = settings.frame;
+  picking_ = false;  // a preset chosen (or set by the run) is not measured over
+}
+
+// The first run measures its frames at High and keeps the preset they allow.
+void RenderModule::pickPreset() {
+  const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  const std::optional<GraphicsPreset> picked = picker_.frame(now, meshesDrawn_ > 0);
+  if (!picked) return;
+  setGraphicsPreset(*picked);
+  char median[32];
+  std::snprintf(median, sizeof median, "%.1f", picker_.medianMs());
+  note_ = std::string("Graphics: ") + presetName(*picked) + " (picked for this machine; change it in Settings)";
+  log::info(std::string("render: graphics preset ") + presetName(*picked) + ", picked from a median frame of " + median +
+            " ms at High");
+  noteUntil_ = now + 6.0;
+}
 
 void RenderModule::render(double) {
   if (window_->offscreen()) {
@@ -46,7 +75,9 @@ void RenderModule::render(double) {
     }
     return;
   }
-  if (!window_->displayLost()) draw();  // the window's module swaps it
+  if (window_->displayLost()) return;  // the window's module swaps and reads the events
+  draw();
+  if (picking_) pickPreset();
 }
 
 int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
@@ -77,7 +108,7 @@ Camera* RenderModule::mainCamera() {
 
 void RenderModule::draw() {
   const glm::ivec2 fb = window_->drawableSize();
-  renderer_->begin(fb, environment);
+  renderer_->begin(fb, environment, quality);
   meshesDrawn_ = 0;
   world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
     return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
@@ -104,6 +135,15 @@ void RenderModule::draw() {
       return renderer_->sprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
+  }
+  if (!note_.empty()) {
+    const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (now < noteUntil_) {
+      const UiModule::GuiLabel label{{{0, 8}, {float(fb.x), 40}}, note_, 26, {1, 1, 1, 0.9f}, Text::LowerCenter};
+      addGuiLabels({&label, 1}, renderer_->font(), renderer_->fontTexture(), batch_);
+    } else {
+      note_.clear();
+    }
   }
   renderer_->drawUi(batch_, glm::vec2(fb));
   window_->drawOverlay();

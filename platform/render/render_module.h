@@ -29,6 +29,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/core/object.h"
+#include "platform/render/graphics_preset.h"
 #include "platform/render/mesh.h"
 #include "platform/render/ui_batch.h"
 #include "platform/render/world_list.h"
@@ -63,8 +64,14 @@ class RenderModule final : public Module {
 
   bool screenshot(const std::string& path, std::string* error);
 
-  // What lights the world and fills the sky.
+  // What lights the world and fills the sky; the graphics preset sets its shadows and distances.
   Environment environment;
+  // What the frame costs (the preset's resolution scale, anti-aliasing, shadow filter, detail).
+  FrameQuality quality;
+  // Sets `environment`'s and `quality`'s parts from the preset (graphics_preset.h keeps it).
+  void applyPreset(GraphicsPreset preset);
+  GraphicsPreset preset() const { return preset_; }
+  Renderer& renderer() { return *renderer_; }
   // Meshes drawn every frame in the 3D pass (scenery); culled against the camera.
   std::vector<MeshDraw> meshes;
 
@@ -93,6 +100,12 @@ class RenderModule final : public Module {
   bool drawOffscreenFrames_ = false;
   long framesDrawn_ = 0;
   int meshesDrawn_ = 0;
+  GraphicsPreset preset_ = GraphicsPreset::High;
+  PresetPicker picker_;         // a window's first run only
+  bool picking_ = false;
+  std::string note_;            // the picked preset, on screen for a while
+  double noteUntil_ = 0;
+  void pickPreset();
 };
 
 }  // namespace platform::render

@@ -2,6 +2,9 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -33,6 +36,44 @@ out vec4 outColor;
 void main() {
   vec4 t = texture(uTexture, vUv);
   outColor = uAlphaOnly != 0 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+})";
+// The anti-aliasing post filter: where the luma across a pixel's four neighbours changes
+// sharply (a polygon's edge), the pixel is blended with them, weighted towards the side the
+// edge runs along; elsewhere it is copied. Five unfiltered reads (a software rasteriser pays
+// for each filtered one many times over) and one full-screen triangle, scaled on the way.
+constexpr const char* kEdgeVertex = R"(#version 330 core
+out vec2 vUv;
+void main() {
+  vec2 p = vec2((gl_VertexID << 1) & 2, gl_VertexID & 2);
+  vUv = p;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+})";
+constexpr const char* kEdgeFragment = R"(#version 330 core
+uniform sampler2D uFrame;
+uniform vec2 uTexel;
+in vec2 vUv;
+out vec4 outColor;
+float luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+  ivec2 at = ivec2(vUv / uTexel);
+  ivec2 top = textureSize(uFrame, 0) - 1;
+  vec3 m = texelFetch(uFrame, at, 0).rgb;
+  vec3 n = texelFetch(uFrame, min(at + ivec2(0, 1), top), 0).rgb;
+  vec3 s = texelFetch(uFrame, max(at - ivec2(0, 1), ivec2(0)), 0).rgb;
+  vec3 e = texelFetch(uFrame, min(at + ivec2(1, 0), top), 0).rgb;
+  vec3 w = texelFetch(uFrame, max(at - ivec2(1, 0), ivec2(0)), 0).rgb;
+  float lm = luma(m), ln = luma(n), ls = luma(s), le = luma(e), lw = luma(w);
+  float lo = min(lm, min(min(ln, ls), min(le, lw))), hi = max(lm, max(max(ln, ls), max(le, lw)));
+  if (hi - lo < max(0.05, hi * 0.15)) {
+    outColor = vec4(m, 1.0);
+    return;
+  }
+  // Across a horizontal edge luma changes north to south: blend with east and west, and the
+  // other way round; a corner takes some of all four.
+  float across = abs(ln + ls - 2.0 * lm), along = abs(le + lw - 2.0 * lm);
+  float k = across / (across + along + 1e-4);
+  vec3 c = mix(0.5 * (n + s), 0.5 * (e + w), k);
+  outColor = vec4(mix(m, c, 0.5), 1.0);
 })";
 }  // namespace
 
@@ -105,7 +146,11 @@ std::unique_ptr<Renderer> Renderer::create(std::filesystem::path artDir, std::st
 
 bool Renderer::setUp(std::string* error) {
   uiProgram_ = gl::program(kUiVertex, kUiFragment, error);
-  if (!uiProgram_ || !setUpWorld(error)) return false;
+  edgeProgram_ = uiProgram_ ? gl::program(kEdgeVertex, kEdgeFragment, error) : 0;
+  if (!edgeProgram_ || !setUpWorld(error)) return false;
+  edgeTexel_ = glGetUniformLocation(edgeProgram_, "uTexel");
+  glUseProgram(edgeProgram_);
+  glUniform1i(glGetUniformLocation(edgeProgram_, "uFrame"), 0);
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
   uiAlphaOnly_ = glGetUniformLocation(uiProgram_, "uAlphaOnly");
 
@@ -137,6 +182,7 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &uiVbo_);
   glDeleteVertexArrays(1, &uiVao_);
   glDeleteProgram(uiProgram_);
+  glDeleteProgram(edgeProgram_);
 }
 
 const SpriteTexture& Renderer::sprite(std::string_view name) {
@@ -154,13 +200,74 @@ const SpriteTexture& Renderer::sprite(std::string_view name) {
   return sprites_.emplace(std::string(name), s).first->second;
 }
 
-void Renderer::begin(glm::ivec2 fb, const Environment& env) {
-  glViewport(0, 0, fb.x, fb.y);
+void Renderer::begin(glm::ivec2 fb, const Environment& env, const FrameQuality& quality) {
+  quality_ = quality;
+  framebuffer_ = fb;
+  const float scale = std::clamp(quality.resolutionScale, 0.25f, 1.0f);
+  sceneSize_ = glm::max(glm::ivec2(glm::round(glm::vec2(fb) * scale)), glm::ivec2(1));
+  sceneOwn_ = sceneSize_ != fb || quality.antiAlias;
+  if (sceneOwn_) {
+    sceneTarget(sceneSize_);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultTarget_);
+  }
+  glViewport(0, 0, sceneSize_.x, sceneSize_.y);
   glClearColor(env.sky.r, env.sky.g, env.sky.b, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
+// The 3D pass's own frame, made again only when its size changes.
+void Renderer::sceneTarget(glm::ivec2 size) {
+  if (sceneFbo_ && size == sceneTargetSize_) return;
+  if (!sceneFbo_) {
+    glGenFramebuffers(1, &sceneFbo_);
+    glGenTextures(1, &sceneColor_);
+    glGenRenderbuffers(1, &sceneDepth_);
+  }
+  sceneTargetSize_ = size;
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glBindRenderbuffer(GL_RENDERBUFFER, sceneDepth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, size.x, size.y);
+  glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo_);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneColor_, 0);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, sceneDepth_);
+}
+
+void Renderer::resolveScene() {
+  if (!sceneOwn_) return;
+  sceneOwn_ = false;
+  if (!quality_.antiAlias) {
+    // Scaled up by the blitter, filtered.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, sceneFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, defaultTarget_);
+    glBlitFramebuffer(0, 0, sceneSize_.x, sceneSize_.y, 0, 0, framebuffer_.x, framebuffer_.y, GL_COLOR_BUFFER_BIT,
+                      GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, defaultTarget_);
+    glViewport(0, 0, framebuffer_.x, framebuffer_.y);
+    return;
+  }
+  // The edge filter's pass draws the frame into the window's, scaling it on the way.
+  glBindFramebuffer(GL_FRAMEBUFFER, defaultTarget_);
+  glViewport(0, 0, framebuffer_.x, framebuffer_.y);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glUseProgram(edgeProgram_);
+  glUniform2f(edgeTexel_, 1.0f / static_cast<float>(sceneSize_.x), 1.0f / static_cast<float>(sceneSize_.y));
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, sceneColor_);
+  glBindVertexArray(uiVao_);  // no attributes are read: the triangle comes from the vertex index
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+}
+
 void Renderer::drawUi(const UiBatch& batch, glm::vec2 screen) {
+  resolveScene();
   const auto& vertices = batch.vertices();
   if (vertices.empty()) return;
   glDisable(GL_DEPTH_TEST);

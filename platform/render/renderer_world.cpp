@@ -18,25 +18,40 @@ namespace platform::render {
 
 namespace {
 // Under a software rasteriser every per-fragment step is paid about a million times a frame, so
-// what interpolates well is worked out per vertex: the sun's angle (meshes are flat-faced or
-// finely rounded, so it looks the same), the texture coordinates' flip, and the place in the
-// shadow map (an orthographic map: no divide).
-constexpr const char* kWorldVertex = R"(#version 330 core
+// what interpolates well is worked out per vertex: the colour's ambient and sunlit parts (meshes
+// are flat-faced or finely rounded, so it looks the same), the texture coordinates' flip, and
+// the place in the shadow map (an orthographic map: no divide).
+constexpr const char* kFrameBlock = R"(
+layout(std140) uniform Frame {
+  mat4 uLight;          // world to the shadow map's [0, 1] cube
+  vec4 uSun;            // xyz: the way the light travels
+  vec4 uSunColor;       // linear light
+  vec4 uSkyAmbient;
+  vec4 uGroundAmbient;
+  vec4 uEye;
+  vec4 uFog;            // start, end (metres), the shadow map's texel, shadows on (1) or off (0)
+  vec4 uSky;            // rgb: linear; w: the shadows' reach from the eye (metres)
+};
+)";
+constexpr const char* kWorldVertex = R"(
+layout(std140) uniform Palette {
+  vec4 uPalette[256];
+};
 uniform mat4 uViewProjection;
 uniform mat4 uModel;
 uniform mat3 uNormal;
 uniform int uSkinned;
 uniform mat4 uJoints[64];
-uniform mat4 uLight;
-uniform vec3 uSun;
-uniform vec3 uEye;
+uniform vec4 uColor;
 uniform int uFlipV;
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aJoints;
 layout(location = 4) in vec4 aWeights;
-out float vFacing;
+layout(location = 5) in float aMaterial;
+out vec3 vAmbient;
+out vec3 vDirect;
 out vec3 vFromEye;
 out vec2 vUv;
 out vec3 vLight;
@@ -51,48 +66,73 @@ void main() {
   }
   vec4 world = uModel * local;
   gl_Position = uViewProjection * world;
-  vFacing = max(dot(normalize(uNormal * normal), -uSun), 0.0);
-  vFromEye = world.xyz - uEye;
+  vec3 n = normalize(uNormal * normal);
+  vec3 base = aMaterial >= 0.0 ? uPalette[int(aMaterial)].rgb : uColor.rgb;
+  base *= base;  // sRGB to linear (gamma 2)
+  vAmbient = base * mix(uGroundAmbient.rgb, uSkyAmbient.rgb, n.y * 0.5 + 0.5);
+  vDirect = base * uSunColor.rgb * max(dot(n, -uSun.xyz), 0.0);
+  vFromEye = world.xyz - uEye.xyz;
   vUv = uFlipV != 0 ? vec2(aUv.x, 1.0 - aUv.y) : aUv;
-  vLight = (uLight * world).xyz * 0.5 + 0.5;
+  vLight = (uLight * world).xyz;
 })";
-// Built twice: with TEXTURED for draws with a texture, and without, so that a plain colour does
-// not pay a filtered texture read per fragment (the dearest step under a software rasteriser).
+// Built for each of: with TEXTURED for draws with a texture (a plain colour does not pay a
+// filtered texture read per fragment, the dearest step under a software rasteriser), and with
+// SOFT for four shadow taps.
 constexpr const char* kWorldFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec2 uFog;
-uniform vec3 uSky;
 uniform sampler2DShadow uShadow;
-uniform int uShadowOn;
-uniform float uTexel;
-in float vFacing;
+in vec3 vAmbient;
+in vec3 vDirect;
 in vec3 vFromEye;
 in vec2 vUv;
 in vec3 vLight;
 out vec4 outColor;
-float sunlight() {
-  // Beside the map its border (depth 1) reads as lit; past its far side is lit too.
-  if (uShadowOn == 0 || vLight.z >= 1.0) return 1.0;
-  // One tap of the hardware's filtered 2 x 2 comparison: soft enough edges, and cheap on a
-  // software rasteriser.
-  return texture(uShadow, vec3(vLight.xy, vLight.z - uTexel * 1.5));
+float sunlight(float distance) {
+  // Beside the map its border (depth 1) reads as lit; past its far side is lit too. Past the
+  // shadows' reach nothing is read (fragments there pay no taps); the last tenth fades out.
+  if (uFog.w == 0.0 || vLight.z >= 1.0 || distance >= uSky.w) return 1.0;
+  float fade = smoothstep(0.9 * uSky.w, uSky.w, distance);
+  float z = vLight.z - uFog.z * 1.5;
+#ifdef SOFT
+  // Four of the hardware's filtered 2 x 2 comparisons half a texel apart: a 3 x 3 tent, so an
+  // edge fades over about two texels instead of stepping.
+  float h = uFog.z * 0.5;
+  float s = 0.25 * (texture(uShadow, vec3(vLight.xy + vec2(-h, -h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, -h), z)) +
+                     texture(uShadow, vec3(vLight.xy + vec2(-h, h), z)) + texture(uShadow, vec3(vLight.xy + vec2(h, h), z)));
+#else
+  float s = texture(uShadow, vec3(vLight.xy, z));
+#endif
+  return mix(s, 1.0, fade);
 }
 void main() {
-  float lit = vFacing * sunlight();
+  // A face turned from the sun has no sunlight to shadow: no taps (whole faces agree, so a
+  // software rasteriser skips them block by block).
+  float distance = length(vFromEye);
+  vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight(distance) : vec3(0.0));
+  float alpha = uColor.a;
 #ifdef TEXTURED
   vec4 t = texture(uTexture, vUv);
-#else
-  const vec4 t = vec4(1.0);
+  c *= t.rgb * t.rgb;
+  alpha *= t.a;
 #endif
-  vec3 c = uColor.rgb * t.rgb * (uAmbient + uSunColor * lit);
-  float fog = smoothstep(uFog.x, uFog.y, length(vFromEye));
-  outColor = vec4(mix(c, uSky, fog), uColor.a * t.a);
+  float fog = smoothstep(uFog.x, uFog.y, distance);
+  outColor = vec4(sqrt(mix(c, uSky.rgb, fog)), alpha);
 })";
 constexpr const char* kDepthFragment = R"(#version 330 core
 void main() {})";
+
+// The frame's uniform block, as std140 lays it out.
+struct FrameBlock {
+  glm::mat4 light;
+  glm::vec4 sun, sunColor, skyAmbient, groundAmbient, eye, fog, sky;
+};
+constexpr GLuint kFrameBinding = 0, kPaletteBinding = 1;
+
+// The world's [-1, 1] light clip space to the shadow map's [0, 1] texture space.
+const glm::mat4 kToTexture = glm::translate(glm::mat4(1.0f), glm::vec3(0.5f)) * glm::scale(glm::mat4(1.0f), glm::vec3(0.5f));
+
+glm::vec3 linear(const glm::vec3& srgb) { return srgb * srgb; }
 
 template <class Vertex>
 void uploadMesh(GLuint& vao, GLuint& vbo, GLuint& ibo, const std::vector<Vertex>& vertices,
@@ -114,6 +154,7 @@ void uploadMesh(GLuint& vao, GLuint& vbo, GLuint& ibo, const std::vector<Vertex>
   attribute(0, 3, offsetof(Vertex, position));
   attribute(1, 3, offsetof(Vertex, normal));
   attribute(2, 2, offsetof(Vertex, uv));
+  if constexpr (requires(Vertex v) { v.material; }) attribute(5, 1, offsetof(Vertex, material));
   if constexpr (requires(Vertex v) { v.weights; }) {
     attribute(3, 4, offsetof(Vertex, joints));
     attribute(4, 4, offsetof(Vertex, weights));
@@ -132,13 +173,17 @@ glm::mat3 normalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(
 }  // namespace
 
 bool Renderer::setUpWorld(std::string* error) {
-  const std::string plain = std::string("#version 330 core\n") + kWorldFragment;
-  const std::string textured = std::string("#version 330 core\n#define TEXTURED\n") + kWorldFragment;
-  lit_.id = gl::program(kWorldVertex, plain.c_str(), error);
-  litTextured_.id = lit_.id ? gl::program(kWorldVertex, textured.c_str(), error) : 0;
-  depth_.id = litTextured_.id ? gl::program(kWorldVertex, kDepthFragment, error) : 0;
-  if (!lit_.id || !litTextured_.id || !depth_.id) return false;
-  for (WorldProgram* p : {&lit_, &litTextured_, &depth_}) {
+  const std::string vertex = std::string("#version 330 core\n") + kFrameBlock + kWorldVertex;
+  for (int textured = 0; textured < 2; ++textured)
+    for (int soft = 0; soft < 2; ++soft) {
+      const std::string fragment = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") +
+                                   (soft ? "#define SOFT\n" : "") + kFrameBlock + kWorldFragment;
+      lit_[textured][soft].id = gl::program(vertex.c_str(), fragment.c_str(), error);
+      if (!lit_[textured][soft].id) return false;
+    }
+  depth_.id = gl::program(vertex.c_str(), kDepthFragment, error);
+  if (!depth_.id) return false;
+  for (WorldProgram* p : {&lit_[0][0], &lit_[0][1], &lit_[1][0], &lit_[1][1], &depth_}) {
     const auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
     p->viewProjection = at("uViewProjection");
     p->model = at("uModel");
@@ -146,19 +191,26 @@ bool Renderer::setUpWorld(std::string* error) {
     p->skinned = at("uSkinned");
     p->joints = at("uJoints");
     p->color = at("uColor");
-    p->texture = at("uTexture");
     p->flipV = at("uFlipV");
-    p->sun = at("uSun");
-    p->sunColor = at("uSunColor");
-    p->ambient = at("uAmbient");
-    p->eye = at("uEye");
-    p->fog = at("uFog");
-    p->sky = at("uSky");
-    p->light = at("uLight");
-    p->shadow = at("uShadow");
-    p->shadowOn = at("uShadowOn");
-    p->texel = at("uTexel");
+    for (auto [name, binding] : {std::pair{"Frame", kFrameBinding}, std::pair{"Palette", kPaletteBinding}}) {
+      const GLuint block = glGetUniformBlockIndex(p->id, name);
+      if (block != GL_INVALID_INDEX) glUniformBlockBinding(p->id, block, binding);
+    }
+    glUseProgram(p->id);
+    glUniform1i(at("uTexture"), 0);
+    glUniform1i(at("uShadow"), 1);
   }
+  glUseProgram(0);
+  glGenBuffers(1, &frameUbo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, frameUbo_);
+  glGenBuffers(1, &paletteUbo_);
+  glBindBuffer(GL_UNIFORM_BUFFER, paletteUbo_);
+  glBufferData(GL_UNIFORM_BUFFER, kPaletteSize * sizeof(glm::vec4), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kPaletteBinding, paletteUbo_);
+  // Models' vertices have no material: the attribute's constant value says "the draw's colour".
+  glVertexAttrib1f(5, -1.0f);
   for (int i = 0; i < static_cast<int>(Primitive::Count); ++i) {
     const MeshData data = primitiveMesh(static_cast<Primitive>(i));
     GpuMesh& m = meshes_[i];
@@ -166,8 +218,12 @@ bool Renderer::setUpWorld(std::string* error) {
     m.indexCount = static_cast<int32_t>(data.indices.size());
     m.radius = data.radius;
   }
-  glGenTextures(1, &shadowTexture_);
-  glGenFramebuffers(1, &shadowFbo_);
+  for (uint32_t* t : {&staticTexture_, &shadowTexture_}) glGenTextures(1, t);
+  for (uint32_t* f : {&staticFbo_, &shadowFbo_}) glGenFramebuffers(1, f);
+  // The context's own framebuffer (an offscreen one may not be 0): read once, not each frame.
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
+  defaultTarget_ = static_cast<uint32_t>(target);
   return true;
 }
 
@@ -177,10 +233,13 @@ void Renderer::tearDownWorld() {
   for (auto& [data, model] : models_)
     for (GpuMesh& m : model.parts) deleteMesh(m.vao, m.vbo, m.ibo);
   for (uint32_t t : imageTextures_) glDeleteTextures(1, &t);
-  glDeleteFramebuffers(1, &shadowFbo_);
-  glDeleteTextures(1, &shadowTexture_);
-  glDeleteProgram(lit_.id);
-  glDeleteProgram(litTextured_.id);
+  for (uint32_t* f : {&staticFbo_, &shadowFbo_, &sceneFbo_}) glDeleteFramebuffers(1, f);
+  for (uint32_t* t : {&staticTexture_, &shadowTexture_, &sceneColor_}) glDeleteTextures(1, t);
+  glDeleteRenderbuffers(1, &sceneDepth_);
+  glDeleteBuffers(1, &frameUbo_);
+  glDeleteBuffers(1, &paletteUbo_);
+  for (auto& row : lit_)
+    for (WorldProgram& p : row) glDeleteProgram(p.id);
   glDeleteProgram(depth_.id);
 }
 
@@ -194,6 +253,7 @@ void Renderer::setStaticChunks(std::span<const BatchChunk> chunks) {
     m.radius = c.radius;
     m.center = c.center;
   }
+  staticLayerStale_ = true;
 }
 
 uint32_t Renderer::textureOf(const ModelImage& image) {
@@ -241,10 +301,11 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   glDrawElements(GL_TRIANGLES, mesh.indexCount, GL_UNSIGNED_INT, nullptr);
   if (mirrored) glFrontFace(frontFace_);
   ++drawCalls_;
+  triangles_ += mesh.indexCount / 3;
 }
 
 const Renderer::WorldProgram& Renderer::programFor(bool lit, uint32_t texture) {
-  const WorldProgram& p = !lit ? depth_ : texture ? litTextured_ : lit_;
+  const WorldProgram& p = !lit ? depth_ : lit_[texture ? 1 : 0][quality_.softShadows ? 1 : 0];
   if (p.id != inUse_) {
     glUseProgram(p.id);
     inUse_ = p.id;
@@ -252,44 +313,40 @@ const Renderer::WorldProgram& Renderer::programFor(bool lit, uint32_t texture) {
   return p;
 }
 
-int Renderer::drawScene(Pass pass, const glm::mat4& viewProjection, const WorldDraws& draws, const glm::vec3& eye,
-                        float fogEnd) {
-  Frustum frustum = Frustum::fromViewProjection(viewProjection);
-  // What lies wholly past the fog's end is sky-coloured: the far plane comes in to it.
-  if (pass == Pass::Lit && fogEnd > 0) {
-    glm::vec4& far = frustum.planes[5];
-    const glm::vec3 n(far);
-    far.w = std::min(far.w, fogEnd - glm::dot(n, eye));
+template <class Keep, class Depth>
+int Renderer::collect(const WorldDraws& draws, int kinds, Keep keep, Depth depth) {
+  order_.clear();
+  const auto visible = [&](DrawKind kind, size_t index, const glm::vec3& center, float radius) {
+    if (keep(center, radius)) order_.push_back({depth(center), kind, static_cast<uint32_t>(index)});
+  };
+  if (kinds & kChunks)
+    for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i)
+      visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
+  if (kinds & kMovers) {
+    for (size_t i = 0; i < draws.meshes.size(); ++i) {
+      const MeshDraw& d = draws.meshes[i];
+      visible(DrawKind::Mesh, i, glm::vec3(d.model[3]), worldRadius(d.model, meshes_[static_cast<int>(d.mesh)].radius));
+    }
+    for (size_t i = 0; i < draws.models.size(); ++i) {
+      const ModelDraw& d = draws.models[i];
+      if (d.model) visible(DrawKind::Model, i, glm::vec3(d.matrix[3]), worldRadius(d.matrix, d.model->radius));
+    }
   }
-  const bool lit = pass == Pass::Lit;
-  using Programs = std::array<const WorldProgram*, 2>;
-  for (const WorldProgram* p : lit ? Programs{&litTextured_, &lit_} : Programs{&depth_, &depth_}) {
+  // Nearest first: a software rasteriser tests depth before it shades, so what is hidden
+  // behind a nearer draw costs little once the nearer one is in.
+  std::sort(order_.begin(), order_.end(), [](const Ordered& a, const Ordered& b) { return a.distance < b.distance; });
+  return static_cast<int>(order_.size());
+}
+
+void Renderer::drawOrdered(const WorldDraws& draws, const glm::mat4& viewProjection, bool lit) {
+  for (const WorldProgram* p : {&lit_[0][0], &lit_[0][1], &lit_[1][0], &lit_[1][1], &depth_}) {
+    if (lit == (p == &depth_)) continue;
     glUseProgram(p->id);
     glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform1i(p->skinned, 0);
     inUse_ = p->id;
   }
   glActiveTexture(GL_TEXTURE0);
-  // What passes culling, nearest first: a software rasteriser tests depth before it shades, so
-  // what is hidden behind a nearer draw costs little once the nearer one is in.
-  order_.clear();
-  const auto visible = [&](DrawKind kind, size_t index, const glm::vec3& center, float radius) {
-    if (!frustum.intersectsSphere(center, radius)) return;
-    const glm::vec3 d = center - eye;
-    order_.push_back({glm::dot(d, d), kind, static_cast<uint32_t>(index)});
-  };
-  for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i)
-    visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
-  for (size_t i = 0; i < draws.meshes.size(); ++i) {
-    const MeshDraw& d = draws.meshes[i];
-    visible(DrawKind::Mesh, i, glm::vec3(d.model[3]), worldRadius(d.model, meshes_[static_cast<int>(d.mesh)].radius));
-  }
-  for (size_t i = 0; i < draws.models.size(); ++i) {
-    const ModelDraw& d = draws.models[i];
-    if (d.model) visible(DrawKind::Model, i, glm::vec3(d.matrix[3]), worldRadius(d.matrix, d.model->radius));
-  }
-  if (lit)
-    std::sort(order_.begin(), order_.end(), [](const Ordered& a, const Ordered& b) { return a.distance < b.distance; });
   const glm::mat4 identity(1.0f);
   for (const Ordered& o : order_) {
     if (o.kind == DrawKind::Chunk) {
@@ -303,7 +360,6 @@ int Renderer::drawScene(Pass pass, const glm::mat4& viewProjection, const WorldD
     }
   }
   glBindVertexArray(0);
-  return static_cast<int>(order_.size());
 }
 
 void Renderer::drawModel(const ModelDraw& d, bool lit) {
@@ -331,35 +387,91 @@ void Renderer::drawModel(const ModelDraw& d, bool lit) {
   }
 }
 
-glm::mat4 Renderer::fitShadow(const CameraView& camera, const Environment& env) const {
-  // The corners of the view out to the shadow distance, in the world.
-  const glm::mat4 toWorld = glm::inverse(camera.view);
-  const float sx = 1.0f / camera.projection[0][0], sy = 1.0f / camera.projection[1][1];
-  std::array<glm::vec3, 8> corners;
-  int k = 0;
-  for (float d : {0.1f, env.shadowDistance})
-    for (float x : {-1.0f, 1.0f})
-      for (float y : {-1.0f, 1.0f}) corners[k++] = glm::vec3(toWorld * glm::vec4(x * sx * d, y * sy * d, -d, 1.0f));
-  glm::vec3 center(0.0f);
-  for (const glm::vec3& c : corners) center += c / 8.0f;
-  float radius = 0;
-  for (const glm::vec3& c : corners) radius = std::max(radius, glm::length(c - center));
-  radius = std::ceil(radius);
-  const glm::vec3 sun = glm::normalize(env.sunDirection);
-  const glm::vec3 up = std::abs(sun.y) > 0.99f ? glm::vec3(0, 0, 1) : glm::vec3(0, 1, 0);
-  // Casters up to 150 m towards the sun (tall buildings) still throw their shadow in.
-  const float back = radius + 150.0f;
-  glm::mat4 view = glm::lookAt(center - sun * back, center, up);
-  // Whole texels: the map moves with the camera in steps of one texel, so edges stay put.
-  const float texel = 2 * radius / static_cast<float>(env.shadowMapSize);
-  glm::vec4 origin = view * glm::vec4(0, 0, 0, 1);
-  const glm::vec2 snap = glm::vec2(origin) - glm::floor(glm::vec2(origin) / texel) * texel;
-  view = glm::translate(glm::mat4(1.0f), glm::vec3(-snap, 0)) * view;
-  return glm::ortho(-radius, radius, -radius, radius, 0.0f, back + radius) * view;
+void Renderer::shadowTargets(int size) {
+  if (size == mapSize_) return;
+  mapSize_ = size;
+  fit_.valid = false;
+  const float far[4] = {1, 1, 1, 1};  // what lies beside the map is unshadowed
+  for (auto [texture, fbo] : {std::pair{staticTexture_, staticFbo_}, std::pair{shadowTexture_, shadowFbo_}}) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+  }
+}
+
+void Renderer::drawShadows(const CameraView& camera, const Environment& env, const WorldDraws& draws) {
+  shadowTargets(env.shadowMapSize);
+  const ShadowFit fit = fitShadow(fit_, viewSphere(camera, env.shadowDistance), env.sunDirection, mapSize_);
+  const bool refit = !fit_.valid || fit.covered.center != fit_.covered.center || fit.covered.radius != fit_.covered.radius ||
+                     fit.sun != fit_.sun;
+  fit_ = fit;
+  const glm::vec3 sun = fit.sun;
+  const auto towardsSun = [&sun](const glm::vec3& c) { return glm::dot(c, sun); };  // nearest the sun first
+  glViewport(0, 0, mapSize_, mapSize_);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  glCullFace(GL_FRONT);
+  const auto copy = [this](const glm::ivec4& r) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, staticFbo_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowFbo_);
+    glBlitFramebuffer(r.x, r.y, r.z, r.w, r.x, r.y, r.z, r.w, GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  };
+  staticCasters_ = 0;
+  if (refit || staticLayerStale_) {
+    // The static layer: the chunks in the map's box, drawn once for this fit.
+    const Frustum box = Frustum::fromViewProjection(fit.light);
+    staticCasters_ = collect(draws, kChunks, [&box](const glm::vec3& c, float r) { return box.intersectsSphere(c, r); },
+                             towardsSun);
+    glBindFramebuffer(GL_FRAMEBUFFER, staticFbo_);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    drawOrdered(draws, fit.light, false);
+    copy({0, 0, mapSize_, mapSize_});
+    staticLayerStale_ = false;
+    moversRect_ = {0, 0, 0, 0};
+  }
+  // The movers whose shadow can fall into the view, and the texels they write.
+  Frustum slice = Frustum::fromViewProjection(camera.projection * camera.view);
+  glm::vec4& far = slice.planes[5];
+  far.w = std::min(far.w, env.shadowDistance - glm::dot(glm::vec3(far), camera.eye));
+  glm::ivec4 rect(0);
+  movingCasters_ = collect(draws, kMovers, [&](const glm::vec3& c, float r) {
+    if (!castsIntoView(slice, sun, c, r)) return false;
+    const glm::ivec4 f = footprint(fit, c, r);
+    if (f.x >= f.z) return false;
+    rect = rect.x < rect.z ? glm::ivec4(glm::min(glm::ivec2(rect), glm::ivec2(f)), glm::max(glm::ivec2(rect.z, rect.w), glm::ivec2(f.z, f.w))) : f;
+    return true;
+  }, towardsSun);
+  // Where movers were last frame or are now, the map is the static layer's again, then this
+  // frame's movers go on top.
+  glm::ivec4 dirty = rect;
+  if (moversRect_.x < moversRect_.z)
+    dirty = dirty.x < dirty.z ? glm::ivec4(glm::min(glm::ivec2(dirty), glm::ivec2(moversRect_)),
+                                           glm::max(glm::ivec2(dirty.z, dirty.w), glm::ivec2(moversRect_.z, moversRect_.w)))
+                              : moversRect_;
+  if (dirty.x < dirty.z) copy(dirty);
+  moversRect_ = rect;
+  if (movingCasters_ > 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    drawOrdered(draws, fit.light, false);
+  }
+  glCullFace(GL_BACK);
+  glDisable(GL_POLYGON_OFFSET_FILL);
 }
 
 int Renderer::drawWorld(const CameraView& camera, const Environment& env, const WorldDraws& draws) {
   drawCalls_ = 0;
+  triangles_ = 0;
+  staticCasters_ = movingCasters_ = 0;
   glEnable(GL_DEPTH_TEST);
   // Meshes are closed and wind counter-clockwise seen from outside (glTF's rule too): their
   // back faces are never seen, and skipping them nearly halves a software rasteriser's work.
@@ -368,65 +480,50 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
   const bool shadows = env.shadows && env.shadowMapSize > 0;
-  const glm::mat4 light = shadows ? fitShadow(camera, env) : glm::mat4(1.0f);
-  GLint viewport[4], target = 0;
-  glGetIntegerv(GL_VIEWPORT, viewport);
-  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);  // an offscreen context draws into its own
   if (shadows) {
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    GLint size = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &size);
-    if (size != env.shadowMapSize) {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, env.shadowMapSize, env.shadowMapSize, 0,
-                   GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
-      const float far[4] = {1, 1, 1, 1};  // what lies beside the map is unshadowed
-      glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, far);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTexture_, 0);
-      glDrawBuffer(GL_NONE);
-      glReadBuffer(GL_NONE);
-    }
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
-    glViewport(0, 0, env.shadowMapSize, env.shadowMapSize);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(2.0f, 4.0f);
-    glCullFace(GL_FRONT);
-    drawScene(Pass::Shadow, light, draws, camera.eye, 0);
-    glCullFace(GL_BACK);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    drawShadows(camera, env, draws);
+    glBindFramebuffer(GL_FRAMEBUFFER, sceneOwn_ ? sceneFbo_ : defaultTarget_);
+    glViewport(0, 0, sceneSize_.x, sceneSize_.y);
   }
 
-  const glm::vec3 sun = glm::normalize(env.sunDirection);
-  for (const WorldProgram* p : {&lit_, &litTextured_}) {
-    glUseProgram(p->id);
-    glUniform3fv(p->sun, 1, glm::value_ptr(sun));
-    glUniform3fv(p->sunColor, 1, glm::value_ptr(env.sunColor));
-    glUniform3fv(p->ambient, 1, glm::value_ptr(env.ambient));
-    glUniform3fv(p->eye, 1, glm::value_ptr(camera.eye));
-    glUniform2f(p->fog, env.fogStart, env.fogEnd);
-    glUniform3fv(p->sky, 1, glm::value_ptr(env.sky));
-    glUniformMatrix4fv(p->light, 1, GL_FALSE, glm::value_ptr(light));
-    glUniform1i(p->shadowOn, shadows ? 1 : 0);
-    glUniform1f(p->texel, shadows ? 1.0f / static_cast<float>(env.shadowMapSize) : 0.0f);
-    glUniform1i(p->texture, 0);
-    glUniform1i(p->shadow, 1);
+  FrameBlock block;
+  block.light = kToTexture * fit_.light;
+  block.sun = glm::vec4(glm::normalize(env.sunDirection), 0);
+  block.sunColor = glm::vec4(env.sunColor, 0);
+  block.skyAmbient = glm::vec4(env.ambient, 0);
+  block.groundAmbient = glm::vec4(env.groundAmbient, 0);
+  block.eye = glm::vec4(camera.eye, 1);
+  block.fog = {env.fogStart, env.fogEnd, shadows ? 1.0f / static_cast<float>(mapSize_) : 0.0f, shadows ? 1.0f : 0.0f};
+  block.sky = glm::vec4(linear(env.sky), env.shadowDistance);
+  glBindBuffer(GL_UNIFORM_BUFFER, frameUbo_);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof block, &block);
+  if (!draws.palette.empty()) {
+    glBindBuffer(GL_UNIFORM_BUFFER, paletteUbo_);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0,
+                    static_cast<GLsizeiptr>(std::min(draws.palette.size(), kPaletteSize) * sizeof(glm::vec4)),
+                    draws.palette.data());
   }
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, shadowTexture_);
   glActiveTexture(GL_TEXTURE0);
+
   // A view that mirrors (camera.cpp: the engine's left-handed axes) turns every winding round.
   frontFace_ = glm::determinant(glm::mat3(camera.view)) < 0 ? GL_CW : GL_CCW;
   glFrontFace(frontFace_);
-  const int drawn = drawScene(Pass::Lit, camera.projection * camera.view, draws, camera.eye, env.fogEnd);
+  const glm::mat4 viewProjection = camera.projection * camera.view;
+  Frustum frustum = Frustum::fromViewProjection(viewProjection);
+  // What lies wholly past the fog's end is sky-coloured: the far plane comes in to it.
+  if (env.fogEnd > 0) {
+    glm::vec4& far = frustum.planes[5];
+    far.w = std::min(far.w, env.fogEnd - glm::dot(glm::vec3(far), camera.eye));
+  }
+  const glm::vec3 eye = camera.eye;
+  const float detail = quality_.detailDistance * quality_.detailDistance;
+  const int drawn = collect(draws, kChunks | kMovers, [&](const glm::vec3& c, float r) {
+    if (detail > 0 && r < kDetailRadius && glm::dot(c - eye, c - eye) > detail) return false;
+    return frustum.intersectsSphere(c, r);
+  }, [&eye](const glm::vec3& c) { return glm::dot(c - eye, c - eye); });
+  drawOrdered(draws, viewProjection, true);
   frontFace_ = GL_CCW;
   glFrontFace(GL_CCW);
   glDisable(GL_CULL_FACE);

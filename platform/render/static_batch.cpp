@@ -43,7 +43,8 @@ std::vector<BatchChunk> buildStaticBatches(std::span<const BatchItem> items, flo
       for (const MeshVertex& v : mesh.vertices) {
         const glm::vec3 n = normals * v.normal;
         const float length = glm::length(n);
-        chunk->vertices.push_back({glm::vec3(item.model * glm::vec4(v.position, 1.0f)), length > 0 ? n / length : n, v.uv});
+        chunk->vertices.push_back({glm::vec3(item.model * glm::vec4(v.position, 1.0f)), length > 0 ? n / length : n, v.uv,
+                                   static_cast<float>(item.material)});
       }
       // A mirroring matrix turns the winding round: each triangle is put back counter-clockwise.
       const bool mirrored = glm::determinant(glm::mat3(item.model)) < 0;

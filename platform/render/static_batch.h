@@ -8,7 +8,9 @@
 // triangles turned round so they still wind counter-clockwise from outside), with the bounding sphere
 // of the chunk's vertices for frustum culling. Chunks come out in a stable order (by key order
 // of first appearance, then cell), members in item order. A group whose vertices would pass
-// kMaxChunkVertices is split, so indices stay small and a chunk stays cullable.
+// kMaxChunkVertices is split, so indices stay small and a chunk stays cullable. Each vertex
+// carries its item's palette entry (BatchItem::material), so items of many plain colours share
+// one key, and so one chunk a cell.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +30,7 @@ struct BatchItem {
   Primitive mesh = Primitive::Box;
   glm::mat4 model{1.0f};
   uint64_t key = 0;  // items of one key share a chunk
+  int material = -1;  // the palette entry its vertices draw with; -1: the chunk's colour
 };
 
 struct BatchChunk {

@@ -98,6 +98,9 @@ void WorldList::gather(std::span<const MeshDraw> extra, double time, const Textu
     }
   }
   if (rebuild_) rebuild();
+  palette_.resize(paletteLeaders_.size());
+  for (size_t i = 0; i < paletteLeaders_.size(); ++i)
+    if (MeshRenderer* leader = paletteLeaders_[i].get()) palette_[i] = toVec(leader->drawnMaterial().color);
   looks_.resize(chunkLeaders_.size());
   for (size_t i = 0; i < chunkLeaders_.size(); ++i) {
     MeshRenderer* leader = chunkLeaders_[i].get();
@@ -112,8 +115,10 @@ void WorldList::rebuild() {
   std::vector<BatchItem> items;
   std::vector<Entry*> members;
   // Keys: a shared material by its address; own materials by their look, numbered from the top
-  // of the range so the two never meet.
+  // of the range so the two never meet; every plain colour in the palette under key 0.
   std::map<std::tuple<float, float, float, float, const void*>, uint64_t> looks;
+  std::map<uint64_t, int> entries;  // a plain-colour material's key to its palette entry
+  paletteLeaders_.clear();
   for (Entry& e : entries_) {
     const bool ready = e.state == State::Static || (e.state == State::Settling && e.settled >= kSettleFrames);
     if (!ready) continue;
@@ -125,7 +130,16 @@ void WorldList::rebuild() {
       const auto look = std::make_tuple(e.color.r, e.color.g, e.color.b, e.color.a, e.texture);
       key = looks.emplace(look, ~uint64_t(0) - looks.size()).first->second;
     }
-    items.push_back({*primitiveNamed(r.mesh), e.matrix, key});
+    int material = -1;
+    if (!e.texture) {
+      auto [at, added] = entries.emplace(key, static_cast<int>(entries.size()));
+      if (at->second < static_cast<int>(kPaletteSize)) {
+        if (added) paletteLeaders_.push_back(e.renderer);
+        material = at->second;
+        key = 0;
+      }
+    }
+    items.push_back({*primitiveNamed(r.mesh), e.matrix, key, material});
     members.push_back(&e);
   }
   // The settled ones that just joined were drawn on their own this frame; from the next they

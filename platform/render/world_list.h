@@ -7,8 +7,10 @@
 //   - STATIC scenery: a primitive whose node has no mover on it or above it (a node whose drawn
 //     pose is published, platform/core/drawn_poses.h: physics' bodies), and which has
 //     kept its world matrix and drawn material for kSettleFrames frames. The static renderers
-//     are merged per material and cell into chunks (static_batch.h) once: one chunk key per
-//     shared material, and one per look (colour and texture) among renderers' own materials; `takeChunks` hands
+//     are merged per cell into chunks (static_batch.h) once: every plain-colour material (no
+//     texture) is an entry of the palette its vertices name, so they share one chunk a cell;
+//     a textured one has a chunk key per shared material, and one per look (colour and
+//     texture) among renderers' own materials, as has everything past kPaletteSize entries; `takeChunks` hands
 //     a new set to the renderer. A merged renderer that moves, changes material or mesh, is
 //     disabled or destroyed leaves the merge (a mover is drawn on its own from then on) and the
 //     chunks are rebuilt, so what is drawn always matches the scene.
@@ -55,7 +57,7 @@ class WorldList {
   void track(MeshRenderer* renderer);
   // This frame's draws (`extra` first among the single meshes), at scaled time `time`.
   void gather(std::span<const MeshDraw> extra, double time, const TextureOf& textureOf);
-  WorldDraws draws() const { return {meshes_, models_, looks_}; }
+  WorldDraws draws() const { return {meshes_, models_, looks_, palette_}; }
 
   // The chunks merged since the last call (then given to Renderer::setStaticChunks); false when
   // the merge did not change.
@@ -92,6 +94,8 @@ class WorldList {
   std::vector<ModelDraw> models_;
   std::vector<ChunkLook> looks_;
   std::vector<Ref<MeshRenderer>> chunkLeaders_;  // a member of each chunk, whose material it draws
+  std::vector<Ref<MeshRenderer>> paletteLeaders_;  // the same for each palette entry
+  std::vector<glm::vec4> palette_;
   std::vector<BatchChunk> pending_;
   bool chunksChanged_ = false;
   bool rebuild_ = false;

@@ -259,8 +259,10 @@ TEST_F(WindowRun, MeshRenderersAreDrawnInTheWindow) {
     const size_t at = (static_cast<size_t>(y) * image->width + x) * 4;
     return glm::ivec3(image->rgba[at], image->rgba[at + 1], image->rgba[at + 2]);
   };
-  // The box's face: red times the ambient (0.36) only, as the sun lights it from behind.
-  EXPECT_EQ(pixel(640, 360), glm::ivec3(92, 0, 0));
+  // The box's face: red times the ambient only, as the sun lights it from behind. Light adds up
+  // in linear terms: a side face gets half the sky's ambient (0.22) and half the ground's (0.13),
+  // 0.175 of red, shown as its square root.
+  EXPECT_EQ(pixel(640, 360), glm::ivec3(107, 0, 0));
   // Above it the sky.
   EXPECT_EQ(pixel(640, 20), glm::ivec3(143, 189, 230));
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "game/menus/gt_settings.h"
+#include "platform/render/graphics_preset.h"
 #include "game/menus/gt_splash.h"
 #include "game/menus/loading_tip_script.h"
 #include "game/state/gt_constants.h"
@@ -154,6 +155,27 @@ TEST_F(SoundTest, SettingsTogglesFlipTheFlagsAndPictures) {
   EXPECT_EQ(pref(GTConstants::kKEYISMUSICMUTE), 1);
   EXPECT_FALSE(music->isPlaying());
   EXPECT_EQ(musicImg->shownSprite()->name, "ui/music_off");
+}
+
+// The graphics button steps Low, Medium, High and round, kept in the prefs, and says which.
+TEST(GraphicsSetting, TheButtonStepsThroughThePresetsAndKeepsThem) {
+  bdtest::TempDir dir;
+  platform::StandardEngine engine({.dataDir = dir.path(), .headless = true});
+  auto* panel = platform::Node::create("Settings");
+  panel->setActive(false);
+  auto* label = platform::Node::create("Label", panel)->addComponent<platform::Text>();
+  auto* settings = panel->addComponent<GTSettings>();
+  settings->graphicsText = label;
+  panel->setActive(true);
+  EXPECT_EQ(label->text, "GRAPHICS: HIGH") << "nothing kept yet: the first run draws at High";
+  for (const char* want : {"GRAPHICS: LOW", "GRAPHICS: MEDIUM", "GRAPHICS: HIGH", "GRAPHICS: LOW"}) {
+    settings->GraphicsBtnClick();
+    EXPECT_EQ(label->text, want);
+  }
+  EXPECT_EQ(platform::PlayerPrefs::GetInt(platform::render::kGraphicsPresetKey, -1), 0);
+  platform::PlayerPrefs::SetInt(platform::render::kGraphicsPresetKey, 7);  // out of range: as if none
+  settings->UI_Update();
+  EXPECT_EQ(label->text, "GRAPHICS: HIGH");
 }
 
 TEST(SoundFlags, AnyNonZeroValueMeansMuted) {

@@ -1,6 +1,7 @@
 // The 3D pass's CPU side, without a display: the primitive meshes, the static merge and how
 // renderers move in and out of it, the physics interpolation of drawn bodies, glTF models
-// (textured, skinned, animated) and the load errors of a bad mesh name.
+// (textured, skinned, animated), the load errors of a bad mesh name, where the sun's shadow map
+// lies and what is drawn into it, and the graphics presets' first-run pick.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,9 +13,11 @@
 #include "platform/core/scene_data.h"
 #include "platform/physics/colliders.h"
 #include "platform/physics/physics.h"
+#include "platform/render/graphics_preset.h"
 #include "platform/render/mesh.h"
 #include "platform/render/model.h"
 #include "platform/render/render_data.h"
+#include "platform/render/shadow_fit.h"
 #include "platform/render/static_batch.h"
 #include "platform/render/world_list.h"
 #include "tests/platform/core_fixtures.h"
@@ -185,12 +188,18 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   frames(kSettleFrames);
   EXPECT_EQ(list.staticCount(), 5);
   ASSERT_TRUE(list.takeChunks(chunks));
-  ASSERT_EQ(chunks.size(), 3u);
-  EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body";
-  EXPECT_EQ(chunks[1].members.size(), 2u) << "C and D look the same";
-  EXPECT_EQ(chunks[2].members.size(), 1u);
+  // The plain colours share one chunk, each vertex naming its palette entry: C and D's look is
+  // one entry, E's another.
+  ASSERT_EQ(chunks.size(), 2u);
+  EXPECT_EQ(chunks[0].members.size(), 2u) << "A and B share bus_body (textured: a chunk of its own)";
+  EXPECT_EQ(chunks[1].members.size(), 3u);
+  EXPECT_EQ(chunks[0].vertices.front().material, -1.0f);
+  EXPECT_EQ(chunks[1].vertices.front().material, 0.0f) << "C";
+  EXPECT_EQ(chunks[1].vertices.back().material, 1.0f) << "E";
+  ASSERT_EQ(list.draws().palette.size(), 2u);
+  EXPECT_EQ(list.draws().palette[1], glm::vec4(1, 1, 0, 1));
 
-  // D's own material repainted: D leaves, as C's chunk keeps C's look.
+  // D's own material repainted: D leaves, as its palette entry keeps C's look.
   d->material().color = {0, 0, 1, 1};
   frames(1);
   ASSERT_TRUE(list.takeChunks(chunks));
@@ -201,7 +210,7 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   e.engine.step();
   frames(1);
   EXPECT_TRUE(list.draws().meshes.empty()) << "merged: drawn in their chunks only";
-  ASSERT_EQ(list.draws().chunks.size(), 3u);
+  ASSERT_EQ(list.draws().chunks.size(), 2u);
   EXPECT_EQ(list.draws().chunks[0].color, glm::vec4(1, 0.5f, 0, 1));
   EXPECT_EQ(list.draws().chunks[0].texture, 7u);
 
@@ -256,6 +265,103 @@ TEST_F(Scenery, BodiesAndTheirChildrenAreNeverMergedAndDrawAtTheInterpolatedPose
   }
   frames(kSettleFrames + 1);
   EXPECT_EQ(list.staticCount(), 0);
+}
+
+// ---- the shadow map's place and casters -------------------------------------------------
+
+// A camera at `eye` looking along `forward`, 60 degrees high, 16:9.
+CameraView cameraAt(glm::vec3 eye, glm::vec3 forward) {
+  return {glm::lookAt(eye, eye + forward, glm::vec3(0, 1, 0)), glm::perspective(glm::radians(60.0f), 16.0f / 9, 0.3f, 1000.0f),
+          eye};
+}
+
+TEST(ShadowFit, TheMapIsKeptWhileTheViewStaysInsideAndRefitsOnTheTexelGrid) {
+  const glm::vec3 sun(-0.35f, -0.85f, -0.4f);
+  const Sphere view = viewSphere(cameraAt({0, 2, 0}, {0, 0, 1}), 50);
+  EXPECT_GT(view.center.z, 10.0f) << "the view's sphere lies ahead of the eye";
+  EXPECT_EQ(view.radius, std::ceil(view.radius));
+  const ShadowFit first = fitShadow({}, view, sun, 1024);
+  ASSERT_TRUE(first.valid);
+  EXPECT_GE(first.covered.radius, view.radius * kShadowMargin - 1);
+
+  // Small moves keep the very same map: nothing swims.
+  for (float dz : {0.3f, 2.0f, 5.0f}) {
+    const ShadowFit kept = fitShadow(first, viewSphere(cameraAt({0, 2, dz}, {0, 0, 1}), 50), sun, 1024);
+    EXPECT_EQ(kept.light, first.light) << dz;
+  }
+  // Far enough, or turned round, or another sun or size: fitted again.
+  const ShadowFit moved = fitShadow(first, viewSphere(cameraAt({0, 2, 40}, {0, 0, 1}), 50), sun, 1024);
+  EXPECT_NE(moved.light, first.light);
+  EXPECT_NE(fitShadow(first, viewSphere(cameraAt({0, 2, 0}, {0, 0, -1}), 50), sun, 1024).light, first.light);
+  EXPECT_NE(fitShadow(first, view, {0, -1, 0}, 1024).light, first.light);
+  EXPECT_EQ(fitShadow(first, view, sun, 2048).size, 2048);
+  // The new map's texels lie on the old one's grid: a point keeps its place within its texel.
+  const glm::vec3 p(3.3f, 0, 21.7f);
+  const auto texel = [](const ShadowFit& f, glm::vec3 at) { return glm::vec2(f.light * glm::vec4(at, 1)) * 0.5f * float(f.size); };
+  const glm::vec2 shift = texel(moved, p) - texel(first, p);
+  EXPECT_NEAR(shift.x, std::round(shift.x), 1e-2f);
+  EXPECT_NEAR(shift.y, std::round(shift.y), 1e-2f);
+  // Casters: the map's box reaches towards the sun, so a tall building's top is inside it.
+  const glm::vec4 top = first.light * glm::vec4(view.center - glm::normalize(sun) * 100.0f, 1);
+  EXPECT_GT(top.z, -1.0f);
+}
+
+TEST(ShadowFit, AMoverCastsWhenItsShadowCanFallIntoTheView) {
+  const CameraView eye = cameraAt({0, 2, 0}, {0, 0, 1});
+  Frustum view = Frustum::fromViewProjection(eye.projection * eye.view);
+  view.planes[5].w = std::min(view.planes[5].w, 50 - glm::dot(glm::vec3(view.planes[5]), eye.eye));
+  struct Case {
+    const char* what;
+    glm::vec3 sun, at;
+    bool casts;
+  };
+  const Case cases[] = {
+      {"in view", {0, -1, 0}, {0, 1, 10}, true},
+      {"behind the eye, sun from behind: its shadow falls ahead", {0, -0.5f, 1}, {0, 3, -8}, true},
+      {"behind the eye, sun from ahead", {0, -0.5f, -1}, {0, 3, -8}, false},
+      {"far to the side, sun overhead", {0, -1, 0}, {200, 1, 10}, false},
+      {"past the shadow distance", {0, -1, 0}, {0, 1, 80}, false},
+      {"above the view, sun overhead: its shadow drops in", {0, -1, 0}, {0, 60, 20}, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(castsIntoView(view, glm::normalize(c.sun), c.at, 1.0f), c.casts) << c.what;
+}
+
+TEST(ShadowFit, AFootprintIsTheTexelsACasterCanWrite) {
+  const ShadowFit fit = fitShadow({}, {{0, 0, 0}, 50}, {0, -1, 0}, 1000);
+  const float texelsPerMetre = 1000 / (2 * fit.covered.radius);
+  const glm::ivec4 r = footprint(fit, fit.covered.center, 2.0f);
+  EXPECT_NEAR(r.z - r.x, 4 * texelsPerMetre + 3, 2);
+  EXPECT_NEAR((r.x + r.z) / 2, 500, 2);
+  EXPECT_EQ(footprint(fit, fit.covered.center + glm::vec3(500, 0, 0), 2.0f), glm::ivec4(0)) << "beside the map";
+  const glm::ivec4 edge = footprint(fit, fit.covered.center + glm::vec3(fit.covered.radius, 0, 0), 2.0f);
+  EXPECT_TRUE(edge.x >= 0 && edge.z <= 1000 && edge.y >= 0 && edge.w <= 1000 && edge.x < edge.z) << "clamped to the map";
+}
+
+// ---- graphics presets ---------------------------------------------------------------------
+
+TEST(GraphicsPresets, TheFirstRunPicksFromItsMeasuredFramesAndMenusRestartTheCount) {
+  EXPECT_EQ(pickPreset(12), GraphicsPreset::High);
+  EXPECT_EQ(pickPreset(20), GraphicsPreset::Medium);
+  EXPECT_EQ(pickPreset(40), GraphicsPreset::Low);
+
+  PresetPicker picker;
+  double t = 0;
+  // Menu frames (no 3D world) are not measured, however fast.
+  for (int i = 0; i < 200; ++i) EXPECT_FALSE(picker.frame(t += 0.001, false));
+  // World frames 20 ms apart, with one long stall: the median ignores it; picked once.
+  std::optional<GraphicsPreset> picked;
+  for (int i = 0; i <= kPickFrames && !picked; ++i) picked = picker.frame(t += (i == 10 ? 0.5 : 0.020), true);
+  ASSERT_TRUE(picked);
+  EXPECT_EQ(*picked, GraphicsPreset::Medium);
+  EXPECT_NEAR(picker.medianMs(), 20, 0.5);
+  EXPECT_FALSE(picker.frame(t += 0.02, true)) << "only once";
+  // Each preset costs less than the one above it.
+  const GraphicsSettings low = settingsOf(GraphicsPreset::Low), medium = settingsOf(GraphicsPreset::Medium),
+                         high = settingsOf(GraphicsPreset::High);
+  EXPECT_TRUE(high.shadows && high.frame.softShadows && high.frame.antiAlias);
+  EXPECT_FALSE(low.shadows);
+  EXPECT_LE(low.fogEnd, medium.fogEnd);
+  EXPECT_LE(medium.fogEnd, high.fogEnd);
 }
 
 // ---- models ---------------------------------------------------------------------------------

@@ -25,6 +25,7 @@ class RenderWorld : public ::testing::Test {
     std::string error;
     if (!platform::render::addRenderModule(*engine_, {.offscreen = true}, &error)) GTEST_SKIP() << error;
     render_ = engine_->module<platform::render::RenderModule>();
+    render_->quality = {};  // the plain frame: cheaper, and the colours below are exact
   }
   // The colour at the centre of the frame, as drawn now.
   glm::ivec3 centre() {
@@ -50,8 +51,10 @@ class RenderWorld : public ::testing::Test {
     r->material().color = colour;
     return r;
   }
+  // The same full light from every side (the sky's and the ground's ambient alike), no sun.
   void flatLight() {
     render_->environment.ambient = {1, 1, 1};
+    render_->environment.groundAmbient = {1, 1, 1};
     render_->environment.sunColor = {0, 0, 0};
   }
   static MeshDraw box(glm::vec3 at, glm::vec4 colour, float size = 2) {
@@ -66,8 +69,7 @@ class RenderWorld : public ::testing::Test {
 TEST_F(RenderWorld, TheMainCameraDrawsWhatItSeesAndCullsTheRest) {
   // No camera: the sky alone.
   render_->environment.sky = {0.2f, 0.4f, 0.8f};
-  render_->environment.ambient = {1, 1, 1};  // flat light, so the colours are the boxes' own
-  render_->environment.sunColor = {0, 0, 0};
+  flatLight();  // so the colours are the boxes' own
   render_->meshes = {box({0, 0, 6}, {1, 0, 0, 1}), box({0, 0, -6}, {0, 1, 0, 1}), box({0, 0, 5000}, {0, 0, 1, 1})};
   EXPECT_EQ(centre(), glm::ivec3(51, 102, 204));
   EXPECT_EQ(render_->meshesDrawn(), 0);
@@ -142,9 +144,60 @@ TEST_F(RenderWorld, TheSunCastsShadowsOntoTheGround) {
   auto* ground = renderer("plane", {0, 0, 0}, {1, 1, 1, 1});
   ground->node()->setLocalScale({4, 1, 4});
   renderer("box", {0, 3, 0}, {1, 0, 0, 1});
-  EXPECT_EQ(centre(), glm::ivec3(51, 51, 51)) << "in the box's shadow: ambient only";
+  // Light adds up in linear terms: white under an ambient of 0.2 shows as sqrt(0.2) of white.
+  EXPECT_EQ(centre(), glm::ivec3(114, 114, 114)) << "in the box's shadow: ambient only";
   render_->environment.shadows = false;
   EXPECT_EQ(centre(), glm::ivec3(255, 255, 255)) << "without the shadow map: sun and ambient";
+}
+
+// The map keeps the static scenery's depth between frames and redraws movers where they fall:
+// a shadow follows what casts it, leaves nothing behind, and a changed merge is drawn anew.
+TEST_F(RenderWorld, ShadowsFollowMoversAndTheMergeWithoutTraces) {
+  render_->environment.ambient = render_->environment.groundAmbient = {0.2f, 0.2f, 0.2f};
+  render_->environment.sunColor = {0.8f, 0.8f, 0.8f};
+  render_->environment.sunDirection = {0, -1, 0};
+  auto* eye = camera("Eye", 0)->node();
+  eye->setTag("MainCamera");
+  eye->setPosition({0, 10, -10});
+  eye->lookAt({0, 0, 0});
+  renderer("plane", {0, 0, 0}, {1, 1, 1, 1})->node()->setLocalScale({4, 1, 4});
+  constexpr glm::ivec3 kShade(114, 114, 114), kLit(255, 255, 255);
+  for (int i = 0; i < 4; ++i) centre();  // the ground merges
+  ASSERT_EQ(render_->world().staticCount(), 1);
+  EXPECT_EQ(centre(), kLit);
+  // A mover over the middle, then beside it, then back.
+  render_->meshes = {box({0, 3, 0}, {1, 0, 0, 1})};
+  EXPECT_EQ(centre(), kShade);
+  render_->meshes = {box({6, 3, 0}, {1, 0, 0, 1})};
+  EXPECT_EQ(centre(), kLit) << "no shadow left where the mover was";
+  render_->meshes.clear();
+  EXPECT_EQ(centre(), kLit);
+  // A still box joins the merge: its shadow comes from the static layer, and when it goes the
+  // layer is drawn again without it.
+  auto* still = renderer("box", {0, 3, 0}, {1, 0, 0, 1});
+  still->node()->setLocalScale({2, 2, 2});
+  for (int i = 0; i < 4; ++i) centre();
+  EXPECT_EQ(render_->world().staticCount(), 2);
+  EXPECT_EQ(centre(), kShade);
+  platform::destroy(still->node());
+  engine_->step();
+  EXPECT_EQ(centre(), kLit);
+}
+
+// The presets' own frames (anti-aliased, or scaled down and up again) keep a flat area's colour.
+TEST_F(RenderWorld, EveryPresetDrawsTheSameScene) {
+  flatLight();
+  camera("Eye", 0)->node()->setTag("MainCamera");
+  render_->meshes = {box({0, 0, 6}, {0.8f, 0.2f, 0.4f, 1})};
+  for (const auto preset : {platform::render::GraphicsPreset::Low, platform::render::GraphicsPreset::Medium,
+                            platform::render::GraphicsPreset::High}) {
+    render_->applyPreset(preset);
+    flatLight();
+    const glm::ivec3 c = centre();
+    EXPECT_LE(glm::length(glm::vec3(c - glm::ivec3(204, 51, 102))), 2.0f) << platform::render::presetName(preset);
+  }
+  render_->quality.resolutionScale = 0.5f;  // drawn at half size and scaled up
+  EXPECT_LE(glm::length(glm::vec3(centre() - glm::ivec3(204, 51, 102))), 2.0f) << "scaled";
 }
 
 }  // namespace
