@@ -35,6 +35,7 @@
 #include "platform/render/renderer.h"
 #include "platform/render/render_data.h"
 #include "platform/render/render_module.h"
+#include "platform/window/window.h"
 #include "platform/runtime/runtime.h"
 #include "sdk/register_types.h"
 

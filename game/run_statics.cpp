@@ -15,6 +15,7 @@
 #include "game/people/walkers.h"
 #include "game/state/ve_level_parameters.h"
 #include "game/story/dialouges_script.h"
+#include "game/traffic/traffic_system.h"
 #include "game/world/scripted_props.h"
 #include "game/world/switch_state.h"
 #include "game/world/vehicle_recovery.h"
@@ -52,6 +53,7 @@ void forgetRunStatics() {
   VELevelParameters::instance.reset();
   footsteps_agent::instance.reset();
   RandomWalk::instance.reset();
+  TrafficSystem::instance.reset();
 }
 
 }  // namespace game

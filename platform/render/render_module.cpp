@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/core/application.h"
+#include "platform/core/log.h"
 #include "platform/core/time.h"
 #include "platform/render/camera.h"
 #include "platform/render/render_data.h"
