@@ -74,8 +74,11 @@ def _dressing(sx, height, sz, wall, roof, gable, bands):
 def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, bands=True):
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-    n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    n["children"] = _dressing(sx, height, sz, wall, roof, gable, bands)
+    # Only the collider is a node: walls, windows and roof are drawn in the merged facade
+    # meshes (facades.py), which read the building from city.buildings.
+    n = node(name, pos=[cx, height / 2, cz], scale=[sx, height, sz], components=[{"type": "BoxCollider", "size": [1, 1, 1]}])
+    city.buildings.append({"name": name, "rect": (x0, z0, x1, z1), "height": height, "wall": wall, "roof": roof,
+                           "gable": gable, "bands": bands})
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
@@ -226,9 +229,9 @@ def _downtown(city):
 
 def _control_tower(city):
     tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
-    tower["children"] += [
+    tower.setdefault("children", []).extend([
         visual("Cab", "box", mat("glass"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
-        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
+        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])])
     return tower
 
 
