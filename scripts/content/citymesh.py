@@ -166,6 +166,13 @@ class Tiles:
         return out
 
 
+def centroid(geo):
+    """The (x, z) middle of `geo`'s vertices' bounds."""
+    xs = [p[0] for part in geo.parts for p in part.positions]
+    zs = [p[2] for part in geo.parts for p in part.positions]
+    return ((min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2)
+
+
 def glb(geo, centre):
     """The .glb bytes of `geo`, moved so `centre` (x, z) is its origin (the model's node stands
     there, and the renderer culls a model by a sphere about its origin)."""

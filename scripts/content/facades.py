@@ -123,8 +123,7 @@ def draw(tiles, b):
                     if i * STOREY < h - 0.8:
                         f.rect(geo, 0, f.length, i * STOREY - 0.25, i * STOREY + 0.25, glass)
             else:
-                _windows(geo, f, 1 if shops else 0, h, "glass" if key % 3 else "window_dark",
-                         "window_frame" if key % 2 else None)
+                _windows(geo, f, 1 if shops else 0, h, "glass" if key % 3 else "window_dark", None)
             if shops:
                 _shop_fronts(geo, f, key)
     roof = b["roof"]

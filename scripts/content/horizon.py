@@ -55,8 +55,18 @@ def _snap(v):
     return v
 
 
-def build(geo):
-    """Adds the hills and the sea to `geo` (a citymesh.Geo in world space)."""
+SECTORS = 8
+
+
+def sector(x, z):
+    """Which of the SECTORS slices round the city (x, z) lies in."""
+    return int((math.degrees(math.atan2(z, x)) + 360 + 180 / SECTORS) // (360 / SECTORS)) % SECTORS
+
+
+def build(geos):
+    """Adds the hills and the sea to `geos` (SECTORS citymesh.Geo in world space, one a slice of
+    the ring round the city: each is culled on its own, and being far out it sorts behind the
+    city, whose nearer walls then hide most of it before it is shaded)."""
     cs = sorted({_snap(v) for v in _coords()})
     for i in range(len(cs) - 1):
         for j in range(len(cs) - 1):
@@ -69,7 +79,7 @@ def build(geo):
             far = min(max(abs(x), abs(z)) for x, z in corners) > INNER + 250
             # Hollows a little darker than tops: cheap occlusion for the land.
             light = [0.55 + 0.45 * min(1.0, max(0.0, (h - mid) / 12 + 0.6)) for h in hs]
+            geo = geos[sector((x0 + x1) / 2, (z0 + z1) / 2)]
             geo.quad(*[(x, h, z) for (x, z), h in zip(corners, hs)], _colour(mid, far), light)
-    # The sea: one sheet under the south, hidden under the land wherever that stands higher.
-    geo.quad((-OUTER, SEA_LEVEL, -INNER - 60), (OUTER, SEA_LEVEL, -INNER - 60), (OUTER, SEA_LEVEL, -OUTER),
-             (-OUTER, SEA_LEVEL, -OUTER), "water")
+            if min(hs) < SEA_LEVEL:   # the sea over the land that falls below it
+                geo.flat(x0, z0, x1, z1, SEA_LEVEL, "water")

@@ -13,9 +13,9 @@ def build(city):
     tiles = citymesh.Tiles("tile")
     facades.build(city, tiles)
     roads_paint.build(city, tiles)
-    land = citymesh.Geo()
+    land = [citymesh.Geo() for _ in range(horizon.SECTORS)]
     horizon.build(land)
-    models = [(name, centre, geo) for name, centre, geo in tiles.models()] + [("horizon", (0, 0), land)]
+    models = tiles.models() + [("horizon%d" % i, citymesh.centroid(g), g) for i, g in enumerate(land) if g.tri_count()]
     files, nodes = {}, []
     for name, (cx, cz), geo in models:
         files["%s/%s.glb" % (MODEL_DIR, name)] = citymesh.glb(geo, (cx, cz))

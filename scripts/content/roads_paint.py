@@ -64,7 +64,7 @@ def _rect(geo, cx, cz, along, across, dx, dz, y, colour):
 
 def _drain(geo, x, z, dx, dz):
     _rect(geo, x, z, 0.9, 0.5, dx, dz, PAINT_Y - 0.01, "concrete")
-    for k in (-0.3, -0.1, 0.1, 0.3):
+    for k in (-0.2, 0.2):
         _rect(geo, x + dx * k, z + dz * k, 0.1, 0.36, dx, dz, PAINT_Y - 0.005, "drain")
 
 
