@@ -75,8 +75,9 @@ def palette_png():
 def uv(colour, light=1.0):
     """The texture coordinate of palette entry `colour` at `light` (0: fully occluded, 1: open)."""
     k = KEYS.index(colour)
-    t = 1.5 + max(0.0, min(1.0, light)) * (PALETTE_W - 4)
-    return ((k * PALETTE_W + 0.5 + t) / TEX_W, 0.5)
+    # From the middle of the ramp's first texel (1) to the middle of its last (PALETTE_W - 2).
+    t = 1.5 + max(0.0, min(1.0, light)) * (PALETTE_W - 3)
+    return ((k * PALETTE_W + t) / TEX_W, 0.5)
 
 
 def _normal(a, b, c):
