@@ -22,7 +22,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.dirname(HERE))
 
 import generated_files  # noqa: E402
-from content import buildings, check, edge, levels, look, materials, pedestrians, roads, vehicles  # noqa: E402
+from content import buildings, check, edge, levels, materials, pedestrians, roads, vehicles  # noqa: E402
+from content import look  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
 
@@ -59,10 +60,10 @@ def generate():
     for key in sorted(materials.PALETTE):
         files[os.path.join("assets", "materials", "city", key + ".material.json")] = write_json(
             {"color": materials.PALETTE[key]})
-    for model in sorted(models):
-        files[os.path.join("assets", "models", model)] = models[model]
     for clip in sorted(city.clips):
         files[os.path.join("assets", "anim", clip + ".clip.json")] = write_json(city.clips[clip])
+    for model in sorted(models):
+        files[os.path.join("assets", "models", model)] = models[model]
     return files, city, plans, [tops[n] for n in GENERATED]
 
 
