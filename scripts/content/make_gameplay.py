@@ -23,9 +23,9 @@ sys.path.insert(0, os.path.dirname(HERE))
 
 import generated_files  # noqa: E402
 from content import buildings, check, edge, levels, materials, pedestrians, roads, vehicles  # noqa: E402
-from content import look  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
+from content import look  # noqa: E402  (the merged city models)
 
 ROOT = generated_files.ROOT
 SCENE = os.path.join("assets", "scenes", "Gameplay.scene.json")
