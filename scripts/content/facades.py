@@ -102,8 +102,10 @@ def _gable(geo, x0, z0, x1, z1, h, wall, roof):
     geo.tri((x0, h, z0), (x0, h, z1), (x0, top, cz), wall)
 
 
-def draw(tiles, b):
-    """Adds building `b` (an entry of city.buildings) to the tile it stands in."""
+def draw(tiles, b, on_street=lambda face: True):
+    """Adds building `b` (an entry of city.buildings) to the tile it stands in. Only the faces
+    `on_street` picks get windows and shop fronts (a house's all do): the backs in a block's courtyard are rarely
+    seen, and their windows would cost as many triangles as the fronts."""
     x0, z0, x1, z1 = b["rect"]
     h, wall = b["height"], b["wall"]
     geo: Geo = tiles.at((x0 + x1) / 2, (z0 + z1) / 2)
@@ -115,6 +117,8 @@ def draw(tiles, b):
     if b["bands"]:
         glass = "concrete" if wall == "glass" else "window_dark"
         for f in faces:
+            if not b["gable"] and not on_street(f):   # a house shows windows all round
+                continue
             if b["gable"]:
                 _windows(geo, f, 0, h, "glass", "window_frame")
             elif wall == "glass":
@@ -133,6 +137,14 @@ def draw(tiles, b):
         _flat_roof(geo, x0, z0, x1, z1, h, roof or "roof_flat", h >= 14 and b["bands"])
 
 
+STREET_REACH = (6.0, 12.0, 18.0)   # how far out of a face a road may lie for it to face the street
+
+
 def build(city, tiles):
+    def on_street(face):
+        mid = face.length / 2
+        return any(x0 <= p[0] <= x1 and z0 <= p[2] <= z1 for _, x0, z0, x1, z1 in city.drivable
+                   for p in (face.at(mid, 0, d) for d in STREET_REACH))
+
     for b in city.buildings:
-        draw(tiles, b)
+        draw(tiles, b, on_street)

@@ -9,7 +9,7 @@ from . import layout as L
 
 INNER = L.CITY_MAX + 24     # just inside the bank's outer edge (edge.py), below its top
 OUTER = 1100.0
-GRID = 50.0
+GRID = 75.0
 SEA_LEVEL = 0.5
 BANK_TOP = 8.0              # the height where the land meets the bank
 
