@@ -59,9 +59,9 @@ def _windows(geo, face, first, height, glass, frame):
         y = storey * STOREY + WIN_SILL
         for b in range(bays):
             t = margin + b * BAY
+            face.rect(geo, t, t + WIN_W, y, y + WIN_H, glass)
             if frame:
                 face.rect(geo, t - 0.12, t + WIN_W + 0.12, y - 0.12, y + WIN_H + 0.12, frame, OUT * 0.5)
-            face.rect(geo, t, t + WIN_W, y, y + WIN_H, glass)
         storey += 1
 
 
@@ -71,11 +71,12 @@ def _shop_fronts(geo, face, key):
     w = face.length / shops
     for s in range(shops):
         t0, t1 = s * w + 0.6, (s + 1) * w - 0.6
-        face.rect(geo, t0 - 0.15, t1 + 0.15, 0.0, 3.2, "window_frame", OUT * 0.5, (0, 0, 1, 1))
-        face.rect(geo, t0, t1, 0.4, 2.9, "shop_glass")
+        # Front to back, for the same reason as the walls.
+        face.awning(geo, t0, t1, 3.9, 1.4, AWNINGS[(key + s) % len(AWNINGS)])
         door = (t0 + t1) / 2
         face.rect(geo, door - 0.6, door + 0.6, 0.0, 2.3, "door", OUT * 1.5, (0.3, 0.3, 1, 1))
-        face.awning(geo, t0, t1, 3.9, 1.4, AWNINGS[(key + s) % len(AWNINGS)])
+        face.rect(geo, t0, t1, 0.4, 2.9, "shop_glass")
+        face.rect(geo, t0 - 0.15, t1 + 0.15, 0.0, 3.2, "window_frame", OUT * 0.5, (0, 0, 1, 1))
 
 
 def _flat_roof(geo, x0, z0, x1, z1, h, roof, plant):
@@ -111,8 +112,6 @@ def draw(tiles, b, on_street=lambda face: True):
     geo: Geo = tiles.at((x0 + x1) / 2, (z0 + z1) / 2)
     key = _hash(b["name"])
     faces = _faces(x0, z0, x1, z1)
-    for f in faces:
-        geo.wall(f.p0, f.p1, 0.0, h, wall, FOOT)
     shops = "Tower" in b["name"] and h >= 12
     if b["bands"]:
         glass = "concrete" if wall == "glass" else "window_dark"
@@ -130,6 +129,10 @@ def draw(tiles, b, on_street=lambda face: True):
                 _windows(geo, f, 1 if shops else 0, h, "glass" if key % 3 else "window_dark", None)
             if shops:
                 _shop_fronts(geo, f, key)
+    # The walls go in after what stands in front of them: a tile is drawn in order, so where a
+    # window is already drawn the wall behind it fails the depth test before it is shaded.
+    for f in faces:
+        geo.wall(f.p0, f.p1, 0.0, h, wall, FOOT)
     roof = b["roof"]
     if b["gable"]:
         _gable(geo, x0, z0, x1, z1, h, wall, "roof_tile" if roof in (None, "roof") else roof)
