@@ -2,8 +2,9 @@
 driving school, the bus depot, the city stop, the airport (terminal, arrivals hall, stops, mall,
 hangars), downtown blocks, the park, and parked cars as scenery.
 
-Buildings are static boxes off the roads; their footprints are recorded as obstacles so the
-drivability check can tell a route that would run into one."""
+Buildings are static box colliders off the roads, drawn by facades.py from city.buildings;
+their footprints are recorded as obstacles so the drivability check can tell a route that would
+run into one."""
 
 from . import layout as L
 from .materials import name as mat
@@ -27,55 +28,14 @@ class _Rand:
         return seq[int(self.next() * len(seq)) % len(seq)]
 
 
-STOREY = 3.3      # m from floor to floor
-BAND_H = 1.1      # the height of a storey's window band
-BAND_OUT = 0.06   # how far a band stands out of the wall
-
-
-def _dressing(sx, height, sz, wall, roof, gable, bands):
-    """The drawn extras of a building, in the unit space of its scaled box: one dark window band
-    per storey (a box a little larger than the walls reads as glass on all four sides; a house
-    gets single windows instead), and a
-    roof: a gable for a house (a box turned 45 degrees about x, flattened by the building's own
-    scale), a slab in `roof`, or a cornice with a plant room on a flat roof."""
-    kids = []
-    if bands and gable:
-        # A house has windows, not bands: two a storey front and back, one on each end.
-        out_x, out_z = 1 + 2 * BAND_OUT / sx, 1 + 2 * BAND_OUT / sz
-        for i, y in enumerate((1.7, 1.7 + STOREY)):
-            if y + 0.6 > height - 0.2:
-                break
-            for j, xu in enumerate((-0.3, 0.3)):
-                kids.append(visual("Window%d%d" % (i, j), "box", mat("glass"), [xu, y / height - 0.5, 0],
-                                   [1.4 / sx, 1.2 / height, out_z]))
-            kids.append(visual("Window%dE" % i, "box", mat("glass"), [0, y / height - 0.5, 0],
-                               [out_x, 1.2 / height, 1.4 / sz]))
-    elif bands:
-        band = "concrete" if wall == "glass" else "glass"  # a glass tower shows its floor slabs
-        for i in range(int(height // STOREY)):
-            y = i * STOREY + 1.0 + BAND_H / 2
-            if y + BAND_H / 2 > height - 0.4:
-                break
-            kids.append(visual("Windows%d" % i, "box", mat(band), [0, y / height - 0.5, 0],
-                               [1 + 2 * BAND_OUT / sx, BAND_H / height, 1 + 2 * BAND_OUT / sz]))
-    if gable:
-        side = 0.52 * 2 ** 0.5
-        kids.append(visual("Roof", "box", mat(roof), [0, 0.5, 0], [1.04, side, side], rot=[45, 0, 0]))
-    elif roof:
-        kids.append(visual("Roof", "box", mat(roof), [0, 0.52, 0], [1.02, 0.04, 1.02]))
-    else:
-        kids.append(visual("Cornice", "box", mat("concrete"), [0, 0.5, 0], [1 + 0.4 / sx, 0.6 / height, 1 + 0.4 / sz]))
-        if height >= 14:
-            kids.append(visual("PlantRoom", "box", mat("concrete"), [0.15, 0.5 + 1.2 / height, -0.1],
-                               [0.3, 2.4 / height, 0.35]))
-    return kids
-
-
 def _building(city, name, x0, z0, x1, z1, height, wall, roof=None, gable=False, bands=True):
     sx, sz = x1 - x0, z1 - z0
     cx, cz = (x0 + x1) / 2, (z0 + z1) / 2
-    n = solid(name, mat(wall), [cx, height / 2, cz], [sx, height, sz])
-    n["children"] = _dressing(sx, height, sz, wall, roof, gable, bands)
+    # Only the collider is a node: walls, windows and roof are drawn in the merged facade
+    # meshes (facades.py), which read the building from city.buildings.
+    n = node(name, pos=[cx, height / 2, cz], scale=[sx, height, sz], components=[{"type": "BoxCollider", "size": [1, 1, 1]}])
+    city.buildings.append({"name": name, "rect": (x0, z0, x1, z1), "height": height, "wall": wall, "roof": roof,
+                           "gable": gable, "bands": bands})
     city.obstacle(name, cx, cz, sx, sz)
     return n
 
@@ -226,9 +186,9 @@ def _downtown(city):
 
 def _control_tower(city):
     tower = _building(city, "ControlTower", 237, 262, 243, 268, 30, "concrete", bands=False)
-    tower["children"] += [
+    tower.setdefault("children", []).extend([
         visual("Cab", "box", mat("glass"), [0, 0.5 + 2 / 30, 0], [1.8, 4 / 30, 1.8]),
-        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])]
+        visual("CabRoof", "box", mat("concrete"), [0, 0.5 + 4.2 / 30, 0], [2.1, 0.4 / 30, 2.1])])
     return tower
 
 

@@ -8,6 +8,7 @@ class City:
         self.drivable = []     # (name, x0, z0, x1, z1): roads, lots, driveways
         self.walkable = []     # (x0, z0, x1, z1): sidewalks, paths, plazas, halls
         self.obstacles = []    # (name, x0, z0, x1, z1): buildings and parked cars
+        self.buildings = []    # what facades.py draws: {name, rect, height, wall, roof, gable, bands}
         self.clips = {}        # clip name -> clip data, written to assets/anim/<name>.clip.json
 
     def add(self, group, nodes):

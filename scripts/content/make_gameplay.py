@@ -25,6 +25,7 @@ import generated_files  # noqa: E402
 from content import buildings, check, edge, lanes, levels, materials, pedestrians, roads, vehicles  # noqa: E402
 from content.city import City  # noqa: E402
 from content.scene import node, write_json, write_node  # noqa: E402
+from content import look  # noqa: E402  (the merged city models)
 
 ROOT = generated_files.ROOT
 SCENE = os.path.join("assets", "scenes", "Gameplay.scene.json")
@@ -42,6 +43,7 @@ def generate():
     roads.build(city)
     edge.build(city)
     buildings.build(city)
+    models = look.build(city)
     vehicle_root = vehicles.build(city)
     level_root, plans = levels.build(city)
     pedestrians.build(city)
@@ -63,6 +65,8 @@ def generate():
     files[lanes.LANES_FILE] = write_lanes(city.lanes)
     for clip in sorted(city.clips):
         files[os.path.join("assets", "anim", clip + ".clip.json")] = write_json(city.clips[clip])
+    for model in sorted(models):
+        files[os.path.join("assets", "models", model)] = models[model]
     return files, city, plans, [tops[n] for n in GENERATED]
 
 
@@ -80,11 +84,14 @@ def count_nodes(n):
     return 1 + sum(count_nodes(c) for c in n.get("children", []))
 
 
-def stale_materials(files):
-    mat_dir = os.path.join("assets", "materials", "city")
-    names = sorted(os.listdir(os.path.join(ROOT, mat_dir))) if os.path.isdir(os.path.join(ROOT, mat_dir)) else []
-    return ["%s: not in the palette any more" % os.path.join(mat_dir, f)
-            for f in names if os.path.join(mat_dir, f) not in files]
+def stale_files(files):
+    """Files left in the generated folders that the generator no longer writes."""
+    out = []
+    for folder, what in ((os.path.join("assets", "materials", "city"), "not in the palette any more"),
+                         (os.path.join("assets", "models", look.MODEL_DIR), "not a city tile any more")):
+        names = sorted(os.listdir(os.path.join(ROOT, folder))) if os.path.isdir(os.path.join(ROOT, folder)) else []
+        out += ["%s: %s" % (os.path.join(folder, f), what) for f in names if os.path.join(folder, f) not in files]
+    return out
 
 
 def main(argv):
@@ -95,15 +102,17 @@ def main(argv):
     errors += check.check_lanes(city, city.lanes, [p.bay for p in plans if p.bay])
     errors += ["%s: %s" % (SCENE, e) for e in check.check_scene(scene, PREFABS, SWITCHBOARD)]
     if argv == ["--check"]:
-        errors += stale_materials(files)
+        errors += stale_files(files)
 
     def write(out):
         for path, text in files.items():
             full = os.path.join(out, path)
             os.makedirs(os.path.dirname(full), exist_ok=True)
-            with open(full, "w", encoding="utf-8") as f:
+            binary = isinstance(text, bytes)
+            with open(full, "wb" if binary else "w", **({} if binary else {"encoding": "utf-8"})) as f:
                 f.write(text)
-        print("make_gameplay: wrote %d files; %d generated nodes" % (len(files), sum(count_nodes(t) for t in tops)))
+        print("make_gameplay: wrote %d files; %d generated nodes; %d merged city triangles" %
+              (len(files), sum(count_nodes(t) for t in tops), city.triangles))
 
     return generated_files.main(write, ROOT, argv, errors)
 
