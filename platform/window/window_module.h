@@ -10,8 +10,8 @@
 //
 // `addWindowModule(engine, window)` adds, for a visible window, the input devices module (it
 // feeds them) and then the window module. The window module comes after the render module in
-// the frame (frame_order.h). The developer tools (platform/devtools/devtools_gui.h, F1) is the window's
-// overlay: drawn over every picture the renderer draws, screenshots too. In its render call,
+// the frame (frame_order.h). The developer tools (platform/devtools/devtools_gui.h, F1) are the
+// window's overlay: drawn over every picture the renderer draws, screenshots too. In its render call,
 // after the picture is drawn, the module swaps the buffers and reads the window's events, so
 // that they land between frames:
 //   - device events (mouse motion, game controllers) go to the input devices module
