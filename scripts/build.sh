@@ -9,15 +9,21 @@ cd "$(dirname "$0")/.."
 flavour="${1:-release}"
 target="${2:-}"  # one target (play.sh builds only the game); default: everything
 jobs="${JOBS:-$(nproc)}"
+# LLVM's linker: the test programs are large (the sanitizer flavour's most of all), and it links
+# them several times faster than the default one. A plain cmake build keeps the default.
+link=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld)
 case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_WERROR=ON) ;;
-  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DBUSDUTY_WERROR=ON -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
+  # Line tables only (-g1): the sanitizers' reports name file and line, and nobody steps through
+  # this flavour in a debugger (the release one is for that); full debug info costs a tenth of
+  # its compile time.
+  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBUSDUTY_WERROR=ON -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
   optimised) dir=build-optimised; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_WERROR=ON) ;;
   fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
                                   -DCMAKE_CXX_COMPILER=clang++) ;;
   *) echo "build.sh: unknown flavour \"$flavour\" (release, asan, optimised or fuzz)" >&2; exit 2 ;;
 esac
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+cmake -S . -B "$dir" -G Ninja "${flags[@]}" "${link[@]}" >/dev/null
 if [ "$flavour" = fuzz ]; then
   cmake --build "$dir" -j "$jobs" --target fuzzers
 elif [ -n "$target" ]; then

@@ -10,7 +10,7 @@ packages=(
   libbullet-dev
   librecast-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   php-cli php-fpm nginx
   fonts-dejavu-core
   libsdl2-dev libepoxy-dev xvfb xauth

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/hud/gt_game_play_ui_manager.h"
+#include "tests/support/small_city.h"
 #include "game/level/gt_game_play_manager.h"
 #include "game/menus/gt_sound_manager.h"
 #include "game/register_types.h"
@@ -126,10 +127,16 @@ class EngineTest : public ::testing::Test {
   std::unique_ptr<platform::Engine> engine;
 };
 
-// The real Gameplay scene at a chosen level index, one frame run (so starts have happened).
+// The real Gameplay scene at a chosen level index, one frame run (so starts have happened). It
+// is the scene without its city (tests/support/small_city.h: every level root, screen, manager,
+// vehicle and camera, on the bare ground), many times cheaper to load and step; a test that
+// needs the city's streets, edge or traffic clears `assetsDir` before SetUp.
 class GameplayTest : public EngineTest {
  protected:
-  GameplayTest() { consentAnswered = false; }  // levels never ask; their cases read the prefs store whole
+  GameplayTest() {
+    consentAnswered = false;  // levels never ask; their cases read the prefs store whole
+    assetsDir = bdtest::smallCityAssets();
+  }
 
   void openLevel(int32_t levelIndex) {
     GTSessionManager::_selectedLvl() = levelIndex;

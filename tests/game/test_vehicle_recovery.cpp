@@ -27,6 +27,7 @@ glm::quat yaw(float degrees) { return glm::angleAxis(glm::radians(degrees), glm:
 class RecoveryTest : public gametest::GameplayTest {
  protected:
   void SetUp() override {
+    assetsDir.clear();  // the whole city: its edge, roads and route are what recovery acts on
     GameplayTest::SetUp();
     openLevel(1);
     startPlay();
