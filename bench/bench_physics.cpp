@@ -72,6 +72,13 @@ void reportBesideFloor(benchmark::State& state, double seconds, double steps, do
   state.counters["x_floor"] = micros / floorMicros;
 }
 
+// The 400 x 400 m floor both workloads stand on, its top at y = 0.
+void addFloor() {
+  auto* floor = platform::Node::create("Floor");
+  floor->setPosition({0, -1, 0});
+  floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
+}
+
 void BM_PeerWorkload(benchmark::State& state) {
   long allocations = 0, warmAllocations = 0, enters = 0, awake = 0;
   double seconds = 0, settledSeconds = 0, floorMicros = 0;
@@ -80,9 +87,7 @@ void BM_PeerWorkload(benchmark::State& state) {
     floorMicros += emptyStepMicros();
     auto engine = makeEngine();
     auto& physics = *engine->module<platform::PhysicsModule>();
-    auto* floor = platform::Node::create("Floor");
-    floor->setPosition({0, -1, 0});
-    floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
+    addFloor();
     for (int i = 0; i < 200; ++i) {
       auto* cube = platform::Node::create("Cube" + std::to_string(i));
       cube->setPosition({static_cast<float>((i % 20) * 3 - 30), static_cast<float>(5 + (i / 20) * 2),
@@ -150,9 +155,7 @@ void BM_StaticColliders(benchmark::State& state) {
     floorMicros += emptyStepMicros();
     auto engine = makeEngine();
     auto& physics = *engine->module<platform::PhysicsModule>();
-    auto* floor = platform::Node::create("Floor");
-    floor->setPosition({0, -1, 0});
-    floor->addComponent<platform::BoxCollider>()->size = {400, 2, 400};
+    addFloor();
     for (int i = 0; i < kStaticColliders; ++i) {
       auto* post = platform::Node::create("Static" + std::to_string(i));
       post->setPosition({static_cast<float>((i % 50) * 4 - 100), 0.5f, static_cast<float>((i / 50) * 4 - 80)});
