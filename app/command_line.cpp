@@ -11,7 +11,7 @@ namespace app {
 
 namespace {
 template <class T>
-bool parseNumber(const std::string& text, T& out) {
+bool readNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && ptr == end;
@@ -111,7 +111,7 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--level") {
       int level = 0;
       if (!value(v)) return missing("a level index from " + levelRange());
-      if (!parseNumber(v, level))
+      if (!readNumber(v, level))
         return fail("--level: \"" + v + "\" is not a level index; give a whole number from " + levelRange());
       if (level < 0 || level >= GTConstants::TOTAL_LEVELS)
         return fail("--level: " + v + " is out of range; levels are " + levelRange());
@@ -119,13 +119,13 @@ std::optional<Options> parseCommandLine(const std::vector<std::string>& args, st
     } else if (a == "--seconds") {
       double s = 0;
       if (!value(v)) return missing("a number of seconds");
-      if (!parseNumber(v, s) || !std::isfinite(s) || s < 0)
+      if (!readNumber(v, s) || !std::isfinite(s) || s < 0)
         return fail("--seconds: \"" + v + "\" is not a number of seconds (for example 20.25)");
       o.seconds = s;
     } else if (a == "--frames") {
       long n = 0;
       if (!value(v)) return missing("a number of frames");
-      if (!parseNumber(v, n) || n < 0) return fail("--frames: \"" + v + "\" is not a whole number of frames");
+      if (!readNumber(v, n) || n < 0) return fail("--frames: \"" + v + "\" is not a whole number of frames");
       o.frames = n;
     } else if (a == "--data-dir") {
       if (!value(o.dataDir)) return missing("a folder");

@@ -42,13 +42,27 @@ endfunction()
 # flags, which the layers share). Only third-party and standard headers go in, which every
 # target that reuses them sees already, so the layer rule (wrong-way includes fail) holds.
 # GCC falls back to the plain headers wherever a copy doesn't fit, so the build stays correct.
-# On by default in Debug builds (the sanitizer flavour), where parsing is most of the work. Not
-# in optimised ones: there it saves less, and GCC 12 at -O3 then reports false string-overflow
-# warnings inside libstdc++ (the family of GCC bug 105329), which -Werror would stop on.
-if(CMAKE_BUILD_TYPE STREQUAL "Debug")
-  option(BUSDUTY_PCH "Precompile the common third-party headers" ON)
-else()
-  option(BUSDUTY_PCH "Precompile the common third-party headers" OFF)
+# On in every build type, so that the build CI checks is the one a plain `cmake` build makes. At
+# -O3 it saves a sixth of the optimised build. GCC 12 then reports false buffer overflows inside
+# libstdc++'s string code (`__builtin_memcpy` in char_traits.h: the family of GCC bug 105329,
+# fixed in 13), which -Werror would stop on: those two warnings are off for GCC 12 with the
+# precompiled headers. AddressSanitizer checks the same accesses at run time in the suite.
+option(BUSDUTY_PCH "Precompile the common third-party headers" ON)
+if(BUSDUTY_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  add_compile_options(-Wno-stringop-overflow -Wno-array-bounds)
+endif()
+# Unity builds (-DCMAKE_UNITY_BUILD=ON, the sanitizer flavour in scripts/build.sh): each target
+# compiles its sources merged in batches, so the project's own headers are parsed once a batch,
+# not once a source; that cuts the sanitizer build by more than half. The optimised flavour keeps
+# one source at a time, so a source that forgets an include still fails there. GCC's warning on a
+# type of an unnamed namespace used in another file's type assumes the file is a header; merged,
+# every source looks like one. Merged sources share their unnamed namespaces: two files of one
+# target that each define a helper of the same name but other parameters overload it, and a call
+# may pick the other file's (a `parseNumber` of the command line once took the input script's
+# calls, and NaN times passed). Such a fault shows as a test failing under the sanitizers only;
+# give file-local helpers names of their own.
+if(CMAKE_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  add_compile_options(-Wno-subobject-linkage)
 endif()
 set(busduty_pch_headers <algorithm> <cmath> <functional> <map> <memory> <optional> <string> <string_view> <vector>
     <glm/glm.hpp> <glm/gtc/quaternion.hpp> <nlohmann/json.hpp>)

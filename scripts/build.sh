@@ -16,8 +16,13 @@ case "$flavour" in
   release) dir=build; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUSDUTY_WERROR=ON) ;;
   # Line tables only (-g1): the sanitizers' reports name file and line, and nobody steps through
   # this flavour in a debugger (the release one is for that); full debug info costs a tenth of
-  # its compile time.
-  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBUSDUTY_WERROR=ON -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF) ;;
+  # its compile time. Sources merged in batches (unity builds, cmake/layers.cmake).
+  # Programs not position-independent: an instrumented test program carries two million
+  # relocations (ASan's descriptors of every global), which the loader would apply at every
+  # start, a quarter of each test's start-up, and CTest starts one per test case.
+  asan)    dir=build-asan; flags=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DBUSDUTY_WERROR=ON -DBUSDUTY_SANITIZE=ON -DBUSDUTY_BENCH=OFF
+                         -DCMAKE_UNITY_BUILD=ON)
+           link=(-DCMAKE_EXE_LINKER_FLAGS="-fuse-ld=lld -no-pie") ;;
   optimised) dir=build-optimised; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_WERROR=ON) ;;
   fuzz)    dir=build-fuzz; flags=(-DCMAKE_BUILD_TYPE=Release -DBUSDUTY_FUZZ=ON -DBUSDUTY_BENCH=OFF
                                   -DCMAKE_CXX_COMPILER=clang++) ;;

@@ -18,7 +18,7 @@ using namespace actorstest;
 
 namespace {
 
-float yawOf(const platform::Node& n) {
+float headingOf(const platform::Node& n) {
   const glm::vec3 f = n.forward();
   return glm::degrees(std::atan2(f.x, f.z));  // 0 faces +Z, 90 faces +X
 }
@@ -80,7 +80,7 @@ TEST_F(CharacterTest, OneStepMovesAlongItsOwnForwardAndTurnsTowardsTheCameraYaw)
       EXPECT_GT(cc->vec.z, 0) << c.name << ": the move goes along the heading it had, even backwards";
     }
     EXPECT_FLOAT_EQ(animator->GetFloat("Speed"), c.speed) << c.name;
-    EXPECT_NEAR(yawOf(*driver), c.yawAfter, 1e-3f) << c.name;
+    EXPECT_NEAR(headingOf(*driver), c.yawAfter, 1e-3f) << c.name;
     EXPECT_EQ(cc->simM, c.simMAfter) << c.name;
   }
 }
@@ -90,7 +90,7 @@ TEST_F(CharacterTest, WithoutACameraItTurnsTowardsWorldForward) {
   driver->setEulerAngles({0, 90, 0});
   cc->inputMove = 1;
   cc->step(0.02f);
-  EXPECT_NEAR(yawOf(*driver), 72, 1e-3f);
+  EXPECT_NEAR(headingOf(*driver), 72, 1e-3f);
 }
 
 // The driver prefab from the named axes: a walking pace on flat ground, standing on it, and the

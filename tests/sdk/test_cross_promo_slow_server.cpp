@@ -37,10 +37,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-const fs::path kServerDir = fs::path(BUSDUTY_SOURCE_DIR) / "ads-server";
+const fs::path kAdsServerRoot = fs::path(BUSDUTY_SOURCE_DIR) / "ads-server";
 const std::vector<std::string> kPromoted = {"com.orin.harbourcrane", "com.orin.skylinetaxi", "com.orin.farmtractor"};
 
-std::vector<std::string> packagesOf(const std::vector<AppDetails>& apps) {
+std::vector<std::string> packageNamesOf(const std::vector<AppDetails>& apps) {
   std::vector<std::string> out;
   for (const auto& a : apps) out.push_back(a.packageName);
   return out;
@@ -67,7 +67,7 @@ class CrossPromoSlowServer : public ::testing::Test {
  protected:
   void SetUp() override {
     platform::log::setStderrEnabled(false);
-    server_.serveFolder(kServerDir);
+    server_.serveFolder(kAdsServerRoot);
     server_.setRoute("/CrossPromotion/GroupsController.php", 200, "Group1");
     server_.setRoute("/CrossPromotion/EnableController.php", 200, "1");
     ASSERT_TRUE(sdk::setAdsBaseUrlOverride(server_.baseUrl()));
@@ -132,9 +132,9 @@ TEST_F(CrossPromoSlowServer, PassFinishesThroughSceneLoadsWhenEveryAnswerTakesOn
   });
   ASSERT_TRUE(finished) << "the pass did not finish; scene loads: " << loads;
   EXPECT_EQ(loads, 2);
-  EXPECT_EQ(packagesOf(icons_), kPromoted);
-  EXPECT_EQ(packagesOf(interstitials_), kPromoted);
-  EXPECT_EQ(packagesOf(banners_), kPromoted);
+  EXPECT_EQ(packageNamesOf(icons_), kPromoted);
+  EXPECT_EQ(packageNamesOf(interstitials_), kPromoted);
+  EXPECT_EQ(packageNamesOf(banners_), kPromoted);
   EXPECT_NE(controller.get(), nullptr);
   EXPECT_FALSE(controller->passRunning());
   EXPECT_FALSE(log_.contains("Cross-promotion pass stopped"));

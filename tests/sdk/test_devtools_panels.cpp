@@ -12,7 +12,7 @@
 namespace {
 
 // One interstitial placement over AdMob then Unity; Unity has no game id, so it never loads.
-const std::string kConfig = R"({"OrinLogs": true, "AllEnabled": true,
+const std::string kPanelsConfig = R"({"OrinLogs": true, "AllEnabled": true,
   "AdIDs": {"AdmobAppID": "app", "AdmobInterstitialID": "inter"},
   "AdType": {"Interstitial": {"placeholder": {"GamePlayFail": {"Network": ["Admob", "Unity"]}}}}})";
 
@@ -28,7 +28,7 @@ TEST_F(AdsPanel, SaysWhereTheConfigurationInForceCameFrom) {
     std::optional<std::string> text;  // given as the packaged text; none: nothing applied
     const char* source;
   } cases[] = {
-      {"packaged text", kConfig, "packaged"},
+      {"packaged text", kPanelsConfig, "packaged"},
       {"packaged text that is no JSON object", std::string("[1, 2]"), "empty"},
       {"nothing applied (no domain chosen)", std::nullopt, "scene"},
   };
@@ -60,7 +60,7 @@ TEST_F(AdsPanel, ShowsEachPlacementsNetworksWithTheirLastAttempt) {
     auto s = platform::ads::sandboxSettings();
     s.failRate = c.failRate;
     platform::ads::setSandboxSettings(s);
-    auto* m = configuredSdk(kConfig);
+    auto* m = configuredSdk(kPanelsConfig);
     if (c.show) m->ShowInterstitial(PlaceholderName::GamePlayFail);
     const auto panel = adsPanel();
     const auto& placement = panel["interstitials"][0];
