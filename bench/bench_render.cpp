@@ -142,6 +142,7 @@ void run(benchmark::State& state, const Variant& v) {
   bench::reportSplit(state, split, frames);
   state.counters["drawn"] = render->meshesDrawn();
   state.counters["draw_calls"] = render->drawCalls();
+  state.counters["ui_draw_calls"] = render->uiDrawCalls();
   state.counters["triangles"] = static_cast<double>(render->renderer().triangles());
   state.counters["casters_moving"] = render->renderer().movingCastersDrawn();
   state.counters["chunks"] = static_cast<double>(render->world().chunkCount());

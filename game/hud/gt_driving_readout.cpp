@@ -5,6 +5,7 @@
 
 #include "game/world/switch_state.h"
 #include "platform/core/time.h"
+#include "platform/input/input.h"
 #include "platform/ui/ui.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -14,6 +15,10 @@ void show(const platform::Ref<platform::Node>& node, const char* text) {
   if (label && label->text != text) label->text = text;
 }
 }  // namespace
+
+void GTDrivingReadout::start() {
+  if (auto* label = keysText ? keysText->getComponent<platform::Text>() : nullptr) keyboardKeys_ = label->text;
+}
 
 void GTDrivingReadout::onEnable() {
   recovered_ = VehicleRecovery::onRecovered.connect(this, &GTDrivingReadout::VehicleRecovery_onRecovered);
@@ -38,6 +43,8 @@ void GTDrivingReadout::update() {
     if (auto* n = notice.get()) n->setActive(false);
     noticeUntil_ = -1;
   }
+  const bool pad = platform::Input::lastDevice() == platform::InputModule::Device::Gamepad;
+  show(keysText, pad ? padKeys.c_str() : keyboardKeys_.c_str());
   auto* board = SwitchState::instance.get();
   auto* vehicle = board ? board->drivenVehicle() : nullptr;
   if (!vehicle) return;

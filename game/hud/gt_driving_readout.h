@@ -7,10 +7,15 @@
 // changes; both strings are short enough to live inside std::string, so a running frame
 // allocates nothing.
 //
+// `keysText` is the controls hint: it shows `padKeys` while the device used last is a gamepad
+// (platform::Input::lastDevice) and, otherwise, the text the scene gave it (the keyboard's keys).
+//
 // On VehicleRecovery::onRecovered `notice` is shown with VehicleRecovery::message(reason) for
 // `noticeSeconds` of real time (the clock may stand at time scale 0 behind a dialog), then
 // hidden. Missing nodes skip their part. Main thread only.
 #pragma once
+
+#include <string>
 
 #include "game/world/vehicle_recovery.h"
 #include "platform/core/event.h"
@@ -23,15 +28,20 @@ class GTDrivingReadout final : public platform::Behaviour {
   platform::Ref<platform::Node> gearText;
   platform::Ref<platform::Node> notice;     // a node with a Text, inactive until a recovery
   float noticeSeconds = 3.0f;
+  platform::Ref<platform::Node> keysText;   // a node with a Text
+  std::string padKeys = "LEFT STICK: DRIVE AND STEER   A: BRAKE   Y: CAMERA   BACK: RESET";
 
   void fields(platform::FieldVisitor& v) override {
     v("speedText", speedText);
     v("gearText", gearText);
     v("notice", notice);
     v("noticeSeconds", noticeSeconds);
+    v("keysText", keysText);
+    v("padKeys", padKeys);
   }
 
  protected:
+  void start() override;
   void onEnable() override;
   void onDisable() override;
   void update() override;
@@ -40,4 +50,5 @@ class GTDrivingReadout final : public platform::Behaviour {
   void VehicleRecovery_onRecovered(VehicleRecovery::Reason reason);
   platform::Connection recovered_;
   double noticeUntil_ = -1;  // unscaled time the notice goes, -1 while none shows
+  std::string keyboardKeys_;  // keysText's text as the scene gave it
 };

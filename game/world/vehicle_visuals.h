@@ -7,6 +7,11 @@
 //   while the wheels are turned past kTurnSignal of full lock, or while `hazard` is set (both
 //   sides). A group left empty is skipped. `blinkOn()` and `blinks()` tell the tick sound when
 //   a lamp lights.
+//   With the wheels straight they also blink for the route's next turn (routeTurn): the
+//   vehicle's guide arrow (an ArrowPointing on a child of the vehicle, shown) aims at the next
+//   checkpoint; when that one is nearer than kTurnNear and the route leaves it (towards the
+//   checkpoint after it) more than kTurnAngle off the vehicle's heading, the lamps of that side
+//   blink. The wheels turned the other way win: the driver signals what they do.
 //
 // VehicleDoors, on a vehicle's door group: `leaves` are door nodes, each with `openOffset`,
 //   the move from where it stands in the scene (closed) to open. setOpen(true) opens them over
@@ -21,6 +26,7 @@
 
 #include <glm/vec3.hpp>
 
+#include "game/level/arrow_pointing.h"
 #include "platform/core/node.h"
 #include "platform/vehicle/vehicle.h"
 
@@ -29,6 +35,8 @@ class VehicleLights final : public platform::Behaviour {
  public:
   static constexpr float kTurnSignal = 0.3f;  // of full lock
   static constexpr double kBlinkHz = 1.5;
+  static constexpr float kTurnNear = 40.0f;   // metres to the checkpoint where the route turns
+  static constexpr float kTurnAngle = 30.0f;  // degrees
 
   platform::Ref<platform::Node> brake, reverse, left, right;
   bool hazard = false;
@@ -43,8 +51,12 @@ class VehicleLights final : public platform::Behaviour {
     float steering = 0;  // -1..1 of full lock
     platform::VehicleController::Gear gear = platform::VehicleController::Gear::Neutral;
     bool heldStill = false;  // inside, hand brake on, in gear
+    int routeTurn = 0;       // the route's next turn: -1 left, 1 right, 0 none near
   };
   static Controls controlsOf(const platform::VehicleController& vehicle);
+  // The side the route turns to at `next` (world positions; the heading is the vehicle's
+  // forward), 0 when it is farther than kTurnNear or goes on within kTurnAngle.
+  static int routeTurn(glm::vec3 position, glm::vec3 heading, glm::vec3 next, glm::vec3 afterNext);
   // The lamps for `controls`, `time` seconds into the blinking.
   static Lit lightsFor(const Controls& controls, bool hazard, double time);
   static bool blinkPhase(double time);
@@ -66,7 +78,9 @@ class VehicleLights final : public platform::Behaviour {
   void update() override;
 
  private:
+  int routeTurnNow() const;
   platform::Ref<platform::VehicleController> vehicle_;
+  platform::Ref<ArrowPointing> arrow_;  // the vehicle's guide arrow, if it has one
   Lit lit_;
   bool blinkOn_ = false;
   double blinkStart_ = 0;  // blinking starts on a lit beat

@@ -82,6 +82,7 @@ void RenderModule::render(double) {
 }
 
 int RenderModule::drawCalls() const { return renderer_->drawCalls(); }
+int RenderModule::uiDrawCalls() const { return renderer_->uiDrawCalls(); }
 
 void RenderModule::componentAdded(Component& component) {
   // The lists keep what was ever live and skip what is not live now, so each joins once.
@@ -130,10 +131,11 @@ void RenderModule::draw() {
     }
     meshesDrawn_ = renderer_->drawWorld(view, environment, world_.draws());
   }
+  batch_.setPlain(renderer_->uiTexture(), renderer_->uiWhite());
   if (ui_) {
     UiFrame frame{ui_->scale(), ui_->heldButton(), ui_->shownPointer(), ui_->focus().focused()};
     buildUiBatch(ui_->drawList(), frame, [this](std::string_view name) -> const SpriteTexture& {
-      return renderer_->sprite(name);
+      return renderer_->uiSprite(name);
     }, renderer_->font(), renderer_->fontTexture(), batch_);
     addGuiLabels(ui_->guiLabels(), renderer_->font(), renderer_->fontTexture(), batch_);
   }

@@ -81,6 +81,7 @@ class RenderModule final : public Module {
   long framesDrawn() const { return framesDrawn_; }
   int meshesDrawn() const { return meshesDrawn_; }
   int drawCalls() const;
+  int uiDrawCalls() const;  // of the last frame's UI pass
   const WorldList& world() const { return world_; }
 
   // Cameras and mesh renderers join the lists the first time they are on an active node.

@@ -29,14 +29,10 @@ void main() {
 })";
 constexpr const char* kUiFragment = R"(#version 330 core
 uniform sampler2D uTexture;
-uniform int uAlphaOnly;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 outColor;
-void main() {
-  vec4 t = texture(uTexture, vUv);
-  outColor = uAlphaOnly != 0 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
-})";
+void main() { outColor = vColor * texture(uTexture, vUv); })";
 // The anti-aliasing post filter: where the luma across a pixel's four neighbours changes
 // sharply (a polygon's edge), the pixel is blended with them, weighted towards the side the
 // edge runs along; elsewhere it is copied. Five unfiltered reads (a software rasteriser pays
@@ -152,11 +148,10 @@ bool Renderer::setUp(std::string* error) {
   glUseProgram(edgeProgram_);
   glUniform1i(glGetUniformLocation(edgeProgram_, "uFrame"), 0);
   uiScreen_ = glGetUniformLocation(uiProgram_, "uScreen");
-  uiAlphaOnly_ = glGetUniformLocation(uiProgram_, "uAlphaOnly");
 
   const uint8_t white[4] = {255, 255, 255, 255};
   whiteTexture_ = gl::texture(1, 1, GL_RGBA, white, false);
-  fontTexture_ = gl::texture(font_.width(), font_.height(), GL_RED, font_.coverage().data(), true);
+  makeUiAtlas();
 
   glGenVertexArrays(1, &uiVao_);
   glGenBuffers(1, &uiVbo_);
@@ -176,8 +171,10 @@ bool Renderer::setUp(std::string* error) {
 Renderer::~Renderer() {
   for (auto& [name, s] : sprites_)
     if (s.texture) glDeleteTextures(1, &s.texture);
+  for (auto& [name, s] : uiSprites_)
+    if (s.texture != uiAtlas_) glDeleteTextures(1, &s.texture);
   tearDownWorld();
-  glDeleteTextures(1, &fontTexture_);
+  glDeleteTextures(1, &uiAtlas_);
   glDeleteTextures(1, &whiteTexture_);
   glDeleteBuffers(1, &uiVbo_);
   glDeleteVertexArrays(1, &uiVao_);
@@ -198,6 +195,57 @@ const SpriteTexture& Renderer::sprite(std::string_view name) {
     log::error(error + "; drawn as a plain rectangle");
   }
   return sprites_.emplace(std::string(name), s).first->second;
+}
+
+// The glyphs go in at the origin, where their texture coordinates point (the atlas is the font
+// atlas's size), as white texels whose alpha is their coverage; the sprites go below them.
+void Renderer::makeUiAtlas() {
+  const int size = FontAtlas::kAtlasSize;
+  const std::vector<uint8_t>& coverage = font_.coverage();
+  std::vector<uint8_t> rgba(static_cast<size_t>(size) * size * 4, 255);
+  int usedRows = 0;
+  for (size_t i = 0; i < coverage.size(); ++i) {
+    rgba[i * 4 + 3] = coverage[i];
+    if (coverage[i]) usedRows = static_cast<int>(i / size) + 1;
+  }
+  uiPacker_.emplace(size, size, usedRows);
+  // A white block for plain rectangles (and sprites that failed to load), sampled at its centre.
+  constexpr int kWhite = 4;
+  const auto at = uiPacker_->place({kWhite, kWhite});
+  for (int y = -UiAtlas::kPad; y < kWhite + UiAtlas::kPad; ++y)
+    for (int x = -UiAtlas::kPad; x < kWhite + UiAtlas::kPad; ++x)
+      rgba[(static_cast<size_t>(at->y + y) * size + at->x + x) * 4 + 3] = 255;
+  const Box white = uiPacker_->uvBox(*at, {kWhite, kWhite});
+  uiWhite_ = (white.min + white.max) * 0.5f;
+  uiAtlas_ = gl::texture(size, size, GL_RGBA, rgba.data(), true);
+}
+
+const SpriteTexture& Renderer::uiSprite(std::string_view name) {
+  if (auto it = uiSprites_.find(name); it != uiSprites_.end()) return it->second;
+  SpriteTexture s{uiAtlas_, {0, 0}, {}, {{0, 0}, {1, 1}}, {uiWhite_, uiWhite_}};
+  std::string error;
+  if (auto picture = loadSpritePicture(artDir_, name, &error)) {
+    const DecodedImage& image = picture->image;
+    s.size = {image.width, image.height};
+    s.border = picture->border;
+    s.visible = visibleArea(image.width, image.height, image.rgba);
+    if (auto at = uiPacker_->place({image.width, image.height})) {
+      const std::vector<uint8_t> block = UiAtlas::padded(image.width, image.height, image.rgba);
+      glBindTexture(GL_TEXTURE_2D, uiAtlas_);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, at->x - UiAtlas::kPad, at->y - UiAtlas::kPad, image.width + 2 * UiAtlas::kPad,
+                      image.height + 2 * UiAtlas::kPad, GL_RGBA, GL_UNSIGNED_BYTE, block.data());
+      s.uv = uiPacker_->uvBox(*at, {image.width, image.height});
+      uiAtlasChanged_ = true;
+    } else {
+      log::info("sprite \"" + std::string(name) + "\" does not fit in the UI atlas; drawn on its own");
+      s.texture = gl::texture(image.width, image.height, GL_RGBA, image.rgba.data(), true);
+      s.uv = {{0, 0}, {1, 1}};
+    }
+  } else {
+    log::error(error + "; drawn as a plain rectangle");
+  }
+  return uiSprites_.emplace(std::string(name), s).first->second;
 }
 
 void Renderer::begin(glm::ivec2 fb, const Environment& env, const FrameQuality& quality) {
@@ -269,6 +317,7 @@ void Renderer::resolveScene() {
 void Renderer::drawUi(const UiBatch& batch, glm::vec2 screen) {
   resolveScene();
   const auto& vertices = batch.vertices();
+  uiDrawCalls_ = 0;
   if (vertices.empty()) return;
   glDisable(GL_DEPTH_TEST);
   glEnable(GL_BLEND);
@@ -284,9 +333,13 @@ void Renderer::drawUi(const UiBatch& batch, glm::vec2 screen) {
   }
   glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertices.size() * sizeof(UiVertex)), vertices.data());
   glActiveTexture(GL_TEXTURE0);
+  if (uiAtlasChanged_) {  // sprites came in since the last frame
+    glBindTexture(GL_TEXTURE_2D, uiAtlas_);
+    glGenerateMipmap(GL_TEXTURE_2D);
+    uiAtlasChanged_ = false;
+  }
+  uiDrawCalls_ = static_cast<int>(batch.runs().size());
   for (const UiRun& run : batch.runs()) {
-    const bool text = run.texture == fontTexture_;
-    glUniform1i(uiAlphaOnly_, text ? 1 : 0);
     glBindTexture(GL_TEXTURE_2D, run.texture ? run.texture : whiteTexture_);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(run.first), static_cast<GLsizei>(run.count));
   }

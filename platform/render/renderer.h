@@ -31,12 +31,15 @@
 // shaders, makes the primitive meshes and bakes the UI font once; it gives null with one line
 // in *error when the font can't be loaded or a shader does not compile. Sprites are read from
 // the art folder on first use and kept for the renderer's life; a sprite that can't be loaded
-// is logged once (naming the file) and drawn as a plain rectangle of its tint.
+// is logged once (naming the file) and drawn as a plain rectangle of its tint. The UI's sprites,
+// the font's glyphs and a white spot for plain rectangles share one atlas (ui_atlas.h), so the
+// canvas is one draw; its mipmaps are made again before a UI pass that follows new sprites.
 #pragma once
 
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -49,6 +52,7 @@
 #include "platform/render/model.h"
 #include "platform/render/shadow_fit.h"
 #include "platform/render/static_batch.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/render/ui_batch.h"
 
 namespace platform::render {
@@ -58,6 +62,7 @@ struct SpriteTexture {
   glm::vec2 size{0, 0};
   SliceBorder border;
   Box visible{{0, 0}, {1, 1}};  // the part that is not clear (ui_batch.h's visibleArea)
+  Box uv{{0, 0}, {1, 1}};       // its rectangle in `texture` (the UI atlas's, or all of its own)
 };
 
 // A model to draw: its CPU data (kept alive by its owner while drawn), where, a colour that
@@ -135,13 +140,23 @@ class Renderer {
   // The framebuffer as RGBA rows from the top down.
   std::vector<uint8_t> readPixels(glm::ivec2 framebuffer) const;
 
+  // A sprite as a texture of its own, for the world's materials.
   const SpriteTexture& sprite(std::string_view name);
+  // A sprite for the UI: a rectangle of the UI atlas (ui_atlas.h), which also holds the font's
+  // glyphs and the white spot plain rectangles sample, or a texture of its own when it doesn't
+  // fit there.
+  const SpriteTexture& uiSprite(std::string_view name);
   const FontAtlas& font() const { return font_; }
-  uint32_t fontTexture() const { return fontTexture_; }
+  uint32_t fontTexture() const { return uiAtlas_; }
+  uint32_t uiTexture() const { return uiAtlas_; }
+  glm::vec2 uiWhite() const { return uiWhite_; }
+  // Draw calls of the last drawUi.
+  int uiDrawCalls() const { return uiDrawCalls_; }
 
  private:
   explicit Renderer(FontAtlas font) : font_(std::move(font)) {}
   bool setUp(std::string* error);
+  void makeUiAtlas();
   bool setUpWorld(std::string* error);
   void tearDownWorld();
   void resolveScene();
@@ -179,10 +194,15 @@ class Renderer {
                 uint32_t texture, bool flipV, bool lit);
   std::filesystem::path artDir_;
   FontAtlas font_;
-  uint32_t fontTexture_ = 0, whiteTexture_ = 0;
+  uint32_t whiteTexture_ = 0;
+  uint32_t uiAtlas_ = 0;
+  std::optional<UiAtlas> uiPacker_;
+  glm::vec2 uiWhite_{0, 0};
+  bool uiAtlasChanged_ = false;  // its mipmaps are made again before the next drawUi
+  int uiDrawCalls_ = 0;
   uint32_t uiProgram_ = 0, uiVao_ = 0, uiVbo_ = 0;
   size_t uiCapacity_ = 0;  // vertices the UI buffer holds
-  int32_t uiScreen_ = -1, uiAlphaOnly_ = -1;
+  int32_t uiScreen_ = -1;
   WorldProgram lit_[2][2];  // [textured][soft shadows]
   WorldProgram depth_;      // depth only, for the shadow maps
   uint32_t inUse_ = 0;      // the program current in the 3D pass
@@ -218,7 +238,7 @@ class Renderer {
   int drawCalls_ = 0;
   long triangles_ = 0;
   unsigned frontFace_ = 0x0901;  // GL_CCW: the winding of front faces in the pass being drawn
-  std::map<std::string, SpriteTexture, std::less<>> sprites_;
+  std::map<std::string, SpriteTexture, std::less<>> sprites_, uiSprites_;
 };
 
 }  // namespace platform::render

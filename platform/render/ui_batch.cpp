@@ -44,10 +44,12 @@ void UiBatch::quad(const Box& box, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color
 }
 
 void UiBatch::sprite(const Box& box, glm::vec2 spriteSize, const SliceBorder& border, float scale, glm::vec4 color,
-                     uint32_t texture, const Box& visible) {
+                     uint32_t texture, const Box& visible, const Box& uv) {
+  const auto at = [&](glm::vec2 local) { return uv.min + local * uv.size(); };
   if (!border.any() || spriteSize.x <= 0 || spriteSize.y <= 0) {
     const glm::vec2 size = box.size();
-    quad({box.min + visible.min * size, box.min + visible.max * size}, visible.min, visible.max, color, texture);
+    quad({box.min + visible.min * size, box.min + visible.max * size}, at(visible.min), at(visible.max), color,
+         texture);
     return;
   }
   // Screen size of each border, shrunk evenly on an axis whose two borders don't fit.
@@ -70,7 +72,7 @@ void UiBatch::sprite(const Box& box, glm::vec2 spriteSize, const SliceBorder& bo
   const float vs[4] = {0, border.bottom / spriteSize.y, 1 - border.top / spriteSize.y, 1};
   for (int j = 0; j < 3; ++j)
     for (int i = 0; i < 3; ++i)
-      quad({{xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}}, {us[i], vs[j]}, {us[i + 1], vs[j + 1]}, color, texture);
+      quad({{xs[i], ys[j]}, {xs[i + 1], ys[j + 1]}}, at({us[i], vs[j]}), at({us[i + 1], vs[j + 1]}), color, texture);
 }
 
 }  // namespace platform::render

@@ -14,6 +14,10 @@
 // coordinates, v = 0 its bottom row; visibleArea() finds it): only that part is drawn, so a
 // full-screen overlay that is mostly clear costs a software rasteriser only the part that shows.
 //
+// Atlases: a sprite may be a rectangle of a larger texture (`uv`, where its [0, 1] corners lie in
+// that texture), and plain rectangles may sample one white spot of it (setPlain), so a canvas
+// whose pictures, glyphs and rectangles share one texture is one run: one draw.
+//
 // Buffers are kept between frames (clear() keeps the capacity): a warm frame allocates nothing.
 #pragma once
 
@@ -61,10 +65,16 @@ class UiBatch {
   }
   // uv0 is the bottom-left corner's texture coordinate, uv1 the top-right's.
   void quad(const Box& box, glm::vec2 uv0, glm::vec2 uv1, glm::vec4 color, uint32_t texture);
-  void rect(const Box& box, glm::vec4 color) { quad(box, {0, 0}, {1, 1}, color, 0); }
-  // A sprite of `spriteSize` pixels drawn in `box`, nine-sliced when `border.any()`.
+  void rect(const Box& box, glm::vec4 color) { quad(box, plainUv_, plainUv_, color, plainTexture_); }
+  // Where rect() samples: a white texel of `texture` (kept by clear()); by default texture 0.
+  void setPlain(uint32_t texture, glm::vec2 uv) {
+    plainTexture_ = texture;
+    plainUv_ = uv;
+  }
+  // A sprite of `spriteSize` pixels drawn in `box`, nine-sliced when `border.any()`; `uv` is
+  // its rectangle in `texture`.
   void sprite(const Box& box, glm::vec2 spriteSize, const SliceBorder& border, float scale, glm::vec4 color,
-              uint32_t texture, const Box& visible = {{0, 0}, {1, 1}});
+              uint32_t texture, const Box& visible = {{0, 0}, {1, 1}}, const Box& uv = {{0, 0}, {1, 1}});
 
   const std::vector<UiVertex>& vertices() const { return vertices_; }
   const std::vector<UiRun>& runs() const { return runs_; }
@@ -72,6 +82,8 @@ class UiBatch {
  private:
   std::vector<UiVertex> vertices_;
   std::vector<UiRun> runs_;
+  uint32_t plainTexture_ = 0;
+  glm::vec2 plainUv_{0, 0};
 };
 
 }  // namespace platform::render

@@ -53,7 +53,7 @@ void buildUiBatch(const std::vector<DrawItem>& items, const UiFrame& frame, cons
       const Sprite& sprite = image->shownSprite();
       if (sprite && !sprite->name.empty()) {
         const SpriteTexture& t = sprites(sprite->name);
-        out.sprite(box, t.size, t.border, frame.scale, color, t.texture, t.visible);
+        out.sprite(box, t.size, t.border, frame.scale, color, t.texture, t.visible, t.uv);
       } else {
         out.rect(box, color);
       }

@@ -244,8 +244,11 @@ def _template(name, kind, paint):
         wheels = [(-0.78, -0.5, 1.35), (0.78, -0.5, 1.35), (-0.78, -0.5, -1.25), (0.78, -0.5, -1.25)]
     body = node("Model", scale=model[0] if model else None,
                 components=[{"type": "MeshRenderer", "mesh": mesh, "material": mat(paint)}])
+    # A car's glass, trim and lamps keep their own colours, untinted by the paint.
+    trim = [node("Trim", scale=model[0], components=[{"type": "MeshRenderer", "mesh": "models/car_trim"}])] \
+        if kind != "bus" else []
     tyre = 0.64 if kind != "bus" else 1.0
-    kids = [body] + [node("Wheel%d" % i, pos=list(w), children=[
+    kids = [body] + trim + [node("Wheel%d" % i, pos=list(w), children=[
         node("Tyre", scale=[tyre, tyre, tyre], components=[{"type": "MeshRenderer", "mesh": "models/bus_wheel"}])])
         for i, w in enumerate(wheels)]
     return node(name, tag="Traffic", pos=[0, y, 0], components=[

@@ -174,4 +174,24 @@ TEST_F(KeysTest, TouchControlsStayHiddenUntilATouchAndAKeyHidesThemAgain) {
   }
 }
 
+// The driving hint names the device in hand: the pad's buttons once a pad button was pressed
+// (the input script's pad, as `T pad a press` feeds it), the keys again after a key.
+TEST_F(KeysTest, TheDrivingHintShowsThePadsButtonsWhileAPadPlays) {
+  const char* hint = "/Canvas/DrivingUI/Controls/Keys";
+  openLevel(4);
+  startPlay();
+  const std::string keys = textAt(hint);
+  EXPECT_NE(keys.find("SPACE: BRAKE"), std::string::npos) << keys;
+  platform::Input::PadState pad;
+  pad[platform::Input::PadButton::A] = true;
+  input().setPad(platform::InputModule::kScriptPad, pad);
+  engine->step();
+  input().setPad(platform::InputModule::kScriptPad, {});
+  engine->step();
+  EXPECT_NE(textAt(hint).find("A: BRAKE"), std::string::npos) << textAt(hint);
+  EXPECT_EQ(textAt(hint).find("SPACE"), std::string::npos) << textAt(hint);
+  tap("w");
+  EXPECT_EQ(textAt(hint), keys) << "a keyboard plays again";
+}
+
 }  // namespace

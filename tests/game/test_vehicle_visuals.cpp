@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "game/level/arrow_pointing.h"
+#include "game/level/check_points_script.h"
 #include "game/menus/garage_stand.h"
 #include "game/menus/vehical_selection_controller.h"
 #include "game/people/boarding_walk.h"
@@ -39,6 +41,66 @@ TEST(VehicleLamps, FollowTheControls) {
       {"the next beat lights again", {0, 0.5f, Gear::Drive, false}, false, 1.0 / 1.5 + 0.05, {.right = true}},
   };
   for (const auto& c : cases) EXPECT_EQ(VehicleLights::lightsFor(c.controls, c.hazard, c.time), c.lit) << c.what;
+}
+
+TEST(VehicleLamps, BlinkForTheRoutesNextTurnWhenItIsNear) {
+  const glm::vec3 north(0, 0, 1);
+  struct Case {
+    const char* what;
+    glm::vec3 next, afterNext;
+    int turn;
+  } cases[] = {
+      {"turns right 20 m ahead", {0, 0, 20}, {30, 0, 20}, 1},
+      {"turns left 20 m ahead", {0, 0, 20}, {-30, 0, 25}, -1},
+      {"goes on straight", {0, 0, 20}, {3, 0, 60}, 0},
+      {"a turn too far away yet", {0, 0, 60}, {30, 0, 60}, 0},
+      {"a height change is no turn", {0, 0, 20}, {0, 8, 50}, 0},
+      {"the route ends there", {0, 0, 20}, {0, 0, 20}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VehicleLights::routeTurn({0, 0, 0}, north, c.next, c.afterNext), c.turn) << c.what;
+  // The route's turn lights the lamps while the wheels are straight; wheels turned win.
+  using C = VehicleLights::Controls;
+  EXPECT_EQ(VehicleLights::lightsFor(C{0, 0, Gear::Drive, false, 1}, false, 0), (VehicleLights::Lit{.right = true}));
+  EXPECT_EQ(VehicleLights::lightsFor(C{0, 0, Gear::Drive, false, -1}, false, 0.4), VehicleLights::Lit{});
+  EXPECT_EQ(VehicleLights::lightsFor(C{0, -0.6f, Gear::Drive, false, 1}, false, 0), (VehicleLights::Lit{.left = true}));
+}
+
+class GameplayLampsTest : public gametest::GameplayTest {};
+
+// On the real level: the driven bus's arrow aims at a checkpoint ahead whose successor lies to
+// the right, and the right lamps blink; once the route goes on straight they stop.
+TEST_F(GameplayLampsTest, TheDrivenBusSignalsTheRoutesNextTurn) {
+  openLevel(4);
+  startPlay();
+  Node* bus = nullptr;
+  ArrowPointing* arrow = nullptr;
+  for (const char* path : {"/Vehicles/Bus", "/Vehicles/Bus2"})
+    if (Node* n = gametest::node(path); n && n->activeInHierarchy()) {
+      bus = n;
+      break;
+    }
+  ASSERT_TRUE(bus);
+  for (size_t i = 0; i < bus->childCount() && !arrow; ++i) arrow = bus->child(i)->getComponent<ArrowPointing>();
+  ASSERT_TRUE(arrow);
+  Node* right = bus->find("Lights/Right");
+  ASSERT_TRUE(right);
+  arrow->node()->setActive(true);
+  Node* next = Node::create("Next");
+  Node* after = Node::create("After");
+  next->setPosition(bus->position() + bus->forward() * 20.0f);
+  after->setPosition(next->position() + glm::cross(glm::vec3(0, 1, 0), bus->forward()) * 30.0f);
+  after->addComponent<CheckPointsScript>();
+  next->addComponent<CheckPointsScript>()->nextCheckPoint = after;
+  engine->step();  // a checkpoint's start aims the arrow at the level's own next one
+  arrow->SetTarget(next);
+  engine->step();
+  EXPECT_TRUE(right->activeSelf()) << "the turn's first beat is lit";
+  EXPECT_FALSE(bus->find("Lights/Left")->activeSelf());
+  after->setPosition(next->position() + bus->forward() * 30.0f);
+  for (int i = 0; i < 60; ++i) {
+    engine->step();
+    ASSERT_FALSE(right->activeSelf() && i > 1) << "still blinking " << i << " frames after the route went straight";
+  }
 }
 
 TEST(EngineNote, RisesThroughEachGearAndDropsAtTheChange) {

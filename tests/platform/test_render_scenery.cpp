@@ -427,7 +427,7 @@ TEST(RenderModels, ThePersonWalksOnItsSkeleton) {
 TEST(RenderModels, TheCommittedModelsWindCounterClockwiseFromOutside) {
   // Back faces are culled, so a triangle wound the wrong way would be a hole.
   for (const char* name : {"bus.glb", "bus_interior.glb", "bus_door.glb", "bus_wheel.glb", "person.glb",
-                           "person_red_sit.glb", "car.glb"}) {
+                           "person_red_sit.glb", "car.glb", "car_trim.glb"}) {
     SCOPED_TRACE(name);
     std::string error;
     auto model = loadModel(sourceModel(name), &error);

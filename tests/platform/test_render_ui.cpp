@@ -9,6 +9,7 @@
 #include "platform/render/font.h"
 #include "platform/render/mesh.h"
 #include "platform/render/sprite_file.h"
+#include "platform/render/ui_atlas.h"
 #include "platform/render/ui_batch.h"
 #include "platform/render/ui_view.h"
 #include "platform/runtime/runtime.h"
@@ -311,6 +312,70 @@ TEST(RenderBatch, AStretchedSpriteDrawsOnlyItsVisiblePart) {
   EXPECT_TRUE(batch.vertices().empty());
   batch.sprite({{0, 0}, {100, 100}}, {4, 8}, {1, 1, 1, 1}, 1.0f, {1, 1, 1, 1}, 7, {{0, 0.75f}, {1, 1}});
   EXPECT_EQ(batch.vertices().size(), 9u * 6u);
+}
+
+// The UI atlas: pictures never overlap each other or the glyphs' band, start on the mipmap grid,
+// keep a frame of their own edge texels, and a sprite drawn from one samples only its rectangle.
+TEST(UiAtlas, PicturesPackApartOnTheGridAndDrawFromTheirOwnRectangle) {
+  using platform::render::UiAtlas;
+  constexpr int kPad = UiAtlas::kPad;
+  UiAtlas atlas(256, 512, 37);
+  struct Placed {
+    glm::ivec2 at, size;
+  };
+  std::vector<Placed> placed;
+  for (glm::ivec2 size : {glm::ivec2{96, 96}, {60, 20}, {100, 40}, {5, 5}, {200, 30}}) {
+    auto at = atlas.place(size);
+    ASSERT_TRUE(at) << size.x << "x" << size.y;
+    EXPECT_EQ(at->x % kPad, 0);
+    EXPECT_EQ(at->y % kPad, 0);
+    EXPECT_GE(at->y - kPad, 37);  // below the glyphs
+    for (const Placed& p : placed) {
+      const bool apart = at->x + size.x + kPad <= p.at.x - kPad || p.at.x + p.size.x + kPad <= at->x - kPad ||
+                         at->y + size.y + kPad <= p.at.y - kPad || p.at.y + p.size.y + kPad <= at->y - kPad;
+      EXPECT_TRUE(apart) << size.x << "x" << size.y;
+    }
+    EXPECT_LE(at->x + size.x + kPad, 256);
+    EXPECT_LE(at->y + size.y + kPad, 512);
+    placed.push_back({*at, size});
+  }
+  // Wider than the atlas, or no room left: the caller gives the picture a texture of its own.
+  EXPECT_FALSE(atlas.place({250, 10}));
+  EXPECT_FALSE(atlas.place({100, 300}));
+  EXPECT_TRUE(atlas.place({10, 10}));  // a refused picture takes no room
+  EXPECT_FALSE(atlas.place({0, 4}));
+
+  // A 2 x 2 picture (rows top down: red green / blue white) repeats its edges into the frame.
+  const std::vector<uint8_t> rgba = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+  const std::vector<uint8_t> block = UiAtlas::padded(2, 2, rgba);
+  const int w = 2 + 2 * kPad;
+  ASSERT_EQ(block.size(), static_cast<size_t>(w * w * 4));
+  const auto texel = [&](int x, int y) { return block[(static_cast<size_t>(y) * w + x) * 4 + 1]; };  // green
+  EXPECT_EQ(texel(0, 0), 0);           // the red corner, far out
+  EXPECT_EQ(texel(w - 1, 0), 255);     // the green corner
+  EXPECT_EQ(texel(w - 1, w - 1), 255); // the white corner
+  EXPECT_EQ(texel(kPad, w - 1), 0);    // below the blue texel
+
+  // A nine-sliced sprite at (32, 64), 96 x 96, in the 256 x 512 atlas: its corners map to the
+  // rectangle's corners (v = 0 at its bottom row), its border to the border's texels inside it.
+  const platform::render::Box uv = atlas.uvBox({32, 64}, {96, 96});
+  EXPECT_NEAR(uv.min.x, 32 / 256.0f, 1e-6);
+  EXPECT_NEAR(uv.max.y, 1 - 64 / 512.0f, 1e-6);
+  EXPECT_NEAR(uv.min.y, 1 - 160 / 512.0f, 1e-6);
+  platform::render::UiBatch batch;
+  batch.setPlain(5, {0.01f, 0.02f});
+  batch.sprite({{0, 0}, {300, 300}}, {96, 96}, {30, 30, 30, 30}, 1.0f, {1, 1, 1, 1}, 5, {{0, 0}, {1, 1}}, uv);
+  batch.rect({{0, 0}, {10, 10}}, {1, 0, 0, 1});
+  ASSERT_EQ(batch.runs().size(), 1u);  // the sprite and the plain rectangle: one draw
+  const auto& v = batch.vertices();
+  EXPECT_NEAR(v[0].u, uv.min.x, 1e-6);
+  EXPECT_NEAR(v[0].v, uv.min.y, 1e-6);
+  EXPECT_NEAR(v[2].u, (32 + 30) / 256.0f, 1e-6);
+  EXPECT_NEAR(v[2].v, uv.min.y + 30 / 512.0f, 1e-6);
+  EXPECT_NEAR(v[8 * 6 + 2].u, uv.max.x, 1e-6);
+  EXPECT_NEAR(v[8 * 6 + 2].v, uv.max.y, 1e-6);
+  EXPECT_NEAR(v.back().u, 0.01f, 1e-6);
+  EXPECT_NEAR(v.back().v, 0.02f, 1e-6);
 }
 
 TEST(RenderBatch, RunsSplitWhereTheTextureChangesAndInvisibleQuadsAreDropped) {
