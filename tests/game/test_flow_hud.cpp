@@ -61,7 +61,6 @@ void onFoot() { VEPlayerTriggerHandler::onPlayerRached.raise(); }
 void intermediate() { VEPlayerTriggerHandler::onIntermediateCutScene.raise(); }
 
 TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
-  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   // Levels 3 and 4 start at the wheel (the driving UI in place of the HUD), 11 and 12 on foot.
   const Seen atTheWheel{LevelPhase::Playing, true, false, true, ""};
   const Seen walking{LevelPhase::Playing, true, true, false, ""};
@@ -112,7 +111,6 @@ TEST_F(FlowHudTest, TheHudFollowsEachPhaseOfTheLevel) {
 
 // A move the flow refuses leaves the level as it was and says so once.
 TEST_F(FlowHudTest, RefusedMovesChangeNothing) {
-  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   struct Case {
     const char* name;
     int32_t level;
@@ -161,7 +159,6 @@ TEST_F(FlowHudTest, ASecondStartDoesNotRunASecondCountdown) {
 // The HUD's OBJECTIVE pauses like its PAUSE does; neither reaches a level that a panel (or the
 // other screen) already holds, so nothing resumes play behind a panel.
 TEST_F(FlowHudTest, ObjectiveUnderAShownPanelDoesNothing) {
-  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   enum class Panel { Pause, Failed, Complete };
   struct Case {
     const char* name;

@@ -163,7 +163,6 @@ TEST_F(HudTest, PausingTwiceThenCompletingBindsTheMainButtonOnce) {
 }
 
 TEST_F(HudTest, PanelButtonsLeadToTheRightScene) {
-  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   enum class Use { Pause, Complete, Failed };
   struct Case {
     const char* name;
@@ -450,7 +449,6 @@ TEST_F(PauseKeysTest, EscapeGoesThroughThePauseAndResumeButtons) {
 }
 
 TEST_F(PauseKeysTest, AnEndedLevelCannotBePausedBackIntoPlay) {
-  assetsDir = bdtest::smallCityAssets();  // runs a countdown to its end: the levels without the city
   startEngine();
   openLevel(4);
   startPlay();

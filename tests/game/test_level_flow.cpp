@@ -32,15 +32,10 @@ class LevelFlowTest : public GameplayTest {
   }
 };
 
-// The levels, screens and managers of the real scene without the city: five minutes of
-// countdown are 18,000 frames, which the whole city makes minutes long under the sanitizers.
-class LevelCountdownTest : public LevelFlowTest {
- protected:
-  void SetUp() override {
-    assetsDir = bdtest::smallCityAssets();
-    LevelFlowTest::SetUp();
-  }
-};
+// The cases that step a countdown to its end: five minutes are 18,000 frames, cheap only on the
+// fixture's scene without the city. A suite of their own, so the test list can give them a
+// higher cost (tests/CMakeLists.txt).
+class LevelCountdownTest : public LevelFlowTest {};
 
 // The scripted run the lead checks: OK at 0.5 s, dump at 20.25 s shows 281 at time scale 1.
 TEST_F(LevelFlowTest, CountdownShowsSecondsLeftAsPlainNumber) {
