@@ -8,11 +8,13 @@ tree keeps (internal headers, directions) once more, so that each refusal is one
 
   relative     a quoted include that leaves its folder ("../ui/ui.h", "../../app/x.h", an
                absolute path): the compiler finds those beside the file, whatever the target
-               links. A folder is a layer target's folder (platform/<name>, sdk, game, app) or
-               tests, bench.
+               links. A folder is a layer target's folder (platform/<name>, sdk/core, sdk,
+               game, app) or tests, bench.
   internal     a *_internal.h header included from outside its own directory.
   direction    platform/ includes nothing of sdk/, game/ or app/; sdk/ nothing of game/ or app/;
-               game/ nothing of app/; platform/core no other engine folder. (Between the other
+               game/ nothing of app/; platform/core no other engine folder; the SDK's core
+               (sdk/core, built and installed without the engine) nothing of platform/, game/,
+               app/ or the rest of sdk/. (Between the other
                engine folders the link graph decides, through the include tree.)
   third party  a library's header outside the folders that own it (THIRD_PARTY below), directly
                or through a project header that includes it. System headers (/usr/include) are on
@@ -53,6 +55,9 @@ THIRD_PARTY = [
 DIRECTIONS = [
     ("platform/core", ("platform/",), "platform/core includes no other engine folder"),
     ("platform/", ("sdk/", "game/", "app/"), "the engine (platform/) includes nothing of sdk/, game/ or app/"),
+    ("sdk/core", ("platform/", "sdk/", "game/", "app/"),
+     "the SDK's core (sdk/core) is built without the engine: it includes nothing of platform/, game/, app/ "
+     "or the rest of sdk/; reach the game through its host (sdk/core/host.h)"),
     ("sdk", ("game/", "app/"), "sdk/ includes nothing of game/ or app/"),
     ("game", ("app/",), "game/ includes nothing of app/"),
 ]
@@ -66,10 +71,12 @@ _COMPILED = [(name, [re.compile(p + "$") for p in patterns], owners) for name, p
 
 
 def folder_of(path):
-    """The folder a source belongs to: platform/<name>, sdk, game, app, tests or bench."""
+    """The folder a source belongs to: platform/<name>, sdk/core, sdk, game, app, tests or bench."""
     parts = path.split("/")
     if parts[0] == "platform" and len(parts) > 2:
         return "platform/" + parts[1]
+    if parts[:2] == ["sdk", "core"] and len(parts) > 2:
+        return "sdk/core"
     return parts[0]
 
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <utility>
 
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene, Cached };
 const char* configSourceName(ConfigSource source);

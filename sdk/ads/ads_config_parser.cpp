@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_log_text.h"
 
 #include <optional>
 
-#include "sdk/ads/orin_constants.h"
-#include "sdk/ads/orin_utils.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/core/orin_names.h"
 
 using platform::JsonNode;
 using Who = AdsConfigLog::Who;

@@ -22,13 +22,8 @@
 #include <string>
 
 #include "platform/json/json.h"
-#include "sdk/ads/orin_ad_types.h"
-
-// Frequency caps of interstitials (0: no cap). A session is one run of the game.
-struct InterstitialCaps {
-  double minSecondsBetween = 0;  // least unscaled time from one interstitial shown to the next
-  int maxPerSession = 0;
-};
+#include "sdk/core/interstitial_caps.h"
+#include "sdk/core/orin_ad_types.h"
 
 struct AdsConfigTarget {
   bool& _OrinLogs;

@@ -2,8 +2,9 @@
 
 #include "platform/net/web_request.h"
 #include "sdk/ads/config_cache.h"
+#include "sdk/core/config_answer.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/sdk_settings.h"
 
@@ -37,23 +38,22 @@ bool ConfigDownload::applyCached(const std::string& url, const std::string& why)
 
 void ConfigDownload::finish(const platform::WebRequest& request, const std::string& packagesURL) {
   const std::string url = request.url();
-  if (request.status() >= 400 && request.status() < 500) {
-    logMissingOnServer(request.error(), packagesURL);
-    readPackaged();
-    return;
-  }
-  if (request.isError() || !request.isDone()) {
-    const std::string error = request.isError() ? request.error() : "Request did not finish";
-    logUnreachable(error);
-    if (!applyCached(url, "Server not reachable")) readPackaged();
-    return;
-  }
-  if (request.status() == 304) {
-    if (applyCached(url, "Not modified (HTTP 304)")) return;
-    // The server revalidated a copy that is gone or broken since: nothing to use but the package.
-    logUnreachable("HTTP 304 without a kept copy of the configuration");
-    readPackaged();
-    return;
+  switch (orin::classifyAnswer(request.status(), request.isDone() && !request.isError())) {
+    case orin::AnswerKind::MissingOnServer:
+      logMissingOnServer(request.error(), packagesURL);
+      readPackaged();
+      return;
+    case orin::AnswerKind::Unreachable:
+      logUnreachable(request.isError() ? request.error() : "Request did not finish");
+      if (!applyCached(url, "Server not reachable")) readPackaged();
+      return;
+    case orin::AnswerKind::NotModified:
+      if (applyCached(url, "Not modified (HTTP 304)")) return;
+      // The server revalidated a copy that is gone or broken since: nothing to use but the package.
+      logUnreachable("HTTP 304 without a kept copy of the configuration");
+      readPackaged();
+      return;
+    case orin::AnswerKind::Body: break;
   }
   const std::string& body = request.text();
   logBody(body);

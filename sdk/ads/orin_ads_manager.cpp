@@ -10,7 +10,8 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_constants.h"
+#include "sdk/core/interstitial_caps.h"
+#include "sdk/core/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/consent.h"
@@ -212,22 +213,12 @@ void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
 }
 
 bool OrinAdsManager::interstitialCapped(PlaceholderName placeholderName) {
-  const InterstitialCaps& caps = _interstitialCaps;
-  const std::string prefix = std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) + " capped: ";
-  if (caps.maxPerSession > 0 && interstitialsShown_ >= caps.maxPerSession) {
-    OrinLogsManager::DebugLog(this, prefix + std::to_string(interstitialsShown_) +
-                                        " interstitials shown this session, InterstitialMaxPerSession is " +
-                                        std::to_string(caps.maxPerSession));
-    return true;
-  }
-  const double since = platform::Time::unscaledTime() - lastInterstitialAt_;
-  if (caps.minSecondsBetween > 0 && interstitialsShown_ > 0 && since < caps.minSecondsBetween) {
-    OrinLogsManager::DebugLog(this, prefix + OrinUtils::DecimalText(std::floor(since * 10) / 10) +
-                                        " s since the last interstitial, InterstitialMinSecondsBetween is " +
-                                        OrinUtils::DecimalText(caps.minSecondsBetween) + " s");
-    return true;
-  }
-  return false;
+  const auto why = orin::interstitialCapReason(_interstitialCaps, interstitialsShown_,
+                                               platform::Time::unscaledTime() - lastInterstitialAt_);
+  if (!why) return false;
+  OrinLogsManager::DebugLog(this, std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) +
+                                      " capped: " + *why);
+  return true;
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------

@@ -63,7 +63,7 @@
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/ad_network_adapters.h"
 #include "sdk/ads/ads_config_parser.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace platform {
 class WebRequest;

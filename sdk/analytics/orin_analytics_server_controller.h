@@ -25,7 +25,7 @@
 //
 // Secrets: the configuration carries the analytics application key. Texts are logged with the
 // values of "FlurryID" and "OneSignalID" replaced by "***". Only the first 4096 bytes of a text
-// are masked and shown (escaped, see sdk/ads/orin_log_text.h), so a huge answer costs no more
+// are masked and shown (escaped, see sdk/core/orin_log_text.h), so a huge answer costs no more
 // than a short one.
 //
 // onPopulateOrinAdsParmsCallback is raised (at most once per download) after a configuration
@@ -41,7 +41,7 @@
 
 #include "platform/core/event.h"
 #include "platform/json/json.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace platform {
 class WebRequest;

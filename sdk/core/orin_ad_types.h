@@ -18,8 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/assets.h"
-#include "platform/core/fields.h"
 
 enum class AdNetworkName : int32_t {
   NONE = -1,
@@ -115,7 +113,8 @@ struct OrinBannerMediation {
   BannerSize _size = static_cast<BannerSize>(0);
   std::vector<AdNetworkName> _adNetworkName;  // priority order
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_isEnabled", _isEnabled);
     v("_position", _position);
     v("_size", _size);
@@ -130,7 +129,8 @@ struct OrinNativeRectMediation {
   BannerSize _size = static_cast<BannerSize>(0);
   std::vector<AdNetworkName> _adNetworkName;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_isEnabled", _isEnabled);
     v("_position", _position);
     v("_size", _size);
@@ -142,7 +142,8 @@ struct PlaceHolder {
   PlaceholderName _placeholderName = PlaceholderName::NONE;
   std::vector<AdNetworkName> _adNetworkName;  // networks to try, first first
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_placeholderName", _placeholderName);
     v("_adNetworkName", _adNetworkName);
   }
@@ -150,12 +151,14 @@ struct PlaceHolder {
 
 struct OrinInterstitialMediation {
   std::vector<PlaceHolder> _placeHolder;
-  void fields(platform::FieldVisitor& v) { v("_placeHolder", _placeHolder); }
+  template <class Visitor>
+  void fields(Visitor& v) { v("_placeHolder", _placeHolder); }
 };
 
 struct OrinRewardedMediation {
   std::vector<PlaceHolder> _placeHolder;
-  void fields(platform::FieldVisitor& v) { v("_placeHolder", _placeHolder); }
+  template <class Visitor>
+  void fields(Visitor& v) { v("_placeHolder", _placeHolder); }
 };
 
 struct OrinAdType {
@@ -164,7 +167,8 @@ struct OrinAdType {
   OrinRewardedMediation _orinRewardedMediation;
   OrinNativeRectMediation _orinNativeRectMediation;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_orinBannerMediation", _orinBannerMediation);
     v("_orinInterstitialMediation", _orinInterstitialMediation);
     v("_orinRewardedMediation", _orinRewardedMediation);
@@ -189,7 +193,8 @@ struct OrinAdNetworkIDS {
   std::optional<std::string> _MopubInterstitialID;
   std::optional<std::string> _MopubRewardedID;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_admobAppID", _admobAppID);
     v("_admobBannerID", _admobBannerID);
     v("_admobInterstitialID", _admobInterstitialID);
@@ -212,25 +217,10 @@ struct OrinAdAnalyticsIDS {
   std::optional<std::string> _FlurryID;
   std::optional<std::string> _OneSignalID;  // read and kept, not used otherwise
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_FlurryID", _FlurryID);
     v("_OneSignalID", _OneSignalID);
   }
 };
 
-// One promoted app of the cross-promotion catalogue.
-struct AppDetails {
-  std::string url;          // store address
-  std::string packageName;  // package identifier
-  platform::Sprite icon;
-
-  AppDetails() = default;
-  AppDetails(std::string url_, platform::Sprite icon_, std::string packageName_)
-      : url(std::move(url_)), packageName(std::move(packageName_)), icon(std::move(icon_)) {}
-
-  void fields(platform::FieldVisitor& v) {
-    v("url", url);
-    v("packageName", packageName);
-    v("icon", icon);
-  }
-};
