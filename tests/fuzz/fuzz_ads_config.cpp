@@ -6,12 +6,6 @@
 
 #include "platform/json/json.h"
 #include "sdk/ads/ads_config_parser.h"
-#include "sdk/sdk_settings.h"
-
-// The reader never builds a server address, but orin_utils.cpp, built in with it, names the
-// host's settings, which live in the SDK's engine state; the fuzzer has no engine, so the
-// settings are left unset here.
-std::string sdk::domainBaseUrl(DomainName) { return {}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

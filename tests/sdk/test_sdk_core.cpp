@@ -8,8 +8,13 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/core/engine.h"
+#include "platform/core/log.h"
+#include "platform/prefs/prefs_module.h"
+#include "platform/runtime/runtime.h"
 #include "sdk/core/config_answer.h"
 #include "sdk/core/session.h"
+#include "sdk/engine_host.h"
 #include "tests/support/http_server.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/temp_dir.h"
@@ -284,4 +289,45 @@ TEST(SdkPackage, TheInstalledPackageBuildsAndRunsTheExampleHost) {
     EXPECT_NE(r.output.find(line), std::string::npos) << line << " missing in\n" << r.output;
   EXPECT_EQ(server.requestCount("/AdsMediation/com.orin.busduty.json"), 1u);
   EXPECT_TRUE(fs::exists(data / "store" / "orin.cache.AdsMediation")) << "the answer is kept for the next start";
+}
+
+// This engine's host: the same Session inside a headless engine, its web requests through the
+// engine's web module and its kept copy in the data folder, revalidated on the next start.
+TEST(SdkEngineHost, RunsTheCoreSessionAndRevalidatesItsKeptCopy) {
+  platform::log::setStderrEnabled(false);
+  bdtest::TempDir dir;
+  auto engine = platform::makeEngine(platform::EngineConfig{.dataDir = dir.path(), .headless = true});
+  platform::test::HttpServer server;
+  server.setRoute("/AdsMediation/com.studio.game.json", {200, kAds, "application/json", {{"ETag", "\"e1\""}}});
+  server.setRoute("/OrinAnalytics/com.studio.game.json", 200, kAnalytics, "application/json");
+  sdk::EngineHost host;
+  auto o = options();
+  o.adsBaseUrl = server.baseUrl();
+  auto runUntilSettled = [&](orin::Session& session) {
+    session.start();
+    for (int frame = 0; frame < 600 && !(session.adsSettled() && session.analyticsSettled()); ++frame) {
+      engine->step();
+      session.tick();
+    }
+  };
+  {
+    orin::Session session(host, o);
+    session.setConsent(ConsentState::Granted);
+    runUntilSettled(session);
+    EXPECT_EQ(session.adsSource(), "server");
+    EXPECT_EQ(session.analyticsSource(), "server");
+    EXPECT_EQ(session.sentEvents().size(), 2u);
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "orin-cache" / "orin.cache.AdsMediation"));
+  EXPECT_EQ(platform::PlayerPrefs::GetInt("OrinConsent"), 1) << "the consent is the prefs store's, as sdk/consent.h keeps it";
+
+  server.setRoute("/AdsMediation/com.studio.game.json", 304, "");
+  orin::Session second(host, o);
+  runUntilSettled(second);
+  EXPECT_EQ(second.adsSource(), "cached");
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  EXPECT_EQ(requests[2].header("if-none-match") + requests[3].header("if-none-match"), "\"e1\"");
+  EXPECT_EQ(second.consent(), ConsentState::Granted);
+  platform::log::setStderrEnabled(true);
 }
