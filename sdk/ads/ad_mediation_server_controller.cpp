@@ -6,8 +6,8 @@
 #include "sdk/ads/ads_config_parser.h"
 #include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_ads_manager.h"
-#include "sdk/core/orin_log_text.h"
 #include "sdk/ads/orin_logs_manager.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/sdk_state.h"
 
 namespace {

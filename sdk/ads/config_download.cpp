@@ -2,10 +2,10 @@
 
 #include "platform/net/web_request.h"
 #include "sdk/ads/config_cache.h"
-#include "sdk/core/config_answer.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/core/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/core/config_answer.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/sdk_settings.h"
 
 std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& folder, std::string& baseURL,

@@ -2,9 +2,9 @@
 // download and apply steps: it depends on the JSON reader only, so the fuzzer links it alone.
 #include <algorithm>
 
-#include "sdk/core/orin_log_text.h"
 #include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/core/orin_log_text.h"
 
 namespace {
 
