@@ -4,11 +4,13 @@
 //
 // Enumerator values are fixed (they are stored in scene files as integers) and their names are
 // output: log texts and one analytics event carry them, so `enumName()` returns the names as
-// written here. Records are plain data with public fields; `fields()` makes them settable in
-// scene data and visible in the developer tools. Identifier fields are optional texts: absent (the
-// key was missing) and empty are both "no identifier" to every reader (see hasId()).
+// written here (`enumName()` is in orin_names.cpp). Records are plain data with public fields;
+// `fields(visitor)`, a template so that the core names no engine type, makes them settable in
+// this engine's scene data and visible in its developer tools. Identifier fields are optional
+// texts: absent (the key was missing) and empty are both "no identifier" to every reader (see
+// hasId()).
 //
-// Header-only, no state; usable from any thread.
+// Part of the core; no state; usable from any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
 
 enum class AdNetworkName : int32_t {
   NONE = -1,
