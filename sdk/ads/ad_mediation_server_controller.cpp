@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "platform/net/web_request.h"
-#include "sdk/ads/ads_config_parser.h"
 #include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_ads_manager.h"
 #include "sdk/ads/orin_logs_manager.h"
+#include "sdk/core/ads_config_parser.h"
 #include "sdk/core/orin_log_text.h"
 #include "sdk/sdk_state.h"
 

@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/json_node.h"
+#include "sdk/core/ads_config_parser.h"
+#include "sdk/core/analytics_config_reader.h"
 #include "sdk/core/config_answer.h"
+#include "sdk/core/mediation_walk.h"
 #include "sdk/core/orin_constants.h"
 #include "sdk/core/orin_log_text.h"
 #include "sdk/core/orin_names.h"
@@ -26,54 +30,6 @@ constexpr const char* kRewardedTag = "Orin_rewardedReceiveReward";
 constexpr const char* kUnityInterstitial = "video";
 constexpr const char* kUnityRewarded = "rewardedVideo";
 
-// Read as the engine's JSON reader reads a flag: a boolean is itself; "false" in any letter
-// case and empty text are false, any other text, number, object or array is true.
-bool flag(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || it->is_null()) return false;
-  if (it->is_boolean()) return it->get<bool>();
-  if (it->is_string()) {
-    std::string text = it->get<std::string>();
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return !text.empty() && text != "false";
-  }
-  return true;
-}
-
-std::optional<std::string> text(const Json& object, const char* key) {
-  const auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-const Json& member(const Json& object, const char* key) {
-  static const Json none;
-  if (!object.is_object()) return none;
-  const auto it = object.find(key);
-  return it == object.end() ? none : *it;
-}
-
-double nonNegative(const Json& object, const char* key) {
-  const Json& v = member(object, key);
-  return v.is_number() && v.get<double>() > 0 ? v.get<double>() : 0;
-}
-
-std::vector<PlaceHolder> placements(const Json& mediation) {
-  std::vector<PlaceHolder> out;
-  const Json& list = member(mediation, OrinConstants::KEY_placeholder);
-  if (!list.is_object()) return out;
-  for (const auto& [name, entry] : list.items()) {
-    PlaceHolder ph;
-    ph._placeholderName = OrinUtils::GetPlaceholderNameEnumFromString(name);
-    const Json& networks = member(entry, OrinConstants::KEY_Network);
-    if (networks.is_array())
-      for (const Json& n : networks)
-        ph._adNetworkName.push_back(OrinUtils::GetNetworkNameEnumFromString(
-            n.is_string() ? std::optional<std::string_view>(n.get_ref<const std::string&>()) : std::nullopt));
-    out.push_back(std::move(ph));
-  }
-  return out;
-}
 }  // namespace
 
 Session::Session(Host& host, SessionOptions options)
@@ -128,7 +84,7 @@ void Session::finishConfig(const std::string& folder, const char* cls, const cha
   auto useKept = [&](const std::string& why) {
     const auto keptText = host_.load(cacheKey);
     const auto kept = keptText ? readKeptCopy(*keptText, url) : std::nullopt;
-    if (!kept || !Json::parse(kept->body, nullptr, false).is_object()) return false;
+    if (!kept || !base::JsonNode::parse(kept->body).isObject()) return false;
     info(cls, why + ": using the configuration downloaded before" +
                   (kept->etag.empty() ? std::string() : " (ETag " + orin_log::quoteForLog(kept->etag) + ")"));
     applyText(ads, "cached", kept->body, cls);
@@ -151,9 +107,14 @@ void Session::finishConfig(const std::string& folder, const char* cls, const cha
       return;
     case AnswerKind::Body: break;
   }
-  info(cls, bodyLabel + orin_log::quoteForLog(answer.body, orin_log::kBodyBytes));
-  if (!Json::parse(answer.body, nullptr, false).is_object()) {
+  // The analytics configuration carries the analytics key: its body is shown masked.
+  info(cls, bodyLabel + (ads ? orin_log::quoteForLog(answer.body, orin_log::kBodyBytes) : redactAnalyticsSecrets(answer.body)));
+  std::string parseError;
+  const base::JsonNode root = base::JsonNode::parse(answer.body, &parseError);
+  if (!root.isObject()) {
     error(cls, "Error in json response format");
+    error(cls, parseError.empty() ? std::string("the answer is ") + root.typeName() + ", expected a JSON object; nothing applied"
+                                  : "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
     (ads ? adsSource_ : analyticsSource_) = "none";
     settle(ads);
     return;
@@ -163,10 +124,15 @@ void Session::finishConfig(const std::string& folder, const char* cls, const cha
 }
 
 void Session::applyText(bool ads, const std::string& source, const std::string& text, const char* cls) {
-  const Json root = Json::parse(text, nullptr, false);
-  if (!root.is_object()) {
-    error(cls, std::string("packaged ") + (ads ? "AdsData" : "AnalyticsData") + " is no JSON object; " +
-                   (ads ? "ads" : "analytics") + " disabled");
+  std::string parseError;
+  const base::JsonNode root = base::JsonNode::parse(text, &parseError);
+  if (!root.isObject()) {
+    const char* what = ads ? "AdsData" : "AnalyticsData";
+    error(cls, parseError.empty() ? std::string("packaged ") + what + " is " + root.typeName() +
+                                        ", expected a JSON object; " + (ads ? "ads" : "analytics") + " disabled"
+                                  : std::string("packaged ") + what + " is no JSON text (" +
+                                        orin_log::quoteForLog(parseError) + "); " + (ads ? "ads" : "analytics") +
+                                        " disabled");
     (ads ? adsSource_ : analyticsSource_) = "none";
   } else if (ads) {
     applyAds(source, root);
@@ -176,32 +142,19 @@ void Session::applyText(bool ads, const std::string& source, const std::string& 
   settle(ads);
 }
 
-void Session::applyAds(const std::string& source, const Json& root) {
+// The engine's reader (ads_config_parser.h) writes the fields and the lines; the session's
+// own part is what it does with them.
+void Session::applyAds(const std::string& source, const base::JsonNode& root) {
   adsSource_ = source;
-  logs_ = flag(root, OrinConstants::KEY_OrinLogs);
-  allEnabled_ = flag(root, OrinConstants::KEY_AllEnabled);
-  if (!allEnabled_) {
-    logs_ = true;
-    info(kAds, "Ads are Disabled From Server Side");
-    return;
-  }
-  info(kAds, std::string("OrinLogs are ") + (logs_ ? "enabled" : "disabled") + " From Server Side");
-  info(kAds, "Ads are enabled From Server Side");
-  caps_ = {nonNegative(root, OrinConstants::KEY_InterstitialMinSecondsBetween),
-           static_cast<int>(nonNegative(root, OrinConstants::KEY_InterstitialMaxPerSession))};
-  const Json& ids = member(root, OrinConstants::KEY_AdIDs);
-  if (ids.is_object()) {
-    ids_._admobAppID = text(ids, "AdmobAppID");
-    ids_._admobInterstitialID = text(ids, "AdmobInterstitialID");
-    ids_._admobRewardedID = text(ids, "AdmobRewardedID");
-    ids_._unityAppID = text(ids, "UnityAppID");
-  } else {
-    error(kAds, "Error in json response format");
-  }
-  const Json& types = member(root, OrinConstants::KEY_ADTYPE);
-  types_._orinInterstitialMediation._placeHolder = placements(member(types, OrinConstants::KEY_Interstitial));
-  types_._orinRewardedMediation._placeHolder = placements(member(types, OrinConstants::KEY_Rewarded));
-  startNetworks();
+  bool testMode = false;
+  const AdsConfigTarget target{logs_, allEnabled_, testMode, ids_, types_, nullptr, &caps_};
+  auto write = [this](bool isError, AdsConfigLog::Who who, const std::string& line) {
+    const char* cls = who == AdsConfigLog::Who::Manager ? kAds : kAdsController;
+    isError ? error(cls, line) : info(cls, line);
+  };
+  const AdsConfigLog log{[write](AdsConfigLog::Who who, const std::string& line) { write(false, who, line); },
+                         [write](AdsConfigLog::Who who, const std::string& line) { write(true, who, line); }};
+  if (applyAdsConfiguration(root, target, log) != AdsConfigOutcome::Disabled) startNetworks();
 }
 
 void Session::startNetworks() {
@@ -224,14 +177,20 @@ void Session::startNetworks() {
   }
 }
 
-void Session::applyAnalytics(const std::string& source, const Json& root) {
+void Session::applyAnalytics(const std::string& source, const base::JsonNode& root) {
   analyticsSource_ = source;
-  analyticsEnabled_ = flag(root, "AnalyticsEnabled");
-  const auto key = text(member(root, "AnalyticsIDs"), "FlurryID");
+  const OrinAnalyticsConfigReading reading = readAnalyticsConfig(root);
+  for (const auto& problem : reading.problems) error(kAnalyticsController, problem);
+  analyticsEnabled_ = reading.analyticsEnabled.value_or(false);
+  const auto& key = reading.ids ? reading.ids->_FlurryID : std::nullopt;
   analyticsKeyed_ = key && !key->empty();
-  if (!analyticsEnabled_) info(kAnalytics, "Analytics are disabled From Server Side");
+  if (!analyticsEnabled_) {
+    info(kAnalytics, "Analytics are Disabled From Server Side");
+    return;
+  }
+  info(kAnalytics, "Analytics are enabled From Server Side");
+  if (!reading.ids) error(kAnalyticsController, "Error in json response format");
   else if (!analyticsKeyed_) error(kAnalytics, "Flurry Id empty");
-  else info(kAnalytics, "Analytics are enabled From Server Side");
 }
 
 void Session::settle(bool ads) {
@@ -264,7 +223,7 @@ bool Session::ShowRewardedVideo(PlaceholderName placeholder, OnRewardedComplete 
 }
 
 bool Session::walk(bool rewarded, PlaceholderName placeholder, const OnRewardedComplete& callback) {
-  const std::string prefix = rewarded ? "ShowRewardedVideo(): " : "ShowInterstitial(): ";
+  const char* walkName = rewarded ? kRewardedWalk : kInterstitialWalk;
   if (!adsSettled_) {
     info(kAds, "Ads configuration not applied yet");
     return false;
@@ -275,48 +234,51 @@ bool Session::walk(bool rewarded, PlaceholderName placeholder, const OnRewardedC
   }
   if (!rewarded) {
     if (auto why = interstitialCapReason(caps_, interstitialsShown_, host_.monotonicSeconds() - lastInterstitialAt_)) {
-      info(kAds, prefix + "PlaceholderName " + enumName(placeholder) + " capped: " + *why);
+      info(kAds, std::string(walkName) + "PlaceholderName " + enumName(placeholder) + " capped: " + *why);
       return false;
     }
   }
-  const auto& list = rewarded ? types_._orinRewardedMediation._placeHolder : types_._orinInterstitialMediation._placeHolder;
-  const auto found = std::find_if(list.begin(), list.end(),
-                                  [&](const PlaceHolder& ph) { return ph._placeholderName == placeholder; });
-  if (found == list.end()) {
-    info(kAds, prefix + "PlaceholderName " + enumName(placeholder) + " Not Found Write in Json Server File or in Code");
+  const WalkLog log = [this](const std::string& line) { info(kAds, line); };
+  const auto networks = placementNetworks(
+      rewarded ? types_._orinRewardedMediation._placeHolder : types_._orinInterstitialMediation._placeHolder, placeholder,
+      walkName, log);
+  if (!networks) return false;
+  const StandInKind kind = rewarded ? StandInKind::Rewarded : StandInKind::Interstitial;
+  auto networkOf = [this](AdNetworkName name) {
+    return name == AdNetworkName::ADMOB ? &admob_ : name == AdNetworkName::UNITY ? &unity_ : nullptr;
+  };
+  // The cross-promotion interstitial is an engine widget, not in the core: it serves
+  // interstitials and never has one ready.
+  const WalkNetworks on{[&](AdNetworkName name) { return networkOf(name) || (name == AdNetworkName::ORINADS && !rewarded); },
+                        [&](AdNetworkName name) { return showOn(name, networkOf(name), kind, callback); }};
+  if (walkNetworks(walkName, rewarded, *networks, on, log) != WalkEnd::Shown) return false;
+  if (!rewarded) {
+    ++interstitialsShown_;
+    lastInterstitialAt_ = host_.monotonicSeconds();
+  }
+  return true;
+}
+
+bool Session::showOn(AdNetworkName name, StandInNetwork* network, StandInKind kind, const OnRewardedComplete& callback) {
+  const bool rewarded = kind == StandInKind::Rewarded;
+  if (!network) {
+    info(kAds, "OrinAd Ad not available");
     return false;
   }
-  const StandInKind kind = rewarded ? StandInKind::Rewarded : StandInKind::Interstitial;
-  std::weak_ptr<int> alive = alive_;
-  for (AdNetworkName name : found->_adNetworkName) {
-    StandInNetwork* network = name == AdNetworkName::ADMOB ? &admob_ : name == AdNetworkName::UNITY ? &unity_ : nullptr;
-    if (!network) {
-      if (name == AdNetworkName::ORINADS && !rewarded) {
-        info(kAds, "OrinAd Ad not available");
-        continue;
-      }
-      info(kAds, prefix + "Adnetwork " + enumName(name) + " Not Found");
-      if (rewarded) return false;
-      continue;
-    }
-    if (!network->isReady(kind)) {
-      info(kAds, std::string(name == AdNetworkName::ADMOB ? "Admob" : "Unity") + " Ad not available");
-      continue;
-    }
-    const std::string unit = name == AdNetworkName::UNITY ? (rewarded ? kUnityRewarded : kUnityInterstitial)
-                                                           : (rewarded ? ids_._admobRewardedID : ids_._admobInterstitialID).value_or("");
-    network->show(kind, [this, alive, network, kind, unit, callback](bool completed) {
-      if (alive.expired()) return;
-      if (completed && callback) callback(kRewardedCompleteState, kRewardedTag);
-      network->load(kind, unit);
-    });
-    if (!rewarded) {
-      ++interstitialsShown_;
-      lastInterstitialAt_ = host_.monotonicSeconds();
-    }
-    return true;
+  if (!network->isReady(kind)) {
+    info(kAds, name == AdNetworkName::ADMOB ? "Admob Ad not available"
+                                            : rewarded ? "Unity Rewarded Ad not available" : "Unity Ad not available");
+    return false;
   }
-  return false;
+  const std::string unit = name == AdNetworkName::UNITY ? (rewarded ? kUnityRewarded : kUnityInterstitial)
+                                                         : (rewarded ? ids_._admobRewardedID : ids_._admobInterstitialID).value_or("");
+  std::weak_ptr<int> alive = alive_;
+  network->show(kind, [this, alive, network, kind, unit, callback](bool completed) {
+    if (alive.expired()) return;
+    if (completed && callback) callback(kRewardedCompleteState, kRewardedTag);
+    network->load(kind, unit);
+  });
+  return true;
 }
 
 // ---- analytics --------------------------------------------------------------------------------

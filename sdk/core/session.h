@@ -12,14 +12,17 @@
 //   ads            the configuration's AllEnabled, OrinLogs (the log gate), the caps
 //                  (interstitial_caps.h), the AdMob and Unity identifiers and the placements'
 //                  network lists. Networks are the core's stand-ins (stand_in_network.h).
-//                  ShowInterstitial / ShowRewardedVideo walk a placement's list in order and
-//                  show the first network with an ad ready; a shown ad is loaded again once it
-//                  closed. "OrinAds" (the cross-promotion interstitial, an engine widget) is not
-//                  in the core and is passed over as not available.
-//   analytics      LogEvent queues an event (64 at most, the oldest dropped) until the analytics
-//                  configuration is applied and the consent is Granted; then the events go to the
-//                  stand-in analytics client in order ("AnalyticsSandbox: event {...}" lines, and
-//                  sentEvents()). The launch events "GameLaunch-<package>" and "VersionNo-<version>"
+//                  The configuration is read by the engine's reader (ads_config_parser.h), with
+//                  its lines. ShowInterstitial / ShowRewardedVideo walk a placement's list by the
+//                  engine's rules (mediation_walk.h) and show the first network with an ad
+//                  ready; a shown ad is loaded again once it closed. "OrinAds" (the
+//                  cross-promotion interstitial, an engine widget) is not in the core and is
+//                  passed over as not available.
+//   analytics      The configuration is read by analytics_config_reader.h, and its body logged
+//                  with the key masked. LogEvent queues an event (64 at most, the oldest
+//                  dropped) until the analytics configuration is applied and the consent is
+//                  Granted; then the events go to the stand-in analytics client in order
+//                  ("AnalyticsSandbox: event {...}" lines, and sentEvents()). The launch events "GameLaunch-<package>" and "VersionNo-<version>"
 //                  are queued by start(); quit() adds "OnApplicationQuit" and drops what waits.
 //   consent        kept in host storage ("OrinConsent", consent_state.h); unknown until set.
 //
@@ -33,8 +36,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "base/json/json_node.h"
 #include "sdk/core/consent_state.h"
 #include "sdk/core/host.h"
 #include "sdk/core/interstitial_caps.h"
@@ -91,11 +93,12 @@ class Session {
   void finishConfig(const std::string& folder, const char* cls, const char* bodyLabel, bool ads, const std::string& url,
                     const HttpResponse& answer);
   void applyText(bool ads, const std::string& source, const std::string& text, const char* cls);
-  void applyAds(const std::string& source, const nlohmann::json& root);
-  void applyAnalytics(const std::string& source, const nlohmann::json& root);
+  void applyAds(const std::string& source, const base::JsonNode& root);
+  void applyAnalytics(const std::string& source, const base::JsonNode& root);
   void settle(bool ads);
   void startNetworks();
   bool walk(bool rewarded, PlaceholderName placeholder, const OnRewardedComplete& callback);
+  bool showOn(AdNetworkName name, StandInNetwork* network, StandInKind kind, const OnRewardedComplete& callback);
   void flushEvents();
   void info(const char* cls, const std::string& text);
   void error(const char* cls, const std::string& text);

@@ -409,7 +409,7 @@ TEST(AnalyticsConfigRedaction, KeyValuesAreMaskedInParsedAndBrokenTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string shown = OrinAnalyticsServerController::redactSecrets(c.text);
+    const std::string shown = orin::redactAnalyticsSecrets(c.text);
     EXPECT_EQ(shown.find("S3CR3T"), std::string::npos) << shown;
     for (const auto& k : c.kept) EXPECT_NE(shown.find(k), std::string::npos) << shown;
   }

@@ -176,6 +176,42 @@ TEST(SdkCoreSession, PlacementsWalkTheirNetworksInOrderWithCapsAndRewards) {
   EXPECT_EQ(rewards, 1);
 }
 
+// Networks the core has no code for are passed over as the engine's walk does: Facebook named,
+// ironSource silently, an unknown name as not found, which ends a rewarded walk.
+TEST(SdkCoreSession, NetworksWithoutCodeArePassedOverAsTheEngineWalkDoes) {
+  struct Case {
+    const char* name;
+    const char* networks;
+    bool rewarded, shown;
+    const char* line;
+  } cases[] = {
+      {"Facebook before AdMob", R"(["Facebook", "IronSource", "Admob"])", false, true,
+       "ShowInterstitial(): Adnetwork FACEBOOK Found"},
+      {"an unknown name in an interstitial", R"(["Vungle", "Admob"])", false, true,
+       "ShowInterstitial(): Adnetwork NONE Not Found"},
+      {"an unknown name in a video", R"(["Vungle", "Admob"])", true, false, "ShowRewardedVideo(): Adnetwork NONE Not Found"},
+      {"the cross-promotion in a video", R"(["OrinAds", "Admob"])", true, false,
+       "ShowRewardedVideo(): Adnetwork ORINADS Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string section = std::string(R"({"placeholder": {"PauseBtn": {"Network": )") + c.networks + "}}}";
+    const std::string ads = std::string(R"({"OrinLogs": true, "AllEnabled": true, "AdIDs": {"AdmobAppID": "app",
+      "AdmobInterstitialID": "inter", "AdmobRewardedID": "rew"}, "AdType": {")") +
+                            (c.rewarded ? "Rewarded" : "Interstitial") + "\": " + section + "}}";
+    TestHost host;
+    host.answers[kAdsPath] = {200, ads, {}, ""};
+    orin::Session session(host, options());
+    session.start();
+    run(host, session, 0.6);
+    const bool shown = c.rewarded ? session.ShowRewardedVideo(PlaceholderName::PauseBtn, {})
+                                  : session.ShowInterstitial(PlaceholderName::PauseBtn);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_TRUE(host.logged(c.line));
+    EXPECT_FALSE(host.logged("IRONSOURCE"));
+  }
+}
+
 TEST(SdkCoreSession, AnalyticsEventsWaitForConsentAndLeaveInOrder) {
   TestHost host;
   host.answers[kAnalyticsPath] = {200, kAnalytics, {}, ""};
@@ -203,6 +239,49 @@ TEST(SdkCoreSession, AnalyticsEventsWaitForConsentAndLeaveInOrder) {
   EXPECT_TRUE(denied.logged("more than 64 events waiting, the oldest are dropped"));
   second.quit();
   EXPECT_TRUE(denied.logged("Consent was not granted: 64 events kept on the device are dropped"));
+}
+
+// The session reads with the engine's readers: a mistyped value is named and treated as
+// missing (an object is no "true"), and the analytics key never reaches the log.
+TEST(SdkCoreSession, MistypedValuesAreNamedAndTheAnalyticsKeyIsNotLogged) {
+  struct Case {
+    const char* name;
+    std::string ads, analytics;
+    const char* line;
+    bool adsOn;
+    size_t eventsSent;  // the two launch events, when analytics is on
+  } cases[] = {
+      {"a container for a flag", R"({"OrinLogs": true, "AllEnabled": {}})", kAnalytics,
+       "\"AllEnabled\" is an object, expected a boolean; treated as missing", false, 2},
+      {"a number for an identifier", R"({"OrinLogs": true, "AllEnabled": true, "AdIDs": {"AdmobAppID": 5}})", kAnalytics,
+       "\"AdIDs/AdmobAppID\" is a number, expected a string; treated as missing", true, 2},
+      {"a negative cap", R"({"OrinLogs": true, "AllEnabled": true, "InterstitialMaxPerSession": -1})", kAnalytics,
+       "\"InterstitialMaxPerSession\" is a number, expected a number of at least 0", true, 2},
+      {"a list for the analytics flag", kAds, R"({"AnalyticsEnabled": [], "AnalyticsIDs": {"FlurryID": "key"}})",
+       "\"AnalyticsEnabled\" is an array, expected a boolean; treated as missing", true, 0},
+      {"a number for the analytics key", kAds, R"({"AnalyticsEnabled": true, "AnalyticsIDs": {"FlurryID": 7}})",
+       "\"AnalyticsIDs/FlurryID\" is a number, expected a string; treated as missing", true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestHost host;
+    host.stored["OrinConsent"] = "1";
+    host.answers[kAdsPath] = {200, c.ads, {}, ""};
+    host.answers[kAnalyticsPath] = {200, c.analytics, {}, ""};
+    orin::Session session(host, options());
+    session.start();
+    run(host, session, 0.1);
+    EXPECT_TRUE(host.logged(c.line));
+    EXPECT_EQ(session.adsEnabled(), c.adsOn);
+    EXPECT_EQ(session.sentEvents().size(), c.eventsSent);
+  }
+  TestHost host;
+  host.answers[kAnalyticsPath] = {200, R"({"AnalyticsEnabled": true, "AnalyticsIDs": {"FlurryID": "s3cr3t-key"}})", {}, ""};
+  orin::Session session(host, options());
+  session.start();
+  run(host, session, 0.1);
+  EXPECT_TRUE(host.logged(R"(AllJsonData: {"AnalyticsEnabled":true,"AnalyticsIDs":{"FlurryID":"***"}})"));
+  EXPECT_FALSE(host.logged("s3cr3t")) << "the key in the clear";
 }
 
 TEST(SdkCoreSession, AnAnswerAfterTheSessionIsGoneIsIgnored) {
@@ -243,7 +322,8 @@ TEST(SdkPackage, TheInstalledPackageBuildsAndRunsTheExampleHost) {
   };
   const auto installed = step({"--install", BUSDUTY_BUILD_DIR, "--prefix", prefix.string()});
   if (HasFailure()) return;
-  for (const char* part : {"lib/liborin_sdk.a", "include/OrinSDK/sdk/core/session.h", "lib/cmake/OrinSDK/OrinSDKConfig.cmake",
+  for (const char* part : {"lib/liborin_sdk.a", "lib/libbase_json.a", "include/OrinSDK/sdk/core/session.h",
+                           "include/OrinSDK/base/json/json_node.h", "lib/cmake/OrinSDK/OrinSDKConfig.cmake",
                            "share/OrinSDK/resources/AdsData.json", "share/OrinSDK/prefabs/cross_promo/banner.prefab.json"})
     EXPECT_TRUE(fs::exists(prefix / part)) << part;
   // Nothing of the game or the engine: every file installed is one of the package's.
@@ -252,7 +332,8 @@ TEST(SdkPackage, TheInstalledPackageBuildsAndRunsTheExampleHost) {
     const size_t at = line.find(prefix.string());
     if (line.find("Installing: ") == std::string::npos || at == std::string::npos) continue;
     const std::string path = line.substr(at + prefix.string().size() + 1);
-    EXPECT_TRUE(path == "lib/liborin_sdk.a" || path.rfind("include/OrinSDK/sdk/core", 0) == 0 ||
+    EXPECT_TRUE(path == "lib/liborin_sdk.a" || path == "lib/libbase_json.a" ||
+                path.rfind("include/OrinSDK/sdk/core", 0) == 0 || path.rfind("include/OrinSDK/base/json", 0) == 0 ||
                 path.rfind("lib/cmake/OrinSDK/", 0) == 0 || path.rfind("share/OrinSDK/", 0) == 0)
         << path;
   }

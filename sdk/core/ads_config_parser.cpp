@@ -1,4 +1,4 @@
-#include "sdk/ads/ads_config_parser.h"
+#include "sdk/core/ads_config_parser.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "sdk/core/orin_constants.h"
 #include "sdk/core/orin_names.h"
 
-using platform::JsonNode;
+using base::JsonNode;
 using Who = AdsConfigLog::Who;
 
 namespace {
