@@ -181,18 +181,14 @@ void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
   const auto networks =
       orin::placementNetworks(_orinAdType._orinInterstitialMediation._placeHolder, placeholderName, kInterstitialWalk, logLine());
   if (networks && walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks) == orin::WalkEnd::Shown) {
-    ++interstitialsShown_;
-    lastInterstitialAt_ = platform::Time::unscaledTime();
+    pacing_.noteShown(platform::Time::unscaledTime());
   }
 }
 
 bool OrinAdsManager::interstitialCapped(PlaceholderName placeholderName) {
-  const auto why = orin::interstitialCapReason(_interstitialCaps, interstitialsShown_,
-                                               platform::Time::unscaledTime() - lastInterstitialAt_);
-  if (!why) return false;
-  OrinLogsManager::DebugLog(this, std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) +
-                                      " capped: " + *why);
-  return true;
+  const auto line = pacing_.cappedLine(_interstitialCaps, placeholderName, platform::Time::unscaledTime());
+  if (line) OrinLogsManager::DebugLog(this, *line);
+  return line.has_value();
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------

@@ -63,6 +63,7 @@
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/ad_network_adapters.h"
 #include "sdk/core/ads_config_parser.h"
+#include "sdk/core/interstitial_caps.h"
 #include "sdk/core/mediation_walk.h"
 #include "sdk/core/orin_ad_types.h"
 
@@ -196,8 +197,7 @@ class OrinAdsManager final : public platform::Behaviour {
   AdAttempts attempts_;
   // Refuses, with the reason logged, an interstitial that a cap forbids now.
   bool interstitialCapped(PlaceholderName placeholderName);
-  int interstitialsShown_ = 0;
-  double lastInterstitialAt_ = 0;
+  orin::InterstitialPacing pacing_;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
   platform::Connection populateParams_;  // held while enabled

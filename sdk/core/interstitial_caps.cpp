@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "sdk/core/mediation_walk.h"
 #include "sdk/core/orin_names.h"
 
 namespace orin {
@@ -15,6 +16,18 @@ std::optional<std::string> interstitialCapReason(const InterstitialCaps& caps, i
            " s since the last interstitial, InterstitialMinSecondsBetween is " +
            OrinUtils::DecimalText(caps.minSecondsBetween) + " s";
   return std::nullopt;
+}
+
+std::optional<std::string> InterstitialPacing::cappedLine(const InterstitialCaps& caps, PlaceholderName placeholder,
+                                                          double now) const {
+  const auto why = interstitialCapReason(caps, shown_, now - lastAt_);
+  if (!why) return std::nullopt;
+  return std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholder) + " capped: " + *why;
+}
+
+void InterstitialPacing::noteShown(double now) {
+  ++shown_;
+  lastAt_ = now;
 }
 
 }  // namespace orin

@@ -233,8 +233,8 @@ bool Session::walk(bool rewarded, PlaceholderName placeholder, const OnRewardedC
     return false;
   }
   if (!rewarded) {
-    if (auto why = interstitialCapReason(caps_, interstitialsShown_, host_.monotonicSeconds() - lastInterstitialAt_)) {
-      info(kAds, std::string(walkName) + "PlaceholderName " + enumName(placeholder) + " capped: " + *why);
+    if (auto line = pacing_.cappedLine(caps_, placeholder, host_.monotonicSeconds())) {
+      info(kAds, *line);
       return false;
     }
   }
@@ -252,10 +252,7 @@ bool Session::walk(bool rewarded, PlaceholderName placeholder, const OnRewardedC
   const WalkNetworks on{[&](AdNetworkName name) { return networkOf(name) || (name == AdNetworkName::ORINADS && !rewarded); },
                         [&](AdNetworkName name) { return showOn(name, networkOf(name), kind, callback); }};
   if (walkNetworks(walkName, rewarded, *networks, on, log) != WalkEnd::Shown) return false;
-  if (!rewarded) {
-    ++interstitialsShown_;
-    lastInterstitialAt_ = host_.monotonicSeconds();
-  }
+  if (!rewarded) pacing_.noteShown(host_.monotonicSeconds());
   return true;
 }
 

@@ -114,8 +114,7 @@ class Session {
   OrinAdNetworkIDS ids_;
   OrinAdType types_;
   StandInNetwork admob_, unity_;
-  int interstitialsShown_ = 0;
-  double lastInterstitialAt_ = 0;
+  InterstitialPacing pacing_;
 
   bool analyticsEnabled_ = false, analyticsKeyed_ = false, clientStarted_ = false;
   std::deque<std::string> waiting_;
