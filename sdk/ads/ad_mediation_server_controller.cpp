@@ -22,16 +22,14 @@ AdsConfigTarget targetOf(OrinAdsManager& m) {
 // configuration affects the lines after it.
 AdsConfigLog gateFor(OrinAdsManager& m) {
   platform::Ref<OrinAdsManager> ref(&m);
-  auto write = [ref](bool isError, AdsConfigLog::Who who, const std::string& text) {
+  return AdsConfigLog::through([ref](bool isError, AdsConfigLog::Who who, const std::string& text) {
     OrinAdsManager* mm = ref.get();
     if (who == AdsConfigLog::Who::Manager && mm) {
       isError ? OrinLogsManager::DebugLogError(mm, text) : OrinLogsManager::DebugLog(mm, text);
     } else {
       isError ? OrinLogsManager::DebugLogError(kSelf, text) : OrinLogsManager::DebugLog(kSelf, text);
     }
-  };
-  return {[write](AdsConfigLog::Who who, const std::string& t) { write(false, who, t); },
-          [write](AdsConfigLog::Who who, const std::string& t) { write(true, who, t); }};
+  });
 }
 }  // namespace
 

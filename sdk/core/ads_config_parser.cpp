@@ -126,6 +126,11 @@ class Reader {
 
 }  // namespace
 
+AdsConfigLog AdsConfigLog::through(std::function<void(bool isError, Who, const std::string&)> write) {
+  return {[write](Who who, const std::string& text) { write(false, who, text); },
+          [write](Who who, const std::string& text) { write(true, who, text); }};
+}
+
 void applyEmptyAdsConfiguration(const AdsConfigTarget& t) {
   t._TestMode = false;
   if (t._RetryFailedLoads) *t._RetryFailedLoads = false;

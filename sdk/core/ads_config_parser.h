@@ -40,6 +40,9 @@ struct AdsConfigLog {
   enum class Who { Manager, Controller };  // on whose behalf a message is written
   std::function<void(Who, const std::string&)> info;
   std::function<void(Who, const std::string&)> error;
+
+  // Both through one writer that is told which of the two a message is.
+  static AdsConfigLog through(std::function<void(bool isError, Who, const std::string&)> write);
 };
 
 enum class AdsConfigOutcome {

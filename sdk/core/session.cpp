@@ -1,7 +1,5 @@
 #include "sdk/core/session.h"
 
-#include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -148,12 +146,10 @@ void Session::applyAds(const std::string& source, const base::JsonNode& root) {
   adsSource_ = source;
   bool testMode = false;
   const AdsConfigTarget target{logs_, allEnabled_, testMode, ids_, types_, nullptr, &caps_};
-  auto write = [this](bool isError, AdsConfigLog::Who who, const std::string& line) {
+  const auto log = AdsConfigLog::through([this](bool isError, AdsConfigLog::Who who, const std::string& line) {
     const char* cls = who == AdsConfigLog::Who::Manager ? kAds : kAdsController;
     isError ? error(cls, line) : info(cls, line);
-  };
-  const AdsConfigLog log{[write](AdsConfigLog::Who who, const std::string& line) { write(false, who, line); },
-                         [write](AdsConfigLog::Who who, const std::string& line) { write(true, who, line); }};
+  });
   if (applyAdsConfiguration(root, target, log) != AdsConfigOutcome::Disabled) startNetworks();
 }
 
