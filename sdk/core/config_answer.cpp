@@ -2,6 +2,18 @@
 
 #include <nlohmann/json.hpp>
 
+const char* configSourceName(ConfigSource source) {
+  switch (source) {
+    case ConfigSource::Pending: return "pending";
+    case ConfigSource::Server: return "server";
+    case ConfigSource::Packaged: return "packaged";
+    case ConfigSource::Empty: return "empty";
+    case ConfigSource::Scene: return "scene";
+    case ConfigSource::Cached: return "cached";
+  }
+  return "?";
+}
+
 namespace orin {
 
 AnswerKind classifyAnswer(long status, bool answered) {

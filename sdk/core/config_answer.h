@@ -13,8 +13,17 @@
 // Part of the core; no state, nothing throws.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+
+// Where the configuration in force came from: "pending" until it settles; then "server" (the
+// server's answer), "cached" (the copy kept from an earlier answer, after a 304 or while the
+// server could not be reached), "packaged" (the packaged text, after the server failed),
+// "empty" (the packaged text was unusable: everything off), or "scene" (the engine's binding
+// applied nothing: the scene's values stand).
+enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene, Cached };
+const char* configSourceName(ConfigSource source);
 
 struct CachedConfig {
   std::string etag;  // may be empty: the server sent none, so there is nothing to revalidate

@@ -8,6 +8,7 @@
 #include "sdk/core/ads_config_parser.h"
 #include "sdk/core/analytics_config_reader.h"
 #include "sdk/core/config_answer.h"
+#include "sdk/core/config_steps.h"
 #include "sdk/core/mediation_walk.h"
 #include "sdk/core/orin_constants.h"
 #include "sdk/core/orin_log_text.h"
@@ -27,6 +28,13 @@ constexpr size_t kMaxWaitingEvents = 64;
 constexpr const char* kRewardedTag = "Orin_rewardedReceiveReward";
 constexpr const char* kUnityInterstitial = "video";
 constexpr const char* kUnityRewarded = "rewardedVideo";
+
+const char* cacheKeyOf(bool ads) { return ads ? "orin.cache.AdsMediation" : "orin.cache.OrinAnalytics"; }
+
+std::optional<CachedConfig> keptConfig(Host& host, bool ads, const std::string& url) {
+  const auto text = host.load(cacheKeyOf(ads));
+  return text ? readKeptCopy(*text, url) : std::nullopt;
+}
 
 }  // namespace
 
@@ -48,96 +56,91 @@ void Session::error(const char* cls, const std::string& line) {
 
 // ---- configurations ---------------------------------------------------------------------------
 
+// One configuration's side of the shared steps (config_steps.h): the session's lines, its kept
+// copy in host storage ("orin.cache.<folder>") and what it applies.
+class Session::Steps final : public ConfigSteps {
+ public:
+  Steps(Session& s, bool ads) : s_(s), ads_(ads), cls_(ads ? kAdsController : kAnalyticsController) {}
+
+  void readPackaged() override {
+    applyPackaged(ads_ ? s_.options_.packagedAdsConfig : s_.options_.packagedAnalyticsConfig);
+  }
+
+ private:
+  std::optional<CachedConfig> loadKept(const std::string& url) override { return keptConfig(s_.host_, ads_, url); }
+  void saveKept(const std::string& url, const CachedConfig& copy) override {
+    s_.host_.store(cacheKeyOf(ads_), keptCopyText(withoutQuery(url), copy));
+  }
+  void logCache(const std::string& text) override { s_.info(cls_, text); }
+  void logMissingOnServer(const std::string& error, const std::string& packagesURL) override {
+    s_.error(cls_, error);
+    s_.error(cls_, "Package Name: " + packagesURL + " not Found On Server");
+  }
+  void logUnreachable(const std::string& error) override { s_.error(cls_, error); }
+  void logBody(const std::string& body) override {
+    // The analytics configuration carries the analytics key: its body is shown masked.
+    s_.info(cls_, ads_ ? "AllDataJson: " + orin_log::quoteForLog(body, orin_log::kBodyBytes)
+                       : "AllJsonData: " + redactAnalyticsSecrets(body));
+  }
+  void logNotAnObject(ConfigSource from, const base::JsonNode& root, const std::string& parseError) override {
+    const char* off = ads_ ? "ads" : "analytics";
+    if (from == ConfigSource::Packaged) {
+      const std::string what = std::string("packaged ") + (ads_ ? "AdsData" : "AnalyticsData");
+      s_.error(cls_, parseError.empty() ? what + " is " + root.typeName() + ", expected a JSON object; " + off + " disabled"
+                                        : what + " is no JSON text (" + orin_log::quoteForLog(parseError) + "); " + off +
+                                              " disabled");
+    } else {
+      s_.error(cls_, "Error in json response format");
+      s_.error(cls_, parseError.empty()
+                         ? std::string("the answer is ") + root.typeName() + ", expected a JSON object; nothing applied"
+                         : "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
+    }
+    (ads_ ? s_.adsSource_ : s_.analyticsSource_) = "none";
+  }
+  void apply(ConfigSource from, const base::JsonNode& root) override {
+    ads_ ? s_.applyAds(configSourceName(from), root) : s_.applyAnalytics(configSourceName(from), root);
+  }
+  void applyEmpty() override {}  // nothing usable: the source says "none", ads and analytics stay off
+
+  Session& s_;
+  const bool ads_;
+  const char* const cls_;
+};
+
 void Session::start() {
   LogEvent("GameLaunch-" + options_.packageName);
   LogEvent("VersionNo-" + options_.version);
-  fetchConfig("AdsMediation/", kAdsController, "AllDataJson: ", true);
-  fetchConfig("OrinAnalytics/", kAnalyticsController, "AllJsonData: ", false);
+  fetchConfig(true);
+  fetchConfig(false);
 }
 
-void Session::fetchConfig(const std::string& folder, const char* cls, const char* bodyLabel, bool ads) {
+void Session::fetchConfig(bool ads) {
+  const char* cls = ads ? kAdsController : kAnalyticsController;
   std::string why;
   const auto base = sdk::normaliseAdsBaseUrl(options_.adsBaseUrl, &why);
   if (!base) {
     error(cls, "Dear Developer Select Domain Name: " + orin_log::quoteForLog(why));
-    applyText(ads, "packaged", ads ? options_.packagedAdsConfig : options_.packagedAnalyticsConfig, cls);
-    return;
-  }
-  const std::string url = *base + folder + options_.packageName + ".json";
-  HttpRequest request{url + "?random=" + OrinUtils::RandomQueryNumber(), {}, 10};
-  const auto keptText = host_.load("orin.cache." + folder.substr(0, folder.size() - 1));
-  if (auto kept = keptText ? readKeptCopy(*keptText, url) : std::nullopt; kept && !kept->etag.empty())
-    request.headers.emplace_back("If-None-Match", kept->etag);
-  std::weak_ptr<int> alive = alive_;
-  host_.fetch(request, [this, alive, folder, cls, bodyLabel, ads, url](const HttpResponse& answer) {
-    if (alive.expired()) return;
-    finishConfig(folder, cls, bodyLabel, ads, url, answer);
-  });
-}
-
-void Session::finishConfig(const std::string& folder, const char* cls, const char* bodyLabel, bool ads,
-                           const std::string& url, const HttpResponse& answer) {
-  const std::string cacheKey = "orin.cache." + folder.substr(0, folder.size() - 1);
-  const std::string& packaged = ads ? options_.packagedAdsConfig : options_.packagedAnalyticsConfig;
-  auto useKept = [&](const std::string& why) {
-    const auto keptText = host_.load(cacheKey);
-    const auto kept = keptText ? readKeptCopy(*keptText, url) : std::nullopt;
-    if (!kept || !base::JsonNode::parse(kept->body).isObject()) return false;
-    info(cls, why + ": using the configuration downloaded before" +
-                  (kept->etag.empty() ? std::string() : " (ETag " + orin_log::quoteForLog(kept->etag) + ")"));
-    applyText(ads, "cached", kept->body, cls);
-    return true;
-  };
-  switch (classifyAnswer(answer.status, answer.error.empty())) {
-    case AnswerKind::MissingOnServer:
-      error(cls, "HTTP " + std::to_string(answer.status));
-      error(cls, "Package Name: " + options_.packageName + ".json not Found On Server");
-      applyText(ads, "packaged", packaged, cls);
-      return;
-    case AnswerKind::Unreachable:
-      error(cls, answer.error.empty() ? "HTTP " + std::to_string(answer.status) : orin_log::quoteForLog(answer.error));
-      if (!useKept("Server not reachable")) applyText(ads, "packaged", packaged, cls);
-      return;
-    case AnswerKind::NotModified:
-      if (useKept("Not modified (HTTP 304)")) return;
-      error(cls, "HTTP 304 without a kept copy of the configuration");
-      applyText(ads, "packaged", packaged, cls);
-      return;
-    case AnswerKind::Body: break;
-  }
-  // The analytics configuration carries the analytics key: its body is shown masked.
-  info(cls, bodyLabel + (ads ? orin_log::quoteForLog(answer.body, orin_log::kBodyBytes) : redactAnalyticsSecrets(answer.body)));
-  std::string parseError;
-  const base::JsonNode root = base::JsonNode::parse(answer.body, &parseError);
-  if (!root.isObject()) {
-    error(cls, "Error in json response format");
-    error(cls, parseError.empty() ? std::string("the answer is ") + root.typeName() + ", expected a JSON object; nothing applied"
-                                  : "the answer is no JSON text: " + orin_log::quoteForLog(parseError));
-    (ads ? adsSource_ : analyticsSource_) = "none";
+    Steps(*this, ads).readPackaged();
     settle(ads);
     return;
   }
-  host_.store(cacheKey, keptCopyText(url, {answer.header("ETag"), answer.body}));
-  applyText(ads, "server", answer.body, cls);
-}
-
-void Session::applyText(bool ads, const std::string& source, const std::string& text, const char* cls) {
-  std::string parseError;
-  const base::JsonNode root = base::JsonNode::parse(text, &parseError);
-  if (!root.isObject()) {
-    const char* what = ads ? "AdsData" : "AnalyticsData";
-    error(cls, parseError.empty() ? std::string("packaged ") + what + " is " + root.typeName() +
-                                        ", expected a JSON object; " + (ads ? "ads" : "analytics") + " disabled"
-                                  : std::string("packaged ") + what + " is no JSON text (" +
-                                        orin_log::quoteForLog(parseError) + "); " + (ads ? "ads" : "analytics") +
-                                        " disabled");
-    (ads ? adsSource_ : analyticsSource_) = "none";
-  } else if (ads) {
-    applyAds(source, root);
-  } else {
-    applyAnalytics(source, root);
-  }
-  settle(ads);
+  const std::string url = *base + (ads ? "AdsMediation/" : "OrinAnalytics/") + options_.packageName + ".json";
+  HttpRequest request{url + "?random=" + OrinUtils::RandomQueryNumber(), {}, 10};
+  if (auto kept = keptConfig(host_, ads, url); kept && !kept->etag.empty())
+    request.headers.emplace_back("If-None-Match", kept->etag);
+  std::weak_ptr<int> alive = alive_;
+  host_.fetch(request, [this, alive, ads, url](const HttpResponse& answer) {
+    if (alive.expired()) return;
+    const bool answered = answer.error.empty();
+    ConfigReply reply{url, answer.status, answered,
+                      answered ? "HTTP " + std::to_string(answer.status) : orin_log::quoteForLog(answer.error), {}, {}};
+    if (classifyAnswer(answer.status, answered) == AnswerKind::Body) {
+      reply.body = answer.body;
+      reply.etag = answer.header("ETag");
+    }
+    Steps(*this, ads).finish(reply, options_.packageName + ".json");
+    settle(ads);
+  });
 }
 
 // The engine's reader (ads_config_parser.h) writes the fields and the lines; the session's

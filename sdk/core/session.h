@@ -4,8 +4,8 @@
 //   start()        fetches both configurations from the ads server: <base>AdsMediation/<package>
 //                  .json and <base>OrinAnalytics/<package>.json, each with "?random=N" and, when
 //                  a copy of an earlier answer is kept (host storage "orin.cache.<folder>"), with
-//                  If-None-Match. The answer is read as the engine's binding reads it
-//                  (config_answer.h): 304 or no server -> the kept copy, else the packaged text;
+//                  If-None-Match. The answer goes through the engine's steps
+//                  (config_steps.h): 304 or no server -> the kept copy, else the packaged text;
 //                  a 4xx -> the packaged text; a JSON object -> applied and kept; anything else
 //                  -> logged, nothing applied. An empty or refused base address: no request,
 //                  the packaged texts are applied.
@@ -89,10 +89,8 @@ class Session {
   void setConsent(ConsentState state);
 
  private:
-  void fetchConfig(const std::string& folder, const char* cls, const char* bodyLabel, bool ads);
-  void finishConfig(const std::string& folder, const char* cls, const char* bodyLabel, bool ads, const std::string& url,
-                    const HttpResponse& answer);
-  void applyText(bool ads, const std::string& source, const std::string& text, const char* cls);
+  class Steps;  // one configuration's side of config_steps.h
+  void fetchConfig(bool ads);
   void applyAds(const std::string& source, const base::JsonNode& root);
   void applyAnalytics(const std::string& source, const base::JsonNode& root);
   void settle(bool ads);
