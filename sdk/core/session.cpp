@@ -269,7 +269,7 @@ bool Session::showOn(AdNetworkName name, StandInNetwork* network, StandInKind ki
   const std::string unit = name == AdNetworkName::UNITY ? (rewarded ? kUnityRewarded : kUnityInterstitial)
                                                          : (rewarded ? ids_._admobRewardedID : ids_._admobInterstitialID).value_or("");
   std::weak_ptr<int> alive = alive_;
-  network->show(kind, [this, alive, network, kind, unit, callback](bool completed) {
+  network->show(kind, [alive, network, kind, unit, callback](bool completed) {
     if (alive.expired()) return;
     if (completed && callback) callback(kRewardedCompleteState, kRewardedTag);
     network->load(kind, unit);
