@@ -5,7 +5,8 @@
 #include "platform/ads/sandbox.h"
 #include "platform/core/log.h"
 #include "platform/core/time.h"
-#include "sdk/ads/orin_constants.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/sdk_settings.h"
 #include "sdk/consent.h"
 #include "sdk/register_types.h"
 

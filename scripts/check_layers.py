@@ -8,12 +8,16 @@ tree keeps (internal headers, directions) once more, so that each refusal is one
 
   relative     a quoted include that leaves its folder ("../ui/ui.h", "../../app/x.h", an
                absolute path): the compiler finds those beside the file, whatever the target
-               links. A folder is a layer target's folder (platform/<name>, sdk, game, app) or
-               tests, bench.
+               links. A folder is a layer target's folder (platform/<name>, sdk/core, sdk,
+               game, app, base/<name>) or tests, bench.
   internal     a *_internal.h header included from outside its own directory.
   direction    platform/ includes nothing of sdk/, game/ or app/; sdk/ nothing of game/ or app/;
-               game/ nothing of app/; platform/core no other engine folder. (Between the other
-               engine folders the link graph decides, through the include tree.)
+               game/ nothing of app/; platform/core no other engine folder; the SDK's core
+               (sdk/core, built and installed without the engine) nothing of platform/, game/,
+               app/ or the rest of sdk/; base/ (code below every layer, the JSON reader that the
+               engine and the SDK's core share) nothing of platform/, sdk/, game/ or app/.
+               (Between the other engine folders the link graph decides, through the include
+               tree.)
   third party  a library's header outside the folders that own it (THIRD_PARTY below), directly
                or through a project header that includes it. System headers (/usr/include) are on
                every include path, so only this check keeps them to their owners.
@@ -51,13 +55,19 @@ THIRD_PARTY = [
 
 # An includer's folder (ending in / for every folder below it), the roots it may not include, why.
 DIRECTIONS = [
+    ("base/", ("platform/", "sdk/", "game/", "app/"),
+     "base/ sits below every layer (the engine and the SDK's core include it): it includes nothing of "
+     "platform/, sdk/, game/ or app/"),
     ("platform/core", ("platform/",), "platform/core includes no other engine folder"),
     ("platform/", ("sdk/", "game/", "app/"), "the engine (platform/) includes nothing of sdk/, game/ or app/"),
+    ("sdk/core", ("platform/", "sdk/", "game/", "app/"),
+     "the SDK's core (sdk/core) is built without the engine: it includes nothing of platform/, game/, app/ "
+     "or the rest of sdk/; reach the game through its host (sdk/core/host.h)"),
     ("sdk", ("game/", "app/"), "sdk/ includes nothing of game/ or app/"),
     ("game", ("app/",), "game/ includes nothing of app/"),
 ]
 
-LAYER_ROOTS = ("platform", "sdk", "game", "app")
+LAYER_ROOTS = ("base", "platform", "sdk", "game", "app")
 OTHER_ROOTS = ("tests", "bench")
 PROJECT_PREFIXES = tuple(r + "/" for r in LAYER_ROOTS + OTHER_ROOTS)
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
@@ -66,10 +76,13 @@ _COMPILED = [(name, [re.compile(p + "$") for p in patterns], owners) for name, p
 
 
 def folder_of(path):
-    """The folder a source belongs to: platform/<name>, sdk, game, app, tests or bench."""
+    """The folder a source belongs to: base/<name>, platform/<name>, sdk/core, sdk, game, app, tests
+    or bench."""
     parts = path.split("/")
-    if parts[0] == "platform" and len(parts) > 2:
-        return "platform/" + parts[1]
+    if parts[0] in ("base", "platform") and len(parts) > 2:
+        return parts[0] + "/" + parts[1]
+    if parts[:2] == ["sdk", "core"] and len(parts) > 2:
+        return "sdk/core"
     return parts[0]
 
 

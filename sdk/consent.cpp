@@ -12,19 +12,10 @@ constexpr const char* kChildKey = "OrinChildDirected";
 constexpr const char* kSelf = "OrinConsent";
 }  // namespace
 
-const char* consentName(ConsentState state) {
-  switch (state) {
-    case ConsentState::Granted: return "granted";
-    case ConsentState::Denied: return "denied";
-    default: return "unknown";
-  }
-}
-
 namespace sdk {
 
 ConsentState consent() {
-  const int32_t v = platform::PlayerPrefs::GetInt(kConsentKey, 0);
-  return v == 1 ? ConsentState::Granted : v == 2 ? ConsentState::Denied : ConsentState::Unknown;
+  return consentFromStored(platform::PlayerPrefs::GetInt(kConsentKey, 0));
 }
 
 bool childDirected() { return platform::PlayerPrefs::GetInt(kChildKey, 0) == 1; }

@@ -16,10 +16,8 @@
 // Main thread only; without an engine or prefs store the values read Unknown and writes are lost.
 #pragma once
 
-#include <cstdint>
+#include "sdk/core/consent_state.h"
 
-enum class ConsentState : int32_t { Unknown = 0, Granted = 1, Denied = 2 };
-const char* consentName(ConsentState state);  // "unknown", "granted", "denied"
 
 namespace sdk {
 

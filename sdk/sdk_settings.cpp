@@ -6,8 +6,8 @@
 #include "platform/core/application.h"
 #include "platform/core/log.h"
 #include "platform/json/json.h"
-#include "sdk/ads/orin_constants.h"
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/sdk_state.h"
 
 namespace sdk {

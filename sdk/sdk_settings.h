@@ -17,9 +17,10 @@
 // Kept in the SDK's run state (sdk_state.h): a new engine starts from the defaults. Main thread.
 #pragma once
 
+#include <optional>
 #include <string>
 
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace sdk {
 
@@ -34,5 +35,13 @@ bool setDomainBaseUrl(DomainName domain, const std::string& url);
 // Applies a settings text (above). Returns false, with *error naming what was wrong, when the
 // text is no JSON object or one of its values is refused; the other values are still applied.
 bool applySettings(const std::string& text, std::string* error = nullptr);
+
+// Replaces the base address behind whichever DomainName the host chose (the domain NONE still
+// means "no domain"). The address is checked as normaliseAdsBaseUrl does (orin_constants.h);
+// a refused one logs one error line naming the value and keeps the previous state. An option of
+// the current run kept with the engine's settings ("ads.baseUrl"). Returns whether it was taken.
+bool setAdsBaseUrlOverride(std::string url);
+void clearAdsBaseUrlOverride();
+std::optional<std::string> adsBaseUrlOverride();
 
 }  // namespace sdk

@@ -88,6 +88,8 @@ class WebRequest : public AsyncOperation {
   std::string url() const { return url_; }
   // The value of the answer's header `name` (no case), empty when it did not send one.
   std::string header(std::string_view name) const;
+  // Every header of the final answer, as sent (for hosts that hand the answer on whole).
+  const Headers& headers() const { return answerHeaders_; }
   double timeoutSeconds() const { return timeoutSeconds_; }
 
   // Cancels an outstanding request: it becomes done with the error "Request aborted".

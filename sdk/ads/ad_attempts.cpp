@@ -2,18 +2,6 @@
 
 #include "platform/core/time.h"
 
-const char* configSourceName(ConfigSource source) {
-  switch (source) {
-    case ConfigSource::Pending: return "pending";
-    case ConfigSource::Server: return "server";
-    case ConfigSource::Packaged: return "packaged";
-    case ConfigSource::Empty: return "empty";
-    case ConfigSource::Scene: return "scene";
-    case ConfigSource::Cached: return "cached";
-  }
-  return "?";
-}
-
 const char* adFormatName(AdFormat format) {
   switch (format) {
     case AdFormat::Interstitial: return "interstitial";

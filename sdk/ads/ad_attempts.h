@@ -1,11 +1,8 @@
 // Read-only records of what the ads layer did, kept for the developer tools: where the
 // configuration in force came from, and the last attempt on each network for each ad format.
 //
-// ConfigSource: "pending" until the configuration settles; then "server" (the ads server's
-// answer was applied), "cached" (the copy kept from an earlier answer, after a 304 or while
-// the server could not be reached), "packaged" (the packaged text, after the server failed), "empty" (the
-// packaged text was unusable: everything off), or "scene" (nothing was applied: no domain, an
-// unusable server answer or no packaged text; the scene's values stand).
+// ConfigSource (sdk/core/config_answer.h): "scene" when nothing was applied (no domain, an
+// unusable server answer or no packaged text).
 //
 // AdAttempts: per (network, format) the newest of requested / loaded / failed / shown /
 // not ready (a show walk found the network without an ad), with the game's unscaled time and a
@@ -18,10 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "sdk/ads/orin_ad_types.h"
-
-enum class ConfigSource : int32_t { Pending, Server, Packaged, Empty, Scene, Cached };
-const char* configSourceName(ConfigSource source);
+#include "sdk/core/config_answer.h"
+#include "sdk/core/orin_ad_types.h"
 
 enum class AdFormat : int32_t { Interstitial, Rewarded, Banner, NativeRect };
 enum class AttemptResult : int32_t { Requested, Loaded, Failed, Shown, NotReady };

@@ -3,11 +3,11 @@
 #include <memory>
 
 #include "platform/net/web_request.h"
-#include "sdk/ads/ads_config_parser.h"
 #include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_ads_manager.h"
-#include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_logs_manager.h"
+#include "sdk/core/ads_config_parser.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/sdk_state.h"
 
 namespace {
@@ -22,16 +22,14 @@ AdsConfigTarget targetOf(OrinAdsManager& m) {
 // configuration affects the lines after it.
 AdsConfigLog gateFor(OrinAdsManager& m) {
   platform::Ref<OrinAdsManager> ref(&m);
-  auto write = [ref](bool isError, AdsConfigLog::Who who, const std::string& text) {
+  return AdsConfigLog::through([ref](bool isError, AdsConfigLog::Who who, const std::string& text) {
     OrinAdsManager* mm = ref.get();
     if (who == AdsConfigLog::Who::Manager && mm) {
       isError ? OrinLogsManager::DebugLogError(mm, text) : OrinLogsManager::DebugLog(mm, text);
     } else {
       isError ? OrinLogsManager::DebugLogError(kSelf, text) : OrinLogsManager::DebugLog(kSelf, text);
     }
-  };
-  return {[write](AdsConfigLog::Who who, const std::string& t) { write(false, who, t); },
-          [write](AdsConfigLog::Who who, const std::string& t) { write(true, who, t); }};
+  });
 }
 }  // namespace
 

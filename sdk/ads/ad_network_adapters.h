@@ -27,7 +27,7 @@
 #include "platform/ads/unityads.h"
 #include "platform/core/event.h"
 #include "sdk/ads/ad_attempts.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 class OrinAdsManager;
 

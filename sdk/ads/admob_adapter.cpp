@@ -3,10 +3,10 @@
 #include "platform/audio/listener.h"
 #include "sdk/ads/ad_network_adapters.h"
 #include "sdk/ads/orin_ads_manager.h"
-#include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/core/orin_constants.h"
 
 namespace admob = platform::ads::admob;
 

@@ -6,15 +6,10 @@
 #include <sstream>
 #include <system_error>
 
-#include <nlohmann/json.hpp>
-
 #include "platform/core/application.h"
 #include "platform/core/log.h"
-#include "platform/json/json.h"
 
 namespace {
-std::string withoutQuery(const std::string& url) { return url.substr(0, url.find('?')); }
-
 std::filesystem::path fileFor(const std::string& folder) {
   std::string name;
   for (char c : folder)
@@ -34,9 +29,7 @@ std::optional<CachedConfig> load(const std::string& folder, const std::string& u
   if (!in) return std::nullopt;
   std::stringstream text;
   text << in.rdbuf();
-  const platform::JsonNode root = platform::JsonNode::parse(text.str());
-  if (!root.isObject() || !root["body"].isString() || root["url"].asText() != withoutQuery(url)) return std::nullopt;
-  return CachedConfig{root["etag"].isString() ? root["etag"].asText() : "", root["body"].asText()};
+  return orin::readKeptCopy(text.str(), url);
 }
 
 bool save(const std::string& folder, const std::string& url, const CachedConfig& copy) {
@@ -47,10 +40,7 @@ bool save(const std::string& folder, const std::string& url, const CachedConfig&
   const auto temp = file.string() + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    // Bodies are checked as JSON objects before they get here, but dump() must not throw on
-    // invalid UTF-8 whatever a caller passes.
-    out << nlohmann::json{{"url", withoutQuery(url)}, {"etag", copy.etag}, {"body", copy.body}}.dump(
-        -1, ' ', false, nlohmann::json::error_handler_t::replace);
+    out << orin::keptCopyText(url, copy);
     if (!out.flush()) {
       platform::log::error("OrinSDK: could not write the configuration copy " + file.string());
       return false;

@@ -3,8 +3,8 @@
 // or the server can't be reached, before falling back to the packaged text.
 //
 // One file per configuration folder ("AdsMediation", "OrinAnalytics") under
-// <data folder>/orin-cache/, holding {"url", "etag", "body"}. The url is the configuration's
-// address without its query; a copy made for another address (another server or package name)
+// <data folder>/orin-cache/, holding the kept-copy text of sdk/core/config_answer.h ({"url",
+// "etag", "body"}). The url is the configuration's address without its query; a copy made for another address (another server or package name)
 // is not used. The folder name comes from the SDK's own constants and is reduced to letters,
 // digits, '-' and '_', so no outside text chooses a path. Written to a temporary file and renamed,
 // so a crash mid-write leaves the old copy. A missing, unreadable or malformed file reads as no
@@ -14,10 +14,7 @@
 #include <optional>
 #include <string>
 
-struct CachedConfig {
-  std::string etag;  // may be empty: the server sent none, so there is nothing to revalidate
-  std::string body;
-};
+#include "sdk/core/config_answer.h"
 
 namespace config_cache {
 // `url` may carry a query; it is ignored.

@@ -3,8 +3,8 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/config_cache.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
+#include "sdk/core/config_answer.h"
 #include "sdk/sdk_settings.h"
 
 std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& folder, std::string& baseURL,
@@ -24,56 +24,23 @@ std::shared_ptr<platform::WebRequest> ConfigDownload::start(const std::string& f
   return request(url + "?random=" + OrinUtils::RandomQueryNumber(), headers);
 }
 
-bool ConfigDownload::applyCached(const std::string& url, const std::string& why) {
-  auto kept = config_cache::load(cacheName(), url);
-  if (!kept) return false;
-  platform::JsonNode root = platform::JsonNode::parse(kept->body);
-  if (!root.isObject()) return false;
-  logCache(why + ": using the configuration downloaded before" +
-           (kept->etag.empty() ? std::string() : " (ETag " + orin_log::quoteForLog(kept->etag) + ")"));
-  apply(ConfigSource::Cached, root);
-  return true;
+std::optional<CachedConfig> ConfigDownload::loadKept(const std::string& url) {
+  return config_cache::load(cacheName(), url);
+}
+
+void ConfigDownload::saveKept(const std::string& url, const CachedConfig& copy) {
+  config_cache::save(cacheName(), url, copy);
 }
 
 void ConfigDownload::finish(const platform::WebRequest& request, const std::string& packagesURL) {
-  const std::string url = request.url();
-  if (request.status() >= 400 && request.status() < 500) {
-    logMissingOnServer(request.error(), packagesURL);
-    readPackaged();
-    return;
+  const bool answered = request.isDone() && !request.isError();
+  const orin::AnswerKind kind = orin::classifyAnswer(request.status(), answered);
+  orin::ConfigReply reply{request.url(), request.status(), answered, {}, {}, {}};
+  if (kind == orin::AnswerKind::MissingOnServer) reply.error = request.error();
+  else reply.error = request.isError() ? request.error() : "Request did not finish";
+  if (kind == orin::AnswerKind::Body) {
+    reply.body = request.text();
+    reply.etag = request.header("ETag");
   }
-  if (request.isError() || !request.isDone()) {
-    const std::string error = request.isError() ? request.error() : "Request did not finish";
-    logUnreachable(error);
-    if (!applyCached(url, "Server not reachable")) readPackaged();
-    return;
-  }
-  if (request.status() == 304) {
-    if (applyCached(url, "Not modified (HTTP 304)")) return;
-    // The server revalidated a copy that is gone or broken since: nothing to use but the package.
-    logUnreachable("HTTP 304 without a kept copy of the configuration");
-    readPackaged();
-    return;
-  }
-  const std::string& body = request.text();
-  logBody(body);
-  std::string parseError;
-  platform::JsonNode root = platform::JsonNode::parse(body, &parseError);
-  if (!root.isObject()) {
-    logNotAnObject(ConfigSource::Server, root, parseError);
-    return;
-  }
-  config_cache::save(cacheName(), url, {request.header("ETag"), body});
-  apply(ConfigSource::Server, root);
-}
-
-void ConfigDownload::applyPackaged(const std::string& text) {
-  std::string parseError;
-  platform::JsonNode root = platform::JsonNode::parse(text, &parseError);
-  if (root.isObject()) {
-    apply(ConfigSource::Packaged, root);
-    return;
-  }
-  logNotAnObject(ConfigSource::Packaged, root, parseError);
-  applyEmpty();
+  ConfigSteps::finish(reply, packagesURL);
 }

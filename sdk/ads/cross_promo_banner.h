@@ -21,7 +21,7 @@
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
 #include "sdk/ads/cross_promo_common.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace sdk {
 class SdkState;

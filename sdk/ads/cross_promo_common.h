@@ -14,7 +14,8 @@
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "platform/ui/ui.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/ads/app_details.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace cross_promo {
 // Through the SDK log gate, on behalf of `self`.

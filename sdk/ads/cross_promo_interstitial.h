@@ -25,7 +25,8 @@
 #include "platform/core/event.h"
 #include "platform/core/node.h"
 #include "platform/ui/ui.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/ads/app_details.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace sdk {
 class SdkState;

@@ -15,7 +15,7 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/cross_promo_common.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_log_text.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/sdk_settings.h"
 

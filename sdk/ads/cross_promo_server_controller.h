@@ -47,7 +47,8 @@
 
 #include "platform/core/event.h"
 #include "platform/core/node.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/ads/app_details.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace sdk {
 class SdkState;

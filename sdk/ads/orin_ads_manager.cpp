@@ -10,10 +10,11 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/ad_mediation_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_constants.h"
 #include "sdk/ads/orin_logs_manager.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/consent.h"
+#include "sdk/core/interstitial_caps.h"
+#include "sdk/core/orin_constants.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/native/orin_native_alert.h"
 #include "sdk/sdk_state.h"
@@ -25,28 +26,8 @@ namespace {
 constexpr const char* kRewardTag = "Orin_rewardedReceiveReward";
 constexpr const char* kRewardedUnavailable = "Rewarded video not available, Try again later.";
 
-constexpr const char* kInterstitialWalk = "ShowInterstitial(): ";
-constexpr const char* kRewardedWalk = "ShowRewardedVideo(): ";
-constexpr const char* kNotFound = " Not Found Write in Json Server File or in Code";
-
-// `walk` is the prefix of the operation whose walk is logged.
-std::string networkText(const char* walk, AdNetworkName n, bool found) {
-  return std::string(walk) + "Adnetwork " + enumName(n) + (found ? " Found" : kNotFound);
-}
-
-// The networks configured for `name` (a copy: a show may replace the records' owner state), or
-// nullopt. Either way the lookup is logged on behalf of `m`.
-std::optional<std::vector<AdNetworkName>> networksFor(const OrinAdsManager* m, const char* walk,
-                                                      const std::vector<PlaceHolder>& list, PlaceholderName name) {
-  const std::string prefix = std::string(walk) + "PlaceholderName " + enumName(name);
-  for (const auto& ph : list) {
-    if (ph._placeholderName != name) continue;
-    OrinLogsManager::DebugLog(m, prefix + " Found");
-    return ph._adNetworkName;
-  }
-  OrinLogsManager::DebugLog(m, prefix + kNotFound);
-  return std::nullopt;
-}
+using orin::kInterstitialWalk;
+using orin::kRewardedWalk;
 }  // namespace
 
 // ---- lookup and lifecycle -------------------------------------------------------------------
@@ -169,29 +150,23 @@ AdNetworkAdapter* OrinAdsManager::adapterFor(AdNetworkName network) {
   }
 }
 
-OrinAdsManager::WalkEnd OrinAdsManager::walkNetworks(const char* walk, AdFormat format,
-                                                     const std::vector<AdNetworkName>& networks) {
-  for (AdNetworkName n : networks) {
-    if (auto* adapter = adapterFor(n); adapter && adapter->serves(format)) {
-      OrinLogsManager::DebugLog(this, networkText(walk, n, true));
-      if (!adapter->show(format)) continue;
-      if (adapter->reloadsAfterShow()) startRoutine(ReloadAfterShow(n, format));
-      return WalkEnd::Shown;
-    }
-    switch (n) {
-      case AdNetworkName::FACEBOOK:  // named in configurations, no code: passed over
-        OrinLogsManager::DebugLog(this, networkText(walk, n, true));
-        break;
-      case AdNetworkName::APPLOVIN:
-      case AdNetworkName::IRONSOURCE:
-        break;
-      default:  // VUNGLE, MOPUB, NONE, anything outside the enumeration, and ORINADS for videos
-        OrinLogsManager::DebugLog(this, networkText(walk, n, false));
-        if (format == AdFormat::Rewarded) return WalkEnd::Stopped;  // without the alert
-        break;
-    }
-  }
-  return WalkEnd::Exhausted;
+// The walk's rules and lines are the core's (sdk/core/mediation_walk.h); the adapters are ours.
+orin::WalkEnd OrinAdsManager::walkNetworks(const char* walk, AdFormat format, const std::vector<AdNetworkName>& networks) {
+  const orin::WalkNetworks on{[&](AdNetworkName n) {
+                                auto* adapter = adapterFor(n);
+                                return adapter && adapter->serves(format);
+                              },
+                              [&](AdNetworkName n) {
+                                auto* adapter = adapterFor(n);
+                                if (!adapter->show(format)) return false;
+                                if (adapter->reloadsAfterShow()) startRoutine(ReloadAfterShow(n, format));
+                                return true;
+                              }};
+  return orin::walkNetworks(walk, format == AdFormat::Rewarded, networks, on, logLine());
+}
+
+orin::WalkLog OrinAdsManager::logLine() const {
+  return [this](const std::string& line) { OrinLogsManager::DebugLog(this, line); };
 }
 
 platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdFormat format) {
@@ -204,30 +179,16 @@ platform::Routine OrinAdsManager::ReloadAfterShow(AdNetworkName network, AdForma
 void OrinAdsManager::ShowInterstitial(PlaceholderName placeholderName) {
   if (!ShouldProceedForAds() || interstitialCapped(placeholderName)) return;
   const auto networks =
-      networksFor(this, kInterstitialWalk, _orinAdType._orinInterstitialMediation._placeHolder, placeholderName);
-  if (networks && walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks) == WalkEnd::Shown) {
-    ++interstitialsShown_;
-    lastInterstitialAt_ = platform::Time::unscaledTime();
+      orin::placementNetworks(_orinAdType._orinInterstitialMediation._placeHolder, placeholderName, kInterstitialWalk, logLine());
+  if (networks && walkNetworks(kInterstitialWalk, AdFormat::Interstitial, *networks) == orin::WalkEnd::Shown) {
+    pacing_.noteShown(platform::Time::unscaledTime());
   }
 }
 
 bool OrinAdsManager::interstitialCapped(PlaceholderName placeholderName) {
-  const InterstitialCaps& caps = _interstitialCaps;
-  const std::string prefix = std::string(kInterstitialWalk) + "PlaceholderName " + enumName(placeholderName) + " capped: ";
-  if (caps.maxPerSession > 0 && interstitialsShown_ >= caps.maxPerSession) {
-    OrinLogsManager::DebugLog(this, prefix + std::to_string(interstitialsShown_) +
-                                        " interstitials shown this session, InterstitialMaxPerSession is " +
-                                        std::to_string(caps.maxPerSession));
-    return true;
-  }
-  const double since = platform::Time::unscaledTime() - lastInterstitialAt_;
-  if (caps.minSecondsBetween > 0 && interstitialsShown_ > 0 && since < caps.minSecondsBetween) {
-    OrinLogsManager::DebugLog(this, prefix + OrinUtils::DecimalText(std::floor(since * 10) / 10) +
-                                        " s since the last interstitial, InterstitialMinSecondsBetween is " +
-                                        OrinUtils::DecimalText(caps.minSecondsBetween) + " s");
-    return true;
-  }
-  return false;
+  const auto line = pacing_.cappedLine(_interstitialCaps, placeholderName, platform::Time::unscaledTime());
+  if (line) OrinLogsManager::DebugLog(this, *line);
+  return line.has_value();
 }
 
 // ---- banner and native rectangle --------------------------------------------------------------
@@ -333,9 +294,9 @@ void OrinAdsManager::ShowRewardedVideo(PlaceholderName placeholderName, OnReward
   if (!ShouldProceedForAds()) return;
   tmpOnRewardedComplete = std::move(rewardedcallback);
   const auto networks =
-      networksFor(this, kRewardedWalk, _orinAdType._orinRewardedMediation._placeHolder, placeholderName);
+      orin::placementNetworks(_orinAdType._orinRewardedMediation._placeHolder, placeholderName, kRewardedWalk, logLine());
   if (!networks) return;
-  if (walkNetworks(kRewardedWalk, AdFormat::Rewarded, *networks) == WalkEnd::Exhausted) showRewardedUnavailableAlert();
+  if (walkNetworks(kRewardedWalk, AdFormat::Rewarded, *networks) == orin::WalkEnd::Exhausted) showRewardedUnavailableAlert();
 }
 
 void OrinAdsManager::showRewardedUnavailableAlert() { OrinNativeAlertAndroid::showAlertBox(kRewardedUnavailable); }

@@ -62,8 +62,10 @@
 #include "platform/core/routine.h"
 #include "sdk/ads/ad_attempts.h"
 #include "sdk/ads/ad_network_adapters.h"
-#include "sdk/ads/ads_config_parser.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/ads_config_parser.h"
+#include "sdk/core/interstitial_caps.h"
+#include "sdk/core/mediation_walk.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace platform {
 class WebRequest;
@@ -151,11 +153,10 @@ class OrinAdsManager final : public platform::Behaviour {
   friend class CrossPromoAdapter;
 
   // ---- the networks and the walk of a placement's list (ad_network_adapters.h) ----
-  enum class WalkEnd { Shown, Stopped, Exhausted };
   // Walks `networks` for an ad of `format` and shows the first one ready; `walk` prefixes the
-  // lines ("ShowInterstitial(): "). A network without code for the format is passed over in an
-  // interstitial walk and ends a rewarded one.
-  WalkEnd walkNetworks(const char* walk, AdFormat format, const std::vector<AdNetworkName>& networks);
+  // lines ("ShowInterstitial(): "). The rules are the core's (sdk/core/mediation_walk.h).
+  orin::WalkEnd walkNetworks(const char* walk, AdFormat format, const std::vector<AdNetworkName>& networks);
+  orin::WalkLog logLine() const;  // a line through the log gate, on this manager's behalf
   AdNetworkAdapter* adapterFor(AdNetworkName network);
   // The next ad of `format` on `network`, one real second after one was shown or closed.
   platform::Routine ReloadAfterShow(AdNetworkName network, AdFormat format);
@@ -196,8 +197,7 @@ class OrinAdsManager final : public platform::Behaviour {
   AdAttempts attempts_;
   // Refuses, with the reason logged, an interstitial that a cap forbids now.
   bool interstitialCapped(PlaceholderName placeholderName);
-  int interstitialsShown_ = 0;
-  double lastInterstitialAt_ = 0;
+  orin::InterstitialPacing pacing_;
   ViewRequest pendingBanner_ = ViewRequest::None;
   ViewRequest pendingNative_ = ViewRequest::None;
   platform::Connection populateParams_;  // held while enabled

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/core/node.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace sdk {
 class SdkState;

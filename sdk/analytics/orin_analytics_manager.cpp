@@ -10,9 +10,10 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
 #include "sdk/ads/orin_logs_manager.h"
-#include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
 #include "sdk/consent.h"
+#include "sdk/core/analytics_config_reader.h"
+#include "sdk/core/orin_analytic_constants.h"
 #include "sdk/devtools_panels.h"
 #include "sdk/sdk_settings.h"
 
@@ -155,7 +156,7 @@ void OrinAnalyticsManager::ReadJsonAdsDataFromFile() {
     OrinLogsManager::DebugLogError(this, "ReadJsonAdsDataFromFile() Analytics Json Data Not Found");
     return;
   }
-  OrinLogsManager::DebugLog(this, "jsonString: " + OrinAnalyticsServerController::redactSecrets(*text));
+  OrinLogsManager::DebugLog(this, "jsonString: " + orin::redactAnalyticsSecrets(*text));
   OrinAnalyticsServerController::Instance().populateOrinAnalyticsParamsFromFile(*text, *this);
 }
 

@@ -49,7 +49,7 @@
 #include "platform/core/object.h"
 #include "platform/core/routine.h"
 #include "sdk/ads/ad_attempts.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace platform {
 class WebRequest;

@@ -3,8 +3,8 @@
 #include "platform/net/web_request.h"
 #include "sdk/ads/config_download.h"
 #include "sdk/ads/orin_logs_manager.h"
-#include "sdk/analytics/orin_analytic_constants.h"
 #include "sdk/analytics/orin_analytics_manager.h"
+#include "sdk/core/orin_analytic_constants.h"
 #include "sdk/sdk_state.h"
 
 namespace {
@@ -35,7 +35,7 @@ class AnalyticsConfigDownload final : public ConfigDownload {
   }
   void logUnreachable(const std::string& error) override { OrinLogsManager::DebugLogError(nodeOf(a_), error); }
   void logBody(const std::string& body) override {
-    OrinLogsManager::DebugLog(nodeOf(a_), "AllJsonData: " + OrinAnalyticsServerController::redactSecrets(body));
+    OrinLogsManager::DebugLog(nodeOf(a_), "AllJsonData: " + orin::redactAnalyticsSecrets(body));
   }
   void logNotAnObject(ConfigSource from, const platform::JsonNode& root, const std::string&) override {
     if (from == ConfigSource::Packaged) {
@@ -77,7 +77,7 @@ void OrinAnalyticsServerController::OnDownloadFinished(OrinAnalyticsManager& a, 
 
 void OrinAnalyticsServerController::populateOrinAnalyticsParamsFromResponse(const platform::JsonNode& node,
                                                                             OrinAnalyticsManager& a) {
-  OrinAnalyticsConfigReading r = read(node);
+  OrinAnalyticsConfigReading r = orin::readAnalyticsConfig(node);
   if (!r.isObject) {
     OrinLogsManager::DebugLogError(kClassName, std::string("Error in json response format: the analytics "
                                                            "configuration is ") +

@@ -13,20 +13,19 @@
 // the not-an-object rule are ConfigDownload's (sdk/ads/config_download.h), shared with the ad
 // configuration; the lines and what is applied are this class's.
 //
-// The configuration (one JSON object):
+// The configuration (one JSON object), read by the SDK core's reader (sdk/core/analytics_config_reader.h):
 //   "AnalyticsEnabled" bool   missing/false: nothing is applied, no event
 //   "DebugMode"        bool   missing: left as it was
 //   "AnalyticsIDs"     object missing: previous keys kept, error logged
 //       "FlurryID", "OneSignalID"  strings; missing: absent
-// Booleans follow the JSON reader's rule (true/false in any case; other non-empty text true).
 // A value of another JSON type (an object where a bool stands, a number for "FlurryID", a body
 // that is an array...) is treated as missing and logged as an error naming the key. Nothing in a
 // server answer can make this code throw or crash.
 //
 // Secrets: the configuration carries the analytics application key. Texts are logged with the
-// values of "FlurryID" and "OneSignalID" replaced by "***". Only the first 4096 bytes of a text
-// are masked and shown (escaped, see sdk/ads/orin_log_text.h), so a huge answer costs no more
-// than a short one.
+// values of "FlurryID" and "OneSignalID" replaced by "***" (orin::redactAnalyticsSecrets): only
+// the first 4096 bytes of a text are masked and shown, so a huge answer costs no more than a
+// short one.
 //
 // onPopulateOrinAdsParmsCallback is raised (at most once per download) after a configuration
 // that enables analytics was applied. All diagnostics pass the SDK log gate. One controller per
@@ -41,7 +40,8 @@
 
 #include "platform/core/event.h"
 #include "platform/json/json.h"
-#include "sdk/ads/orin_ad_types.h"
+#include "sdk/core/analytics_config_reader.h"
+#include "sdk/core/orin_ad_types.h"
 
 namespace platform {
 class WebRequest;
@@ -50,15 +50,6 @@ class OrinAnalyticsManager;
 namespace sdk {
 class SdkState;
 }
-
-// What a configuration text says, read without side effects (also the fuzzing entry point).
-struct OrinAnalyticsConfigReading {
-  bool isObject = false;                  // the text parsed into a JSON object
-  std::optional<bool> analyticsEnabled;   // absent: missing or mistyped
-  std::optional<bool> debugMode;
-  std::optional<OrinAdAnalyticsIDS> ids;  // absent: "AnalyticsIDs" missing or mistyped
-  std::vector<std::string> problems;      // one line per mistyped value, naming its key
-};
 
 class OrinAnalyticsServerController {
  public:
@@ -90,11 +81,6 @@ class OrinAnalyticsServerController {
   void populateOrinAnalyticsParamsFromFile(const std::string& text, OrinAnalyticsManager& a);
   // Analytics off, debug off, both keys empty.
   void PopulateOrinAnalyticsParamsEmpty(OrinAnalyticsManager& a);
-
-  static OrinAnalyticsConfigReading read(const platform::JsonNode& root);
-  static OrinAnalyticsConfigReading readText(std::string_view text);
-  // `text` with the values of the key fields masked, for logging.
-  static std::string redactSecrets(std::string_view text);
 
  private:
   friend class sdk::SdkState;  // the one owner: the engine's SDK state (sdk/sdk_state.h)

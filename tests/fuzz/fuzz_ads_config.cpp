@@ -4,19 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/json/json.h"
-#include "sdk/ads/ads_config_parser.h"
-#include "sdk/sdk_settings.h"
-
-// The reader never builds a server address, but orin_utils.cpp, built in with it, names the
-// host's settings, which live in the SDK's engine state; the fuzzer has no engine, so the
-// settings are left unset here.
-std::string sdk::domainBaseUrl(DomainName) { return {}; }
+#include "base/json/json_node.h"
+#include "sdk/core/ads_config_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   std::string error;
-  const platform::JsonNode root = platform::JsonNode::parse(text, &error);
+  const base::JsonNode root = base::JsonNode::parse(text, &error);
 
   bool logs = true, all = false, test = false, retry = false;
   OrinAdNetworkIDS ids;

@@ -1,7 +1,7 @@
 // Applying ad configuration texts: the documented edge cases and values of the wrong JSON type.
 #include "tests/sdk/test_ads_fixture.h"
 
-#include "sdk/ads/ads_config_parser.h"
+#include "sdk/core/ads_config_parser.h"
 
 namespace {
 struct Applied {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine.h"
-#include "sdk/ads/orin_constants.h"
+#include "sdk/core/orin_constants.h"
 #include "sdk/ads/orin_utils.h"
 #include "sdk/sdk_settings.h"
 #include "sdk/sdk_state.h"

@@ -18,7 +18,8 @@
 #include "platform/core/log.h"
 #include "platform/core/node.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_constants.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/sdk_settings.h"
 #include "sdk/analytics/orin_analytics_manager.h"
 #include "sdk/consent.h"
 #include "sdk/analytics/orin_analytics_server_controller.h"
@@ -408,7 +409,7 @@ TEST(AnalyticsConfigRedaction, KeyValuesAreMaskedInParsedAndBrokenTexts) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    const std::string shown = OrinAnalyticsServerController::redactSecrets(c.text);
+    const std::string shown = orin::redactAnalyticsSecrets(c.text);
     EXPECT_EQ(shown.find("S3CR3T"), std::string::npos) << shown;
     for (const auto& k : c.kept) EXPECT_NE(shown.find(k), std::string::npos) << shown;
   }

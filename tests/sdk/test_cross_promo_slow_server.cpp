@@ -27,7 +27,8 @@ extern "C" unsigned char* stbi_write_png_to_mem(const unsigned char* pixels, int
 #include "platform/runtime/runtime.h"
 #include "sdk/ads/cross_promo_server_controller.h"
 #include "sdk/ads/orin_all_plugins_donot_destroy.h"
-#include "sdk/ads/orin_constants.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/sdk_settings.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_log_text.h"
 #include "tests/sdk/test_ads_fixture.h"
 #include "tests/support/http_server.h"
 

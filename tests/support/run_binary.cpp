@@ -16,6 +16,11 @@ namespace bdtest {
 
 RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds,
                      const std::function<void(pid_t)>& whileRunning) {
+  return runProgram(BUSDUTY_BINARY, args, timeoutSeconds, whileRunning);
+}
+
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, int timeoutSeconds,
+                     const std::function<void(pid_t)>& whileRunning) {
   RunResult result;
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return result;
@@ -24,13 +29,13 @@ RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds,
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  std::vector<std::string> argvStrings{BUSDUTY_BINARY};
+  std::vector<std::string> argvStrings{program};
   argvStrings.insert(argvStrings.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvStrings) argv.push_back(a.data());
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int rc = posix_spawn(&pid, BUSDUTY_BINARY, &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipeFds[1]);
   if (rc != 0) {

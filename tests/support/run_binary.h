@@ -1,4 +1,4 @@
-// Runs the busduty binary with arguments and collects its exit status and output.
+// Runs the busduty binary (or another program) with arguments and collects its exit status and output.
 #pragma once
 
 #include <sys/types.h>
@@ -21,5 +21,9 @@ struct RunResult {
 // reports a hung run itself).
 RunResult runBusduty(const std::vector<std::string>& args, int timeoutSeconds = BUSDUTY_TEST_SECONDS / 2,
                      const std::function<void(pid_t)>& whileRunning = {});
+// The same for any program: `program` is a path (no PATH search); exit code -1 when it can't
+// be started.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     int timeoutSeconds = BUSDUTY_TEST_SECONDS / 2, const std::function<void(pid_t)>& whileRunning = {});
 
 }  // namespace bdtest

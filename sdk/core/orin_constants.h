@@ -4,12 +4,11 @@
 // Keys are matched exactly (case-sensitive). "BanerAd" (one n) and "placeholder" (lower case)
 // are spelled so in the configuration text.
 //
-// The four base addresses are settings, not constants: absolute secure addresses ending in a
-// slash, read through OrinUtils::GetDomainStringFromEnum. A local server or a test replaces the
-// one behind the chosen domain with sdk::setAdsBaseUrlOverride (the app's --ads-base-url), an
-// option of the current run kept with the engine's settings ("ads.baseUrl").
+// The four base addresses are the packaged defaults of the settings (sdk_settings.h): absolute
+// secure addresses ending in a slash. A local server or a test replaces the one behind the chosen
+// domain with an override (sdk::setAdsBaseUrlOverride, the app's --ads-base-url).
 //
-// Main thread only for the settings; the keys are immutable.
+// Engine-free (part of the core). Main thread only for the addresses; the keys are immutable.
 #pragma once
 
 #include <optional>
@@ -111,13 +110,8 @@ inline constexpr const char* ADMOB_TEST_REWARDED_ID = "sandbox-admob-test-reward
 }  // namespace OrinConstants
 
 namespace sdk {
-// Replaces the base address behind whichever DomainName the host chose (the domain NONE still
-// means "no domain"). Accepts an absolute http or https address with a host and no query or
-// fragment; a missing trailing slash is added. Anything else is refused with one error line
-// naming the value, and the previous state is kept. Returns whether the address was taken.
-bool setAdsBaseUrlOverride(std::string url);
-void clearAdsBaseUrlOverride();
-std::optional<std::string> adsBaseUrlOverride();
-// The checked form of `url` (trailing slash added), or nullopt with *error set.
+// The checked form of an ads-server base address `url` (trailing slash added), or nullopt with
+// *error set: an absolute http or https address with a host and no credentials, query,
+// fragment, space or control character.
 std::optional<std::string> normaliseAdsBaseUrl(const std::string& url, std::string* error);
 }  // namespace sdk

@@ -2,8 +2,9 @@
 // configuration fields, in the order and with the messages the ads layer documents.
 //
 // It is independent of the engine (no scene, no log gate): the caller passes references to the
-// fields to write and a sink for the messages, so the fuzzer and tests can drive it alone.
-// AdMediationServerController wires it to the ads manager and the log gate.
+// fields to write and a sink for the messages, so the fuzzer and tests can drive it alone. The
+// engine's AdMediationServerController wires it to the ads manager and the log gate, and
+// orin::Session to its own fields and Host::log, so both read a configuration the same way.
 //
 // Schema (keys exact and case-sensitive, other keys ignored):
 //   "OrinLogs", "AllEnabled", "TestMode": booleans (read by JsonNode::asBool's rule, so "true",
@@ -21,14 +22,9 @@
 #include <functional>
 #include <string>
 
-#include "platform/json/json.h"
-#include "sdk/ads/orin_ad_types.h"
-
-// Frequency caps of interstitials (0: no cap). A session is one run of the game.
-struct InterstitialCaps {
-  double minSecondsBetween = 0;  // least unscaled time from one interstitial shown to the next
-  int maxPerSession = 0;
-};
+#include "base/json/json_node.h"
+#include "sdk/core/interstitial_caps.h"
+#include "sdk/core/orin_ad_types.h"
 
 struct AdsConfigTarget {
   bool& _OrinLogs;
@@ -44,6 +40,9 @@ struct AdsConfigLog {
   enum class Who { Manager, Controller };  // on whose behalf a message is written
   std::function<void(Who, const std::string&)> info;
   std::function<void(Who, const std::string&)> error;
+
+  // Both through one writer that is told which of the two a message is.
+  static AdsConfigLog through(std::function<void(bool isError, Who, const std::string&)> write);
 };
 
 enum class AdsConfigOutcome {
@@ -53,7 +52,7 @@ enum class AdsConfigOutcome {
   Applied,        // everything applied: the configuration event is due
 };
 
-AdsConfigOutcome applyAdsConfiguration(const platform::JsonNode& root, const AdsConfigTarget& target,
+AdsConfigOutcome applyAdsConfiguration(const base::JsonNode& root, const AdsConfigTarget& target,
                                        const AdsConfigLog& log);
 // Ads off, logging on, test mode off, empty identifiers (VungleAppID absent), fresh records.
 void applyEmptyAdsConfiguration(const AdsConfigTarget& target);

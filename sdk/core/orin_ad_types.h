@@ -4,11 +4,13 @@
 //
 // Enumerator values are fixed (they are stored in scene files as integers) and their names are
 // output: log texts and one analytics event carry them, so `enumName()` returns the names as
-// written here. Records are plain data with public fields; `fields()` makes them settable in
-// scene data and visible in the developer tools. Identifier fields are optional texts: absent (the
-// key was missing) and empty are both "no identifier" to every reader (see hasId()).
+// written here (`enumName()` is in orin_names.cpp). Records are plain data with public fields;
+// `fields(visitor)`, a template so that the core names no engine type, makes them settable in
+// this engine's scene data and visible in its developer tools. Identifier fields are optional
+// texts: absent (the key was missing) and empty are both "no identifier" to every reader (see
+// hasId()).
 //
-// Header-only, no state; usable from any thread.
+// Part of the core; no state; usable from any thread.
 #pragma once
 
 #include <cstdint>
@@ -17,9 +19,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "platform/core/assets.h"
-#include "platform/core/fields.h"
 
 enum class AdNetworkName : int32_t {
   NONE = -1,
@@ -115,7 +114,8 @@ struct OrinBannerMediation {
   BannerSize _size = static_cast<BannerSize>(0);
   std::vector<AdNetworkName> _adNetworkName;  // priority order
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_isEnabled", _isEnabled);
     v("_position", _position);
     v("_size", _size);
@@ -130,7 +130,8 @@ struct OrinNativeRectMediation {
   BannerSize _size = static_cast<BannerSize>(0);
   std::vector<AdNetworkName> _adNetworkName;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_isEnabled", _isEnabled);
     v("_position", _position);
     v("_size", _size);
@@ -142,7 +143,8 @@ struct PlaceHolder {
   PlaceholderName _placeholderName = PlaceholderName::NONE;
   std::vector<AdNetworkName> _adNetworkName;  // networks to try, first first
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_placeholderName", _placeholderName);
     v("_adNetworkName", _adNetworkName);
   }
@@ -150,12 +152,14 @@ struct PlaceHolder {
 
 struct OrinInterstitialMediation {
   std::vector<PlaceHolder> _placeHolder;
-  void fields(platform::FieldVisitor& v) { v("_placeHolder", _placeHolder); }
+  template <class Visitor>
+  void fields(Visitor& v) { v("_placeHolder", _placeHolder); }
 };
 
 struct OrinRewardedMediation {
   std::vector<PlaceHolder> _placeHolder;
-  void fields(platform::FieldVisitor& v) { v("_placeHolder", _placeHolder); }
+  template <class Visitor>
+  void fields(Visitor& v) { v("_placeHolder", _placeHolder); }
 };
 
 struct OrinAdType {
@@ -164,7 +168,8 @@ struct OrinAdType {
   OrinRewardedMediation _orinRewardedMediation;
   OrinNativeRectMediation _orinNativeRectMediation;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_orinBannerMediation", _orinBannerMediation);
     v("_orinInterstitialMediation", _orinInterstitialMediation);
     v("_orinRewardedMediation", _orinRewardedMediation);
@@ -189,7 +194,8 @@ struct OrinAdNetworkIDS {
   std::optional<std::string> _MopubInterstitialID;
   std::optional<std::string> _MopubRewardedID;
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_admobAppID", _admobAppID);
     v("_admobBannerID", _admobBannerID);
     v("_admobInterstitialID", _admobInterstitialID);
@@ -212,25 +218,10 @@ struct OrinAdAnalyticsIDS {
   std::optional<std::string> _FlurryID;
   std::optional<std::string> _OneSignalID;  // read and kept, not used otherwise
 
-  void fields(platform::FieldVisitor& v) {
+  template <class Visitor>
+  void fields(Visitor& v) {
     v("_FlurryID", _FlurryID);
     v("_OneSignalID", _OneSignalID);
   }
 };
 
-// One promoted app of the cross-promotion catalogue.
-struct AppDetails {
-  std::string url;          // store address
-  std::string packageName;  // package identifier
-  platform::Sprite icon;
-
-  AppDetails() = default;
-  AppDetails(std::string url_, platform::Sprite icon_, std::string packageName_)
-      : url(std::move(url_)), packageName(std::move(packageName_)), icon(std::move(icon_)) {}
-
-  void fields(platform::FieldVisitor& v) {
-    v("url", url);
-    v("packageName", packageName);
-    v("icon", icon);
-  }
-};

@@ -1,34 +1,33 @@
-// Reading an analytics configuration text and masking its keys for the log. Kept apart from the
-// download and apply steps: it depends on the JSON reader only, so the fuzzer links it alone.
+#include "sdk/core/analytics_config_reader.h"
+
 #include <algorithm>
 
-#include "sdk/ads/orin_log_text.h"
-#include "sdk/analytics/orin_analytic_constants.h"
-#include "sdk/analytics/orin_analytics_server_controller.h"
+#include "sdk/core/orin_analytic_constants.h"
+#include "sdk/core/orin_log_text.h"
 
 namespace {
 
 namespace K = OrinAnalyticConstants;
 
-std::string mistyped(std::string_view path, const platform::JsonNode& v, std::string_view expected) {
+std::string mistyped(std::string_view path, const base::JsonNode& v, std::string_view expected) {
   return "Error in json response format: \"" + std::string(path) + "\" is " + v.typeName() + ", expected " +
          std::string(expected) + "; treated as missing. Fix the analytics configuration file.";
 }
 
 // Booleans follow the reader's rule, so text and numbers are accepted as the server has always
 // written them; containers and null carry no truth value and count as missing.
-std::optional<bool> readBool(const platform::JsonNode& obj, const char* key, std::vector<std::string>& problems) {
+std::optional<bool> readBool(const base::JsonNode& obj, const char* key, std::vector<std::string>& problems) {
   if (!obj.has(key)) return std::nullopt;
-  platform::JsonNode v = obj[key];
+  base::JsonNode v = obj[key];
   if (v.isBool() || v.isString() || v.isNumber()) return v.asBool();
   problems.push_back(mistyped(key, v, "a boolean"));
   return std::nullopt;
 }
 
-std::optional<std::string> readString(const platform::JsonNode& obj, const char* key, std::string_view path,
+std::optional<std::string> readString(const base::JsonNode& obj, const char* key, std::string_view path,
                                       std::vector<std::string>& problems) {
   if (!obj.has(key)) return std::nullopt;
-  platform::JsonNode v = obj[key];
+  base::JsonNode v = obj[key];
   if (v.isString()) return v.asText();
   problems.push_back(mistyped(path, v, "a string"));
   return std::nullopt;
@@ -91,14 +90,16 @@ std::string maskSecretsInText(std::string text) {
 
 }  // namespace
 
-OrinAnalyticsConfigReading OrinAnalyticsServerController::read(const platform::JsonNode& root) {
+namespace orin {
+
+OrinAnalyticsConfigReading readAnalyticsConfig(const base::JsonNode& root) {
   OrinAnalyticsConfigReading r;
   r.isObject = root.isObject();
   if (!r.isObject) return r;
   r.analyticsEnabled = readBool(root, K::KEY_AnalyticsEnabled, r.problems);
   r.debugMode = readBool(root, K::KEY_DebugMode, r.problems);
   if (root.has(K::KEY_AnalyticsIDs)) {
-    platform::JsonNode ids = root[K::KEY_AnalyticsIDs];
+    base::JsonNode ids = root[K::KEY_AnalyticsIDs];
     if (ids.isObject()) {
       OrinAdAnalyticsIDS record;
       record._FlurryID = readString(ids, K::KEY_FlurryID, "AnalyticsIDs/FlurryID", r.problems);
@@ -111,18 +112,18 @@ OrinAnalyticsConfigReading OrinAnalyticsServerController::read(const platform::J
   return r;
 }
 
-OrinAnalyticsConfigReading OrinAnalyticsServerController::readText(std::string_view text) {
-  return read(platform::JsonNode::parse(text));
+OrinAnalyticsConfigReading readAnalyticsConfigText(std::string_view text) {
+  return readAnalyticsConfig(base::JsonNode::parse(text));
 }
 
-std::string OrinAnalyticsServerController::redactSecrets(std::string_view text) {
+std::string redactAnalyticsSecrets(std::string_view text) {
   // Only the head of a long text is ever shown, so only the head is worked on: a 16 MB answer
   // costs what a 4 KB one does.
   const std::string_view head = text.substr(0, orin_log::kBodyBytes);
   try {
     std::string masked;
     if (head.size() == text.size()) {
-      platform::JsonNode root = platform::JsonNode::parse(text);
+      base::JsonNode root = base::JsonNode::parse(text);
       if (const auto* raw = root.raw()) {
         nlohmann::ordered_json copy = *raw;
         maskSecrets(copy);
@@ -141,3 +142,5 @@ std::string OrinAnalyticsServerController::redactSecrets(std::string_view text) 
     return "<" + std::to_string(text.size()) + " bytes, not shown>";
   }
 }
+
+}  // namespace orin

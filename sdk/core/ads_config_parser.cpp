@@ -1,16 +1,16 @@
-#include "sdk/ads/ads_config_parser.h"
+#include "sdk/core/ads_config_parser.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "sdk/ads/orin_log_text.h"
+#include "sdk/core/orin_log_text.h"
 
 #include <optional>
 
-#include "sdk/ads/orin_constants.h"
-#include "sdk/ads/orin_utils.h"
+#include "sdk/core/orin_constants.h"
+#include "sdk/core/orin_names.h"
 
-using platform::JsonNode;
+using base::JsonNode;
 using Who = AdsConfigLog::Who;
 
 namespace {
@@ -125,6 +125,11 @@ class Reader {
 };
 
 }  // namespace
+
+AdsConfigLog AdsConfigLog::through(std::function<void(bool isError, Who, const std::string&)> write) {
+  return {[write](Who who, const std::string& text) { write(false, who, text); },
+          [write](Who who, const std::string& text) { write(true, who, text); }};
+}
 
 void applyEmptyAdsConfiguration(const AdsConfigTarget& t) {
   t._TestMode = false;

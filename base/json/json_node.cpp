@@ -1,15 +1,20 @@
-#include "platform/json/json.h"
-
-#include "platform/core/text.h"
+#include "base/json/json_node.h"
 
 #include <cctype>
 
-namespace platform {
+namespace base {
 
 namespace {
 using Json = nlohmann::ordered_json;
 
 struct TooDeep {};
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -94,8 +99,8 @@ std::string JsonNode::asText() const {
 bool JsonNode::asBool() const {
   if (isBool()) return value_->get<bool>();
   const std::string value = asText();
-  if (text::equalsNoCase(value, "true")) return true;
-  if (text::equalsNoCase(value, "false")) return false;
+  if (equalsNoCase(value, "true")) return true;
+  if (equalsNoCase(value, "false")) return false;
   return !value.empty();
 }
 
@@ -104,4 +109,4 @@ std::optional<double> JsonNode::asNumber() const {
   return value_->get<double>();
 }
 
-}  // namespace platform
+}  // namespace base
