@@ -106,10 +106,13 @@ size_t distinctColours(const platform::DecodedImage& image) {
 }
 
 // Under the leak checker, what the X, D-Bus and OpenGL libraries keep is not the game's
-// (lsan.supp); every other leak still fails the run.
+// (lsan.supp); every other leak still fails the run. Thread-local storage is not scanned: GCC 12's
+// leak checker reads Mesa's dynamic thread-local blocks after the driver's threads changed them
+// and crashes at exit ("Tracer caught signal 11"), failing a run that passed, in about half of
+// the runs. What only thread-local storage points at is then listed in lsan.supp.
 void ignoreSystemLibraryLeaks() {
   const std::string supp = std::string(BUSDUTY_SOURCE_DIR) + "/tests/app/lsan.supp";
-  setenv("LSAN_OPTIONS", ("suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
+  setenv("LSAN_OPTIONS", ("use_tls=0:suppressions=" + supp + ":print_suppressions=0").c_str(), 1);
 }
 
 class WindowRun : public ::testing::Test {
