@@ -1,8 +1,10 @@
 #include "game/traffic/traffic_system.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/quaternion.hpp>
 
 #include "game/people/people_common.h"
@@ -98,7 +100,7 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
     // Shown by index: a copy that failed keeps its place as an empty entry.
     Node* copy = platform::scene_data::instantiate(*from, carRoot);
     if (copy) copy->setName("Vehicle" + std::to_string(i));
-    vehicles_.push_back({copy, {}, {}, from->localPosition().y, true});
+    vehicles_.push_back(shownVehicle(copy, from->localPosition().y));
   }
   if (!walkers.empty() && people > 0 && crossings > 0) {
     Node* personRoot = Node::create("People", node());
@@ -122,7 +124,21 @@ void TrafficSystem::run(traffic::LaneGraph graph, int32_t vehicles) {
     if (Node* head = lightHeads[h].get())
       lamps_[h] = {head->find("Green/On"), head->find("Amber/On"), head->find("Red/On")};
   stumbling_.assign(sidewalkPeople.size(), 0.0f);
-  show();
+  show(0);
+}
+
+// The tyres a copy's wheels hold. The wheel model is 1 m across: a tyre's radius is half its scale.
+TrafficSystem::Shown TrafficSystem::shownVehicle(Node* copy, float height) {
+  Shown shown{copy, {}, {}, height, true};
+  if (!copy) return shown;
+  for (size_t i = 0; i < copy->childCount(); ++i) {
+    Node* wheel = copy->child(i);
+    Node* tyre = wheel->name().starts_with("Wheel") ? wheel->find("Tyre") : nullptr;
+    if (!tyre) continue;
+    shown.tyres.emplace_back(tyre);
+    shown.tyreRadius = std::max(0.05f, 0.5f * tyre->localScale().y);
+  }
+  return shown;
 }
 
 void TrafficSystem::gather() {
@@ -157,7 +173,7 @@ void TrafficSystem::fixedUpdate() {
   gather();
   const auto dt = static_cast<float>(platform::Time::fixedDeltaTime());
   sim_->step(dt, players_, view_, clear_);
-  show();
+  show(dt);
   guardSidewalks(dt);
 }
 
@@ -181,19 +197,25 @@ void TrafficSystem::guardSidewalks(float dt) {
   }
 }
 
-void TrafficSystem::show() {
+void TrafficSystem::show(float dt) {
   const auto& cars = sim_->vehicles();
   for (size_t i = 0; i < vehicles_.size() && i < cars.size(); ++i) {
-    Node* n = vehicles_[i].node.get();
+    Shown& shown = vehicles_[i];
+    Node* n = shown.node.get();
     if (!n) continue;
     const traffic::Vehicle& car = cars[i];
-    if (car.onRoad != vehicles_[i].on) {
+    if (car.onRoad != shown.on) {
       n->setActive(car.onRoad);
-      vehicles_[i].on = car.onRoad;
+      shown.on = car.onRoad;
     }
     if (!car.onRoad) continue;
-    n->setPosition({car.position.x, vehicles_[i].height, car.position.y});
+    n->setPosition({car.position.x, shown.height, car.position.y});
     n->setRotation(yawPitch(car.forward, 0));
+    if (car.speed <= 0 || shown.tyres.empty()) continue;
+    shown.roll = std::fmod(shown.roll + car.speed * dt / shown.tyreRadius, glm::two_pi<float>());
+    const glm::quat turned = glm::angleAxis(shown.roll, glm::vec3(1, 0, 0));
+    for (const auto& tyre : shown.tyres)
+      if (Node* t = tyre.get()) t->setLocalRotation(turned);
   }
   const auto& walkers = sim_->people();
   for (size_t i = 0; i < people_.size() && i < walkers.size(); ++i) {

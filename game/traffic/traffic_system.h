@@ -83,9 +83,14 @@ class TrafficSystem final : public platform::Behaviour {
     platform::Ref<platform::Node> walking, standing;
     float height = 0;
     bool on = true;  // a vehicle: shown; a person: its walking figure shown
+    // A vehicle's tyres ("Wheel<i>/Tyre"), turned about their axle (x) by the distance driven.
+    std::vector<platform::Ref<platform::Node>> tyres;
+    float tyreRadius = 0.5f;
+    float roll = 0;  // radians
   };
+  static Shown shownVehicle(platform::Node* copy, float height);
   void gather();
-  void show();
+  void show(float dt);
   void showLights();
   void guardSidewalks(float dt);
 

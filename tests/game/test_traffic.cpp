@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 #include "binary_run.h"
 #include "game/traffic/traffic_density.h"
@@ -462,6 +463,8 @@ TEST_F(TrafficSystemTest, DrivesCopiesOfItsTemplatesWithKinematicBodies) {
   auto* body = car->addComponent<platform::Rigidbody>();
   body->isKinematic = true;
   body->useGravity = false;
+  auto* tyre = Node::create("Tyre", Node::create("Wheel0", car));
+  tyre->setLocalScale(glm::vec3(0.64f));
   auto* head = Node::create("Head");
   for (const char* lamp : {"Red", "Amber", "Green"}) Node::create("On", Node::create(lamp, head))->setActive(false);
   auto* system = Node::create("System")->addComponent<TrafficSystem>();
@@ -486,6 +489,12 @@ TEST_F(TrafficSystemTest, DrivesCopiesOfItsTemplatesWithKinematicBodies) {
     EXPECT_NEAR(n->position().z, v.position.y, 1e-3f);
     EXPECT_NEAR(n->position().y, 0.8f, 1e-3f);
     moving += v.speed > 0.5f;
+    // A car that has driven has turned its tyres about their axle, and only about it.
+    if (v.speed > 0.5f) {
+      const glm::quat turned = n->find("Wheel0/Tyre")->localRotation();
+      EXPECT_GT(glm::angle(turned), 0.01f) << n->name();
+      EXPECT_NEAR(glm::length(glm::vec2(turned.y, turned.z)), 0.0f, 1e-5f) << n->name();
+    }
   }
   EXPECT_GT(moving, 0);
   // 3 s in, phase 1's heads (the last two) show red: the same head node here shows the last set.
