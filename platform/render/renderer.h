@@ -34,6 +34,7 @@
 // is logged once (naming the file) and drawn as a plain rectangle of its tint.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -173,8 +174,10 @@ class Renderer {
   // Draws order_ with this view-projection, lit or depth only.
   void drawOrdered(const WorldDraws& draws, const glm::mat4& viewProjection, bool lit);
   // The program a draw of this pass with this texture (0: none) uses, made current.
-  const WorldProgram& programFor(bool lit, uint32_t texture);
-  void drawModel(const ModelDraw& draw, bool lit);
+  // `taps`: how many of the shadow map's a lit draw reads per fragment, as tapsFor says (0, 1 or 4
+  // as kind 0, 1, 2).
+  const WorldProgram& programFor(bool lit, uint32_t texture, int taps);
+  void drawModel(const ModelDraw& draw, bool lit, int taps);
   void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                 uint32_t texture, bool flipV, bool lit);
   std::filesystem::path artDir_;
@@ -183,8 +186,11 @@ class Renderer {
   uint32_t uiProgram_ = 0, uiVao_ = 0, uiVbo_ = 0;
   size_t uiCapacity_ = 0;  // vertices the UI buffer holds
   int32_t uiScreen_ = -1, uiAlphaOnly_ = -1;
-  WorldProgram lit_[2][2];  // [textured][soft shadows]
-  WorldProgram depth_;      // depth only, for the shadow maps
+  static constexpr int kTapKinds = 3;  // shadow taps: none, one, four
+  WorldProgram lit_[2][kTapKinds];     // [textured][shadow taps]
+  WorldProgram depth_;                 // depth only, for the shadow maps
+  std::array<WorldProgram*, 2 * kTapKinds + 1> programs();
+  float shadowReach_ = 0;  // this frame's shadow distance; 0: no shadows
   uint32_t inUse_ = 0;      // the program current in the 3D pass
   uint32_t frameUbo_ = 0;   // the sun, fog, camera and shadow map of this frame
   uint32_t paletteUbo_ = 0;  // the static chunks' colours of this frame
@@ -210,10 +216,12 @@ class Renderer {
   enum class DrawKind : uint8_t { Chunk, Mesh, Model };
   struct Ordered {
     float distance;  // squared, from the eye to the draw's centre
+    float radius;
     DrawKind kind;
     uint32_t index;
   };
   std::vector<Ordered> order_;  // this pass's draws after culling; only grows
+  int tapsFor(const Ordered& draw) const;  // the lit pass's shadow taps kind for this draw
   std::vector<glm::mat4> globals_;  // a model's node matrices while it is drawn; only grows
   int drawCalls_ = 0;
   long triangles_ = 0;
