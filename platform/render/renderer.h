@@ -114,10 +114,10 @@ class Renderer {
   int drawWorld(const CameraView& camera, const Environment& environment, std::span<const MeshDraw> meshes) {
     return drawWorld(camera, environment, WorldDraws{meshes, {}, {}});
   }
-  // Replaces the static scenery's chunks with GPU copies of these (the shadow map's static layer
-  // is drawn again).
-  void setStaticChunks(std::span<const BatchChunk> chunks);
-  size_t staticChunkCount() const { return chunks_.size(); }
+  // Puts GPU copies of these static chunks in their slots (BatchChunk::slot, the index of their
+  // look in WorldDraws::chunks) and empties the `emptied` slots, first; the other slots are
+  // kept. The shadow map's static layer is drawn again.
+  void updateStaticChunks(std::span<const BatchChunk> chunks, std::span<const uint32_t> emptied);
   // Draw calls of the last drawWorld, shadow pass included.
   int drawCalls() const { return drawCalls_; }
   // Triangles those draws submitted.

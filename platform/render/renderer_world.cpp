@@ -248,11 +248,17 @@ void Renderer::tearDownWorld() {
   for (WorldProgram* p : programs()) glDeleteProgram(p->id);
 }
 
-void Renderer::setStaticChunks(std::span<const BatchChunk> chunks) {
-  for (GpuMesh& m : chunks_) deleteMesh(m.vao, m.vbo, m.ibo);
-  chunks_.clear();
+void Renderer::updateStaticChunks(std::span<const BatchChunk> chunks, std::span<const uint32_t> emptied) {
+  const auto empty = [this](uint32_t slot) {
+    if (slot >= chunks_.size()) chunks_.resize(slot + 1);
+    GpuMesh& m = chunks_[slot];
+    if (m.vao) deleteMesh(m.vao, m.vbo, m.ibo);
+    m = {};
+  };
+  for (uint32_t slot : emptied) empty(slot);
   for (const BatchChunk& c : chunks) {
-    GpuMesh& m = chunks_.emplace_back();
+    empty(c.slot);
+    GpuMesh& m = chunks_[c.slot];
     uploadMesh(m.vao, m.vbo, m.ibo, c.vertices, c.indices);
     m.indexCount = static_cast<int32_t>(c.indices.size());
     m.radius = c.radius;
@@ -340,7 +346,7 @@ int Renderer::collect(const WorldDraws& draws, int kinds, Keep keep, Depth depth
   };
   if (kinds & kChunks)
     for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i)
-      visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
+      if (chunks_[i].indexCount > 0) visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
   if (kinds & kMovers) {
     for (size_t i = 0; i < draws.meshes.size(); ++i) {
       const MeshDraw& d = draws.meshes[i];
