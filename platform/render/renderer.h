@@ -11,7 +11,8 @@
 // a lit face is never compared with itself (no acne), and the ground, which has no such face
 // below it, costs the map nothing. Casters are drawn nearest the sun first. What lies beyond the
 // map is lit without shadow. The lit pass reads it through four filtered taps (soft edges, no
-// stairs) or, at a lower quality, one.
+// stairs) on draws nearer than half the shadows' reach, else one; at a lower quality one; a draw
+// wholly past the reach reads nothing (its program has no tap).
 //
 // Light is worked out in linear terms: colours (materials, textures, the sky) are sRGB and are
 // squared on the way in and rooted on the way out (gamma 2, cheap per fragment), so sunlit and

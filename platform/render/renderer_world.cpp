@@ -112,8 +112,8 @@ float sunlight(float distance) {
 #endif
 }
 void main() {
-  // A face turned from the sun has no sunlight to shadow: no taps (whole faces agree, so a
-  // software rasteriser skips them block by block).
+  // A face turned from the sun has no sunlight to shadow (under llvmpipe the taps are still run
+  // for its fragments, masked; the program chosen per draw is what saves them).
   float distance = length(vFromEye);
   vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight(distance) : vec3(0.0));
   float alpha = uColor.a;
