@@ -175,7 +175,6 @@ void WorldList::rebuild() {
   cellsMerged_ += static_cast<long>(dirty_.size());
   dirty_.clear();
   std::sort(freeSlots_.begin(), freeSlots_.end(), std::greater<>());  // the lowest first: a cell keeps its order
-
   for (BatchChunk& c : buildStaticBatches(items, kCellSize)) {
     Entry& leader = *members[static_cast<size_t>(c.members.front())];
     if (freeSlots_.empty()) {
