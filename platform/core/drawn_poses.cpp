@@ -34,6 +34,28 @@ void DrawnPoses::publishAtTransform(const Node& node) {
   sorted_ = false;
 }
 
+void DrawnPoses::put(const Pose& pose) {
+  if (!sorted_) sort();
+  auto it = std::lower_bound(poses_.begin(), poses_.end(), pose.node,
+                             [](const Pose& p, const Handle& k) { return before(p.node, k); });
+  if (it != poses_.end() && it->node == pose.node)
+    *it = pose;
+  else
+    poses_.insert(it, pose);
+}
+
+void DrawnPoses::set(const Node& node, const glm::vec3& position, const glm::quat& rotation) {
+  put({node.handle(), true, position, rotation});
+}
+
+void DrawnPoses::setAtTransform(const Node& node) { put({node.handle(), false, {}, {}}); }
+
+void DrawnPoses::remove(Handle node) {
+  if (!sorted_) sort();
+  auto it = std::lower_bound(poses_.begin(), poses_.end(), node, [](const Pose& p, const Handle& k) { return before(p.node, k); });
+  if (it != poses_.end() && it->node == node) poses_.erase(it);
+}
+
 void DrawnPoses::sort() const {
   std::sort(poses_.begin(), poses_.end(), [](const Pose& a, const Pose& b) { return before(a.node, b.node); });
   sorted_ = true;

@@ -8,9 +8,11 @@
 // still a mover: scenery merged for drawing must not hold it). What sits below a published
 // node is carried with it by its place relative to that node (`drawnMatrix`).
 //
-// The list is replaced as a whole each time it is published (`publish` after `clear`) and read
-// until the next time. Entries are kept by the node's handle, so a node that went away in
-// between is never mistaken for another. A warm frame allocates nothing. Main thread only.
+// A module either replaces the list as a whole (`publish` after `clear`) or keeps it and sets
+// only what changed (`set`, `setAtTransform`, `remove`: physics sets a resting body's pose
+// once, when it comes to rest, and an awake one's each frame). It is read until the next
+// publish. Entries are kept by the node's handle, so a node that went away in between is never
+// mistaken for another. A warm frame allocates nothing. Main thread only.
 #pragma once
 
 #include <vector>
@@ -37,6 +39,10 @@ class DrawnPoses {
   void clear();
   void publish(const Node& node, const glm::vec3& position, const glm::quat& rotation);
   void publishAtTransform(const Node& node);
+  // The kept list's edits: the entry of `node` made or replaced, or taken out.
+  void set(const Node& node, const glm::vec3& position, const glm::quat& rotation);
+  void setAtTransform(const Node& node);
+  void remove(Handle node);
 
   // The nearest node at or above `node` that was published; null when none was.
   const Node* moverOf(const Node& node) const;
@@ -48,6 +54,7 @@ class DrawnPoses {
  private:
   const Pose* find(const Node& node) const;
   void sort() const;
+  void put(const Pose& pose);
 
   mutable std::vector<Pose> poses_;  // sorted by handle on the first read after a publish
   mutable bool sorted_ = true;

@@ -65,8 +65,11 @@ class PhysicsModule final : public Module {
   const char* name() const override { return "physics"; }
   void attach(Engine& engine) override;
   void fixedStep(double fixedDelta) override;
-  // Publishes where every body's node is drawn this frame (platform/core/drawn_poses.h).
+  // Publishes where every body's node is drawn this frame (platform/core/drawn_poses.h): sets
+  // the poses of the bodies that move, and of the others only when they come to rest, turn
+  // kinematic or go (`posesPublished`: how many it set or took out in the last call).
   void render(double alpha) override;
+  int posesPublished() const { return posesPublished_; }
   void componentAdded(Component& component) override;
   void componentRemoved(Component& component) override;
   void componentEnabledChanged(Component& component) override;
@@ -132,6 +135,7 @@ class PhysicsModule final : public Module {
   glm::vec3 gravity_{0.0f, -9.81f, 0.0f};
   double stepLength_ = 0;
   double alpha_ = 0;
+  int posesPublished_ = 0;
 };
 
 // The current engine's physics, for game code.

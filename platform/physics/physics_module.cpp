@@ -337,22 +337,36 @@ bool PhysicsModule::interpolatedPose(const Node& node, glm::vec3& position, glm:
 
 void PhysicsModule::render(double alpha) {
   alpha_ = alpha;
+  posesPublished_ = 0;
   Engine* engine = Engine::current();
   if (!engine || !world_) return;
+  // The list is kept from frame to frame: a kinematic body is a mover drawn at its transform
+  // (one entry until it changes), a resting one is drawn where it rests (set once as it comes to
+  // rest), and only the others' poses are worked out and set again.
   DrawnPoses& poses = engine->drawnPoses();
-  poses.clear();
-  for (const BodyRecord& b : world_->bodies) {
+  for (BodyRecord& b : world_->bodies) {
     const Rigidbody* rb = b.body ? b.rigidbody.get() : nullptr;
     const Node* node = rb ? rb->node() : nullptr;
+    if (b.drawn != BodyRecord::Drawn::None && (!node || node->handle() != b.drawnNode)) {
+      poses.remove(b.drawnNode);
+      b.drawn = BodyRecord::Drawn::None;
+    }
     if (!node) continue;
-    if (b.settings.kinematic) {
-      poses.publishAtTransform(*node);
+    const BodyRecord::Drawn now = b.settings.kinematic ? BodyRecord::Drawn::AtTransform
+                                  : b.resting          ? BodyRecord::Drawn::Resting
+                                                       : BodyRecord::Drawn::Moving;
+    if (now == b.drawn && now != BodyRecord::Drawn::Moving) continue;
+    b.drawn = now;
+    b.drawnNode = node->handle();
+    ++posesPublished_;
+    if (now == BodyRecord::Drawn::AtTransform) {
+      poses.setAtTransform(*node);
       continue;
     }
     glm::vec3 position;
     glm::quat rotation;
     interpolate(b, alpha_, position, rotation);
-    poses.publish(*node, position, rotation);
+    poses.set(*node, position, rotation);
   }
 }
 

@@ -5,6 +5,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include "platform/core/drawn_poses.h"
+#include "platform/core/engine.h"
 #include "platform/physics/physics.h"
 #include "world_internal.h"
 
@@ -102,6 +104,9 @@ void PhysicsModule::syncIn() {
           c.body = -1;
           w.markDirty(c);
         }
+      // Its drawn pose goes with the record (the render call sees only records in use).
+      if (Engine* engine = Engine::current(); engine && b.drawn != BodyRecord::Drawn::None)
+        engine->drawnPoses().remove(b.drawnNode);
       b = BodyRecord{};
       w.freeBodies.push_back(index);
       w.topologyDirty = true;

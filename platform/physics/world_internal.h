@@ -67,6 +67,10 @@ struct BodyRecord {
   bool wanted = false;
   bool rebuild = false;
   bool resting = false;     // asleep, with both kept poses where it sleeps (sync out skips it)
+  // How its node's drawn pose was last published (Engine::drawnPoses), so that a resting or
+  // kinematic body is not published again each frame.
+  enum class Drawn : uint8_t { None, AtTransform, Resting, Moving } drawn = Drawn::None;
+  Handle drawnNode;
   int32_t layer = 0;
   uint32_t generation = 0;  // rises each time its Bullet body is made again
   uint32_t version = 0;     // the node's transform version when its pose was last written or read

@@ -115,9 +115,10 @@ void RenderModule::draw() {
   world_.gather(meshes, Time::time(), [this](const Material& m) -> uint32_t {
     return m.mainTexture ? renderer_->sprite(m.mainTexture->name).texture : 0;
   });
-  if (world_.takeChunks(chunks_)) {
-    renderer_->setStaticChunks(chunks_);
+  if (world_.takeChunks(chunks_, &emptied_)) {
+    renderer_->updateStaticChunks(chunks_, emptied_);
     chunks_.clear();
+    emptied_.clear();
   }
   if (Camera* camera = mainCamera()) {
     CameraView view = viewOf(*camera, fb.y > 0 ? float(fb.x) / float(fb.y) : 1.0f);

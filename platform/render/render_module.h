@@ -95,7 +95,8 @@ class RenderModule final : public Module {
   std::unique_ptr<Renderer> renderer_;
   UiBatch batch_;
   WorldList world_;
-  std::vector<BatchChunk> chunks_;  // the merge being handed to the renderer
+  std::vector<BatchChunk> chunks_;  // the cells merged again, being handed to the renderer
+  std::vector<uint32_t> emptied_;   // and the chunk slots they left empty
   UiModule* ui_ = nullptr;  // the engine's, attached before this module
   std::vector<Ref<Camera>> cameras_;
   bool drawOffscreenFrames_ = false;

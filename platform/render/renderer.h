@@ -11,7 +11,8 @@
 // a lit face is never compared with itself (no acne), and the ground, which has no such face
 // below it, costs the map nothing. Casters are drawn nearest the sun first. What lies beyond the
 // map is lit without shadow. The lit pass reads it through four filtered taps (soft edges, no
-// stairs) or, at a lower quality, one.
+// stairs) on draws nearer than half the shadows' reach, else one; at a lower quality one; a draw
+// wholly past the reach reads nothing (its program has no tap).
 //
 // Light is worked out in linear terms: colours (materials, textures, the sky) are sRGB and are
 // squared on the way in and rooted on the way out (gamma 2, cheap per fragment), so sunlit and
@@ -36,6 +37,7 @@
 // canvas is one draw; its mipmaps are made again before a UI pass that follows new sprites.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -118,10 +120,10 @@ class Renderer {
   int drawWorld(const CameraView& camera, const Environment& environment, std::span<const MeshDraw> meshes) {
     return drawWorld(camera, environment, WorldDraws{meshes, {}, {}});
   }
-  // Replaces the static scenery's chunks with GPU copies of these (the shadow map's static layer
-  // is drawn again).
-  void setStaticChunks(std::span<const BatchChunk> chunks);
-  size_t staticChunkCount() const { return chunks_.size(); }
+  // Puts GPU copies of these static chunks in their slots (BatchChunk::slot, the index of their
+  // look in WorldDraws::chunks) and empties the `emptied` slots, first; the other slots are
+  // kept. The shadow map's static layer is drawn again.
+  void updateStaticChunks(std::span<const BatchChunk> chunks, std::span<const uint32_t> emptied);
   // Draw calls of the last drawWorld, shadow pass included.
   int drawCalls() const { return drawCalls_; }
   // Triangles those draws submitted.
@@ -188,8 +190,10 @@ class Renderer {
   // Draws order_ with this view-projection, lit or depth only.
   void drawOrdered(const WorldDraws& draws, const glm::mat4& viewProjection, bool lit);
   // The program a draw of this pass with this texture (0: none) uses, made current.
-  const WorldProgram& programFor(bool lit, uint32_t texture);
-  void drawModel(const ModelDraw& draw, bool lit);
+  // `taps`: how many of the shadow map's a lit draw reads per fragment, as tapsFor says (0, 1 or 4
+  // as kind 0, 1, 2).
+  const WorldProgram& programFor(bool lit, uint32_t texture, int taps);
+  void drawModel(const ModelDraw& draw, bool lit, int taps);
   void drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::mat4& model, const glm::vec4& color,
                 uint32_t texture, bool flipV, bool lit);
   std::filesystem::path artDir_;
@@ -203,8 +207,11 @@ class Renderer {
   uint32_t uiProgram_ = 0, uiVao_ = 0, uiVbo_ = 0;
   size_t uiCapacity_ = 0;  // vertices the UI buffer holds
   int32_t uiScreen_ = -1;
-  WorldProgram lit_[2][2];  // [textured][soft shadows]
-  WorldProgram depth_;      // depth only, for the shadow maps
+  static constexpr int kTapKinds = 3;  // shadow taps: none, one, four
+  WorldProgram lit_[2][kTapKinds];     // [textured][shadow taps]
+  WorldProgram depth_;                 // depth only, for the shadow maps
+  std::array<WorldProgram*, 2 * kTapKinds + 1> programs();
+  float shadowReach_ = 0;  // this frame's shadow distance; 0: no shadows
   uint32_t inUse_ = 0;      // the program current in the 3D pass
   uint32_t frameUbo_ = 0;   // the sun, fog, camera and shadow map of this frame
   uint32_t paletteUbo_ = 0;  // the static chunks' colours of this frame
@@ -230,10 +237,12 @@ class Renderer {
   enum class DrawKind : uint8_t { Chunk, Mesh, Model };
   struct Ordered {
     float distance;  // squared, from the eye to the draw's centre
+    float radius;
     DrawKind kind;
     uint32_t index;
   };
   std::vector<Ordered> order_;  // this pass's draws after culling; only grows
+  int tapsFor(const Ordered& draw) const;  // the lit pass's shadow taps kind for this draw
   std::vector<glm::mat4> globals_;  // a model's node matrices while it is drawn; only grows
   int drawCalls_ = 0;
   long triangles_ = 0;

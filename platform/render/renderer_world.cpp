@@ -77,7 +77,9 @@ void main() {
 })";
 // Built for each of: with TEXTURED for draws with a texture (a plain colour does not pay a
 // filtered texture read per fragment, the dearest step under a software rasteriser), and with
-// SOFT for four shadow taps.
+// SHADOWED (one tap) or SOFT too (four taps) for draws that reach into the shadows. A software
+// rasteriser runs both sides of a branch for its whole block of fragments, so an early return
+// saves no tap: a draw wholly past the shadows' reach uses the program that has none.
 constexpr const char* kWorldFragment = R"(
 uniform vec4 uColor;
 uniform sampler2D uTexture;
@@ -89,8 +91,11 @@ in vec2 vUv;
 in vec3 vLight;
 out vec4 outColor;
 float sunlight(float distance) {
-  // Beside the map its border (depth 1) reads as lit; past its far side is lit too. Past the
-  // shadows' reach nothing is read (fragments there pay no taps); the last tenth fades out.
+#ifndef SHADOWED
+  return 1.0;
+#else
+  // Beside the map its border (depth 1) reads as lit; past its far side is lit too, and so is
+  // what lies past the shadows' reach, whose last tenth fades out.
   if (uFog.w == 0.0 || vLight.z >= 1.0 || distance >= uSky.w) return 1.0;
   float fade = smoothstep(0.9 * uSky.w, uSky.w, distance);
   float z = vLight.z - uFog.z * 1.5;
@@ -104,10 +109,11 @@ float sunlight(float distance) {
   float s = texture(uShadow, vec3(vLight.xy, z));
 #endif
   return mix(s, 1.0, fade);
+#endif
 }
 void main() {
-  // A face turned from the sun has no sunlight to shadow: no taps (whole faces agree, so a
-  // software rasteriser skips them block by block).
+  // A face turned from the sun has no sunlight to shadow (under llvmpipe the taps are still run
+  // for its fragments, masked; the program chosen per draw is what saves them).
   float distance = length(vFromEye);
   vec3 c = vAmbient + (vDirect.r + vDirect.g + vDirect.b > 0.0 ? vDirect * sunlight(distance) : vec3(0.0));
   float alpha = uColor.a;
@@ -174,16 +180,17 @@ glm::mat3 normalMatrix(const glm::mat4& m) { return glm::transpose(glm::inverse(
 
 bool Renderer::setUpWorld(std::string* error) {
   const std::string vertex = std::string("#version 330 core\n") + kFrameBlock + kWorldVertex;
+  static constexpr const char* kTaps[kTapKinds] = {"", "#define SHADOWED\n", "#define SHADOWED\n#define SOFT\n"};
   for (int textured = 0; textured < 2; ++textured)
-    for (int soft = 0; soft < 2; ++soft) {
+    for (int taps = 0; taps < kTapKinds; ++taps) {
       const std::string fragment = std::string("#version 330 core\n") + (textured ? "#define TEXTURED\n" : "") +
-                                   (soft ? "#define SOFT\n" : "") + kFrameBlock + kWorldFragment;
-      lit_[textured][soft].id = gl::program(vertex.c_str(), fragment.c_str(), error);
-      if (!lit_[textured][soft].id) return false;
+                                   kTaps[taps] + kFrameBlock + kWorldFragment;
+      lit_[textured][taps].id = gl::program(vertex.c_str(), fragment.c_str(), error);
+      if (!lit_[textured][taps].id) return false;
     }
   depth_.id = gl::program(vertex.c_str(), kDepthFragment, error);
   if (!depth_.id) return false;
-  for (WorldProgram* p : {&lit_[0][0], &lit_[0][1], &lit_[1][0], &lit_[1][1], &depth_}) {
+  for (WorldProgram* p : programs()) {
     const auto at = [p](const char* name) { return glGetUniformLocation(p->id, name); };
     p->viewProjection = at("uViewProjection");
     p->model = at("uModel");
@@ -238,16 +245,20 @@ void Renderer::tearDownWorld() {
   glDeleteRenderbuffers(1, &sceneDepth_);
   glDeleteBuffers(1, &frameUbo_);
   glDeleteBuffers(1, &paletteUbo_);
-  for (auto& row : lit_)
-    for (WorldProgram& p : row) glDeleteProgram(p.id);
-  glDeleteProgram(depth_.id);
+  for (WorldProgram* p : programs()) glDeleteProgram(p->id);
 }
 
-void Renderer::setStaticChunks(std::span<const BatchChunk> chunks) {
-  for (GpuMesh& m : chunks_) deleteMesh(m.vao, m.vbo, m.ibo);
-  chunks_.clear();
+void Renderer::updateStaticChunks(std::span<const BatchChunk> chunks, std::span<const uint32_t> emptied) {
+  const auto empty = [this](uint32_t slot) {
+    if (slot >= chunks_.size()) chunks_.resize(slot + 1);
+    GpuMesh& m = chunks_[slot];
+    if (m.vao) deleteMesh(m.vao, m.vbo, m.ibo);
+    m = {};
+  };
+  for (uint32_t slot : emptied) empty(slot);
   for (const BatchChunk& c : chunks) {
-    GpuMesh& m = chunks_.emplace_back();
+    empty(c.slot);
+    GpuMesh& m = chunks_[c.slot];
     uploadMesh(m.vao, m.vbo, m.ibo, c.vertices, c.indices);
     m.indexCount = static_cast<int32_t>(c.indices.size());
     m.radius = c.radius;
@@ -304,8 +315,22 @@ void Renderer::drawMesh(const WorldProgram& p, const GpuMesh& mesh, const glm::m
   triangles_ += mesh.indexCount / 3;
 }
 
-const Renderer::WorldProgram& Renderer::programFor(bool lit, uint32_t texture) {
-  const WorldProgram& p = !lit ? depth_ : lit_[texture ? 1 : 0][quality_.softShadows ? 1 : 0];
+std::array<Renderer::WorldProgram*, 2 * Renderer::kTapKinds + 1> Renderer::programs() {
+  return {&lit_[0][0], &lit_[0][1], &lit_[0][2], &lit_[1][0], &lit_[1][1], &lit_[1][2], &depth_};
+}
+
+int Renderer::tapsFor(const Ordered& o) const {
+  // The lit pass's distance is squared from the eye. A draw wholly past the shadows' reach pays
+  // no taps; one wholly past half of it pays one even with soft shadows: a texel there is a
+  // pixel or less on the screen, so the tent's softer edge doesn't show.
+  if (shadowReach_ <= 0) return 0;
+  const float nearest = std::sqrt(o.distance) - o.radius;
+  if (nearest >= shadowReach_) return 0;
+  return quality_.softShadows && nearest < 0.5f * shadowReach_ ? 2 : 1;
+}
+
+const Renderer::WorldProgram& Renderer::programFor(bool lit, uint32_t texture, int taps) {
+  const WorldProgram& p = !lit ? depth_ : lit_[texture ? 1 : 0][taps];
   if (p.id != inUse_) {
     glUseProgram(p.id);
     inUse_ = p.id;
@@ -317,11 +342,11 @@ template <class Keep, class Depth>
 int Renderer::collect(const WorldDraws& draws, int kinds, Keep keep, Depth depth) {
   order_.clear();
   const auto visible = [&](DrawKind kind, size_t index, const glm::vec3& center, float radius) {
-    if (keep(center, radius)) order_.push_back({depth(center), kind, static_cast<uint32_t>(index)});
+    if (keep(center, radius)) order_.push_back({depth(center), radius, kind, static_cast<uint32_t>(index)});
   };
   if (kinds & kChunks)
     for (size_t i = 0; i < chunks_.size() && i < draws.chunks.size(); ++i)
-      visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
+      if (chunks_[i].indexCount > 0) visible(DrawKind::Chunk, i, chunks_[i].center, chunks_[i].radius);
   if (kinds & kMovers) {
     for (size_t i = 0; i < draws.meshes.size(); ++i) {
       const MeshDraw& d = draws.meshes[i];
@@ -339,7 +364,7 @@ int Renderer::collect(const WorldDraws& draws, int kinds, Keep keep, Depth depth
 }
 
 void Renderer::drawOrdered(const WorldDraws& draws, const glm::mat4& viewProjection, bool lit) {
-  for (const WorldProgram* p : {&lit_[0][0], &lit_[0][1], &lit_[1][0], &lit_[1][1], &depth_}) {
+  for (const WorldProgram* p : programs()) {
     if (lit == (p == &depth_)) continue;
     glUseProgram(p->id);
     glUniformMatrix4fv(p->viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
@@ -349,20 +374,22 @@ void Renderer::drawOrdered(const WorldDraws& draws, const glm::mat4& viewProject
   glActiveTexture(GL_TEXTURE0);
   const glm::mat4 identity(1.0f);
   for (const Ordered& o : order_) {
+    const int taps = lit ? tapsFor(o) : 0;
     if (o.kind == DrawKind::Chunk) {
       const ChunkLook& look = draws.chunks[o.index];
-      drawMesh(programFor(lit, look.texture), chunks_[o.index], identity, look.color, look.texture, true, lit);
+      drawMesh(programFor(lit, look.texture, taps), chunks_[o.index], identity, look.color, look.texture, true, lit);
     } else if (o.kind == DrawKind::Mesh) {
       const MeshDraw& d = draws.meshes[o.index];
-      drawMesh(programFor(lit, d.texture), meshes_[static_cast<int>(d.mesh)], d.model, d.color, d.texture, true, lit);
+      drawMesh(programFor(lit, d.texture, taps), meshes_[static_cast<int>(d.mesh)], d.model, d.color, d.texture,
+               true, lit);
     } else {
-      drawModel(draws.models[o.index], lit);
+      drawModel(draws.models[o.index], lit, taps);
     }
   }
   glBindVertexArray(0);
 }
 
-void Renderer::drawModel(const ModelDraw& d, bool lit) {
+void Renderer::drawModel(const ModelDraw& d, bool lit, int taps) {
   const ModelData& data = *d.model;
   const GpuModel& gpu = gpuModel(data);
   if (globals_.size() < data.nodes.size()) globals_.resize(data.nodes.size());
@@ -372,7 +399,7 @@ void Renderer::drawModel(const ModelDraw& d, bool lit) {
     const ModelPart& part = data.parts[i];
     const glm::vec4 color = d.color * part.color;
     const uint32_t texture = d.texture ? d.texture : gpu.textures[i];
-    const WorldProgram& p = programFor(lit, texture);
+    const WorldProgram& p = programFor(lit, texture, taps);
     if (part.skin >= 0) {
       const size_t count = data.skins[static_cast<size_t>(part.skin)].joints.size();
       jointMatrices(data, part.skin, globals_, joints);
@@ -439,20 +466,25 @@ void Renderer::drawShadows(const CameraView& camera, const Environment& env, con
     staticLayerStale_ = false;
     moversRect_ = {0, 0, 0, 0};
   }
-  // The movers whose shadow can fall into the view, and the texels they write.
+  // The movers whose shadow can fall into the view, and the texels they write. A small one (a
+  // person, a prop) casts only within half the shadows' reach: farther its shadow is a few
+  // texels, and each caster is a draw call or more, which a software renderer pays dearly for.
   Frustum slice = Frustum::fromViewProjection(camera.projection * camera.view);
   glm::vec4& far = slice.planes[5];
   far.w = std::min(far.w, env.shadowDistance - glm::dot(glm::vec3(far), camera.eye));
+  const float smallReach = 0.25f * env.shadowDistance * env.shadowDistance;
   glm::ivec4 rect(0);
   movingCasters_ = collect(draws, kMovers, [&](const glm::vec3& c, float r) {
+    if (r < kDetailRadius && glm::dot(c - camera.eye, c - camera.eye) > smallReach) return false;
     if (!castsIntoView(slice, sun, c, r)) return false;
     const glm::ivec4 f = footprint(fit, c, r);
     if (f.x >= f.z) return false;
     rect = rect.x < rect.z ? glm::ivec4(glm::min(glm::ivec2(rect), glm::ivec2(f)), glm::max(glm::ivec2(rect.z, rect.w), glm::ivec2(f.z, f.w))) : f;
     return true;
   }, towardsSun);
-  // Where movers were last frame or are now, the map is the static layer's again, then this
-  // frame's movers go on top.
+  // Where movers were last frame or are now, the map is the static layer's again (one copy of
+  // the rectangle round them all: a software blit costs little per texel but much per call),
+  // then this frame's movers go on top.
   glm::ivec4 dirty = rect;
   if (moversRect_.x < moversRect_.z)
     dirty = dirty.x < dirty.z ? glm::ivec4(glm::min(glm::ivec2(dirty), glm::ivec2(moversRect_)),
@@ -480,6 +512,7 @@ int Renderer::drawWorld(const CameraView& camera, const Environment& env, const 
   glFrontFace(GL_CCW);
   glDisable(GL_BLEND);
   const bool shadows = env.shadows && env.shadowMapSize > 0;
+  shadowReach_ = shadows ? env.shadowDistance : 0.0f;
   if (shadows) {
     drawShadows(camera, env, draws);
     glBindFramebuffer(GL_FRAMEBUFFER, sceneOwn_ ? sceneFbo_ : defaultTarget_);

@@ -40,6 +40,7 @@ struct BatchChunk {
   std::vector<int> members;          // indices into the items
   glm::vec3 center{0.0f};
   float radius = 0;
+  uint32_t slot = 0;  // the world list's place for it (world_list.h); 0 from buildStaticBatches
 };
 
 std::vector<BatchChunk> buildStaticBatches(std::span<const BatchItem> items, float cellSize = 64.0f);

@@ -196,6 +196,35 @@ TEST(PhysicsBodies, TheDrawnPosesArePublishedForTheRendererToRead) {
   EXPECT_EQ(poses.size(), 1u) << "a body that went away is no longer published";
 }
 
+// A resting body's pose does not change, so it is published once as it comes to rest (it stays a
+// mover the renderer will not merge) and only the bodies that move are published each frame.
+TEST(PhysicsBodies, ARestingBodysPoseIsPublishedOnceAndAWokenOneEachFrame) {
+  World w;
+  physicstest::floor();
+  auto* a = physicstest::box("A", {0, 0.5f, 0}, {1, 1, 1});
+  auto* rbA = physicstest::body(a);
+  auto* b = physicstest::box("B", {3, 0.5f, 0}, {1, 1, 1});
+  physicstest::body(b);
+  auto* lift = physicstest::box("Lift", {-3, 0.5f, 0}, {1, 1, 1});
+  physicstest::body(lift)->isKinematic = true;
+  w.steps(150);
+  ASSERT_EQ(w.physics.counts().awake, 0);
+  const platform::DrawnPoses& poses = w.e.engine.drawnPoses();
+  w.steps(1);
+  EXPECT_EQ(w.physics.posesPublished(), 0) << "all rest; the kinematic one is published once too";
+  EXPECT_EQ(poses.size(), 3u);
+  EXPECT_EQ(poses.moverOf(*b->node()), b->node()) << "still a mover while it rests";
+  EXPECT_NEAR(poses.drawnMatrix(*b->node())[3].y, 0.5f, 0.02f);
+
+  rbA->AddForce({0, 400, 0}, platform::ForceMode::Impulse);
+  w.steps(1);
+  EXPECT_EQ(w.physics.posesPublished(), 1) << "only the woken one";
+  w.steps(1);
+  EXPECT_EQ(w.physics.posesPublished(), 1);
+  EXPECT_GT(poses.drawnMatrix(*a->node())[3].y, 0.6f) << "drawn where it flies";
+  EXPECT_NEAR(poses.drawnMatrix(*b->node())[3].y, 0.5f, 0.02f);
+}
+
 TEST(PhysicsBodies, ComponentsLeaveTheWorldWhenDisabledDeactivatedOrDestroyed) {
   World w;
   auto* ground = physicstest::floor();

@@ -4,7 +4,10 @@
 // lies and what is drawn into it, and the graphics presets' first-run pick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <tuple>
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -239,6 +242,87 @@ TEST_F(Scenery, StillPrimitivesMergeAndWhatMovesOrGoesLeavesTheMerge) {
   frames(1);
   EXPECT_EQ(list.tracked(), 3u);
   EXPECT_EQ(list.draws().meshes.size(), 1u) << "only A, on its own";
+}
+
+// What the renderer holds, slot by slot, after each merge is handed over as the render module
+// hands it; each slot's chunk is stamped with the merge that made it.
+struct HeldChunks {
+  std::vector<BatchChunk> slots;
+  std::vector<int> madeAt;
+  int merges = 0;
+  bool take(WorldList& list) {
+    std::vector<BatchChunk> chunks;
+    std::vector<uint32_t> emptied;
+    if (!list.takeChunks(chunks, &emptied)) return false;
+    ++merges;
+    for (uint32_t slot : emptied) put(slot, {});
+    for (BatchChunk& c : chunks) put(c.slot, std::move(c));
+    return true;
+  }
+  void put(uint32_t slot, BatchChunk c) {
+    if (slot >= slots.size()) slots.resize(slot + 1), madeAt.resize(slot + 1);
+    slots[slot] = std::move(c);
+    madeAt[slot] = merges;
+  }
+  // The merged vertices' positions, in a stable order.
+  std::vector<std::tuple<float, float, float>> positions() const {
+    std::vector<std::tuple<float, float, float>> out;
+    for (const BatchChunk& c : slots)
+      for (const platform::render::MeshVertex& v : c.vertices) out.emplace_back(v.position.x, v.position.y, v.position.z);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(Scenery, OnlyTheCellsWhereARendererLeftOrJoinedAreMergedAgain) {
+  // Three 32 m cells along x, two boxes in each.
+  std::vector<platform::MeshRenderer*> boxes;
+  for (float x : {1.0f, 5.0f, 33.0f, 37.0f, 65.0f, 69.0f}) boxes.push_back(renderer("Box", "box", {x, 0, 0}, ""));
+  HeldChunks held;
+  frames(kSettleFrames + 1);
+  ASSERT_TRUE(held.take(list));
+  EXPECT_EQ(list.cellsMerged(), 3);
+  ASSERT_EQ(held.slots.size(), 3u);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    int cellsMerged;  // by the change, once it has settled
+    std::vector<int> keptSlots;  // slots whose chunks were not made again
+  };
+  const std::vector<Case> cases = {
+      {"a box moves within the middle cell", [&] { boxes[2]->node()->setPosition({34, 0, 0}); }, 1, {0, 2}},
+      {"a box appears in the last cell", [&] { boxes.push_back(renderer("New", "box", {70, 0, 4}, "")); }, 1, {0, 1}},
+      {"the first cell's boxes go: its slot is emptied",
+       [&] {
+         platform::destroy(boxes[0]->node());
+         boxes[1]->setEnabled(false);
+         e.engine.step();
+       },
+       1, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const long before = list.cellsMerged();
+    const int merge = held.merges + 1;  // the merge this change makes
+    c.change();
+    frames(kSettleFrames + 1);
+    ASSERT_TRUE(held.take(list));
+    EXPECT_FALSE(held.take(list)) << "nothing more once settled";
+    EXPECT_EQ(list.cellsMerged() - before, c.cellsMerged);
+    for (int slot : c.keptSlots) EXPECT_LT(held.madeAt[static_cast<size_t>(slot)], merge) << "slot " << slot;
+  }
+  // Left: the middle cell's unmoved box, the last cell's three; the moved box is drawn on its own.
+  EXPECT_TRUE(held.slots[0].vertices.empty());
+  EXPECT_EQ(list.chunkCount(), 2u);
+  // What the renderer holds is what one merge of the still boxes makes from scratch.
+  std::vector<BatchItem> items;
+  for (auto* r : {boxes[3], boxes[4], boxes[5], boxes[6]}) items.push_back({Primitive::Box, r->node()->localToWorld(), 0, 0});
+  HeldChunks fresh;
+  for (BatchChunk& c : buildStaticBatches(items, kCellSize)) fresh.slots.push_back(std::move(c));
+  EXPECT_EQ(held.positions(), fresh.positions());
+  EXPECT_EQ(list.staticCount(), 4);
+  ASSERT_EQ(list.draws().meshes.size(), 1u);
+  EXPECT_EQ(glm::vec3(list.draws().meshes[0].model[3]), glm::vec3(34, 0, 0));
 }
 
 TEST_F(Scenery, BodiesAndTheirChildrenAreNeverMergedAndDrawAtTheInterpolatedPose) {
