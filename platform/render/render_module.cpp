@@ -143,7 +143,10 @@ void RenderModule::draw() {
   if (!note_.empty()) {
     const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     if (now < noteUntil_) {
-      const UiModule::GuiLabel label{{{0, 8}, {float(fb.x), 40}}, note_, 26, {1, 1, 1, 0.9f}, Text::LowerCenter};
+      // Under the HUD's top rows, over the sky: the first pick comes in a level, whose bottom edge
+      // holds the speed and gear readout.
+      const UiModule::GuiLabel label{{{0, 0.72f * float(fb.y)}, {float(fb.x), 40}}, note_, 26, {1, 1, 1, 0.9f},
+                                     Text::LowerCenter};
       addGuiLabels({&label, 1}, renderer_->font(), renderer_->fontTexture(), batch_);
     } else {
       note_.clear();
