@@ -1,12 +1,8 @@
 #include "sdk/engine_host.h"
 
-#include <cctype>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
-#include <system_error>
 
 #include "platform/core/application.h"
 #include "platform/core/engine.h"
@@ -14,6 +10,7 @@
 #include "platform/core/time.h"
 #include "platform/net/web_request.h"
 #include "platform/prefs/prefs_module.h"
+#include "sdk/core/key_files.h"
 
 namespace sdk {
 
@@ -21,11 +18,8 @@ namespace {
 constexpr const char* kConsentKey = "OrinConsent";
 
 std::filesystem::path fileFor(const std::string& key) {
-  for (unsigned char c : key)
-    if (!std::isalnum(c) && c != '.' && c != '_') return {};
   const auto& data = platform::Application::dataDir();
-  if (key.empty() || key[0] == '.' || data.empty()) return {};
-  return data / "orin-cache" / key;
+  return data.empty() ? std::filesystem::path() : orin::keyFile(data / "orin-cache", key);
 }
 
 orin::HttpResponse answerOf(const platform::WebRequest& request) {
@@ -72,12 +66,7 @@ std::optional<std::string> EngineHost::load(const std::string& key) {
     if (!platform::PlayerPrefs::HasKey(kConsentKey)) return std::nullopt;
     return std::to_string(platform::PlayerPrefs::GetInt(kConsentKey));
   }
-  const auto file = fileFor(key);
-  std::ifstream in(file, std::ios::binary);
-  if (file.empty() || !in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return orin::readWholeFile(fileFor(key));
 }
 
 void EngineHost::store(const std::string& key, const std::string& value) {
@@ -90,12 +79,8 @@ void EngineHost::store(const std::string& key, const std::string& value) {
     platform::log::error("OrinSDK: a storage key that is no plain name was refused");
     return;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  const auto temp = file.string() + ".tmp";
-  std::ofstream(temp, std::ios::binary | std::ios::trunc) << value;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) platform::log::error("OrinSDK: could not keep " + file.string() + ": " + ec.message());
+  const std::string why = orin::replaceFile(file, value);
+  if (!why.empty()) platform::log::error("OrinSDK: " + why);
 }
 
 void EngineHost::log(orin::LogLevel level, const std::string& line) {

@@ -2,11 +2,9 @@
 
 #include <curl/curl.h>
 
-#include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <system_error>
+
+#include "sdk/core/key_files.h"
 
 struct ExampleHost::Transfer {
   CURL* easy = nullptr;
@@ -100,34 +98,19 @@ void ExampleHost::pump() {
   for (auto& task : tasks) task();
 }
 
-std::filesystem::path ExampleHost::fileFor(const std::string& key) const {
-  for (unsigned char c : key)
-    if (!std::isalnum(c) && c != '.' && c != '_') return {};
-  return key.empty() || key[0] == '.' ? std::filesystem::path() : dataDir_ / "store" / key;
-}
-
 std::optional<std::string> ExampleHost::load(const std::string& key) {
-  const auto file = fileFor(key);
-  std::ifstream in(file, std::ios::binary);
-  if (file.empty() || !in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return orin::readWholeFile(orin::keyFile(dataDir_ / "store", key));
 }
 
 void ExampleHost::store(const std::string& key, const std::string& value) {
-  const auto file = fileFor(key);
+  const auto file = orin::keyFile(dataDir_ / "store", key);
   if (file.empty()) {
     log(orin::LogLevel::Error, "sdk_host: refused a storage key that is no plain name");
     return;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
   // Written beside and renamed, so a crash keeps the old value.
-  const auto temp = file.string() + ".tmp";
-  std::ofstream(temp, std::ios::binary | std::ios::trunc) << value;
-  std::filesystem::rename(temp, file, ec);
-  if (ec) log(orin::LogLevel::Error, "sdk_host: could not store " + key + ": " + ec.message());
+  const std::string why = orin::replaceFile(file, value);
+  if (!why.empty()) log(orin::LogLevel::Error, "sdk_host: could not store " + key + ": " + why);
 }
 
 void ExampleHost::log(orin::LogLevel level, const std::string& line) {

@@ -39,7 +39,6 @@ class ExampleHost final : public orin::Host {
 
  private:
   struct Transfer;
-  std::filesystem::path fileFor(const std::string& key) const;
 
   std::filesystem::path dataDir_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -2,12 +2,10 @@
 
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include "platform/core/application.h"
 #include "platform/core/log.h"
+#include "sdk/core/key_files.h"
 
 namespace {
 std::filesystem::path fileFor(const std::string& folder) {
@@ -25,31 +23,17 @@ namespace config_cache {
 std::optional<CachedConfig> load(const std::string& folder, const std::string& url) {
   const auto file = fileFor(folder);
   if (file.empty()) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::stringstream text;
-  text << in.rdbuf();
-  return orin::readKeptCopy(text.str(), url);
+  const auto text = orin::readWholeFile(file);
+  if (!text) return std::nullopt;
+  return orin::readKeptCopy(*text, url);
 }
 
 bool save(const std::string& folder, const std::string& url, const CachedConfig& copy) {
   const auto file = fileFor(folder);
   if (file.empty()) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(file.parent_path(), ec);
-  const auto temp = file.string() + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out << orin::keptCopyText(url, copy);
-    if (!out.flush()) {
-      platform::log::error("OrinSDK: could not write the configuration copy " + file.string());
-      return false;
-    }
-  }
-  std::filesystem::rename(temp, file, ec);
-  if (ec) {
-    platform::log::error("OrinSDK: could not keep the configuration copy " + file.string() + ": " + ec.message());
-    std::filesystem::remove(temp, ec);
+  const std::string why = orin::replaceFile(file, orin::keptCopyText(url, copy));
+  if (!why.empty()) {
+    platform::log::error("OrinSDK: the configuration copy was not kept: " + why);
     return false;
   }
   return true;
