@@ -233,12 +233,7 @@ def bus(out):
 
 def outside(w):
     """The unpainted outside: glass, trim, lamps and the destination sign."""
-    glass = Mesh(w.material("Glass", P.GLASS))
-    trim = Mesh(w.material("Trim", P.TRIM))
-    head = Mesh(w.material("HeadLamps", P.HEAD_LAMP))
-    tail = Mesh(w.material("TailLamps", P.TAIL_OFF))
-    amber = Mesh(w.material("TurnLamps", P.TURN_OFF))
-    reverse = Mesh(w.material("ReverseLamps", P.REVERSE_OFF))
+    glass, trim, head, tail, amber, reverse = (Mesh(w.material(n, c)) for n, c in P.VEHICLE_OUTSIDE)
     sign = Mesh(w.material("DestinationSign", (1, 1, 1, 1), sign_texture()))
     for sgn in (-1, 1):
         side(SKIP, SKIP, glass, sgn)

@@ -181,12 +181,7 @@ def car(out):
 
 def trim(out):
     w = Writer()
-    glass = Mesh(w.material("Glass", P.GLASS))
-    dark = Mesh(w.material("Trim", P.TRIM))
-    head = Mesh(w.material("HeadLamps", P.HEAD_LAMP))
-    tail = Mesh(w.material("TailLamps", P.TAIL_OFF))
-    amber = Mesh(w.material("TurnLamps", P.TURN_OFF))
-    reverse = Mesh(w.material("ReverseLamps", P.REVERSE_OFF))
+    glass, dark, head, tail, amber, reverse = (Mesh(w.material(n, c)) for n, c in P.VEHICLE_OUTSIDE)
     cabin(Skip(), glass)
     trim_parts(dark, head, tail, amber, reverse)
     # What the driver sees of the car from the seat (the glass faces out only, so it is clear

@@ -18,6 +18,10 @@ TURN_OFF = (0.5, 0.3, 0.06, 1)
 TURN_LIT = (1.0, 0.62, 0.08, 1)
 REVERSE_OFF = (0.55, 0.56, 0.58, 1)
 REVERSE_LIT = (1.0, 1.0, 0.95, 1)
+# The unpainted outside every vehicle model has, as (material name, colour): glass, trim, then the
+# unlit lamps (the lit ones are nodes of their own, shown by the game), named alike in every model.
+VEHICLE_OUTSIDE = (("Glass", GLASS), ("Trim", TRIM), ("HeadLamps", HEAD_LAMP), ("TailLamps", TAIL_OFF),
+                   ("TurnLamps", TURN_OFF), ("ReverseLamps", REVERSE_OFF))
 
 LINING = (0.82, 0.8, 0.74, 1)
 SEAT = (0.2, 0.3, 0.52, 1)
