@@ -29,7 +29,7 @@ class GTDrivingReadout final : public platform::Behaviour {
   platform::Ref<platform::Node> notice;     // a node with a Text, inactive until a recovery
   float noticeSeconds = 3.0f;
   platform::Ref<platform::Node> keysText;   // a node with a Text
-  std::string padKeys = "LEFT STICK: DRIVE AND STEER   A: BRAKE   Y: CAMERA   BACK: RESET";
+  std::string padKeys = "LEFT STICK: DRIVE AND STEER   RT/LT: GAS/BRAKE   A: BRAKE   Y: CAMERA   BACK: RESET";
 
   void fields(platform::FieldVisitor& v) override {
     v("speedText", speedText);
